@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds Starwake (Release, into build/) and starts it. Extra arguments go to the game:
+#   ./play.sh --headless
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/packages.sh
+ensure_packages $STARWAKE_BUILD_PACKAGES $STARWAKE_GAME_PACKAGES libgtest-dev
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target starwake >&2
+exec ./build/starwake "$@"

@@ -1,0 +1,78 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+
+namespace app {
+
+namespace {
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : "";
+}
+
+std::string XdgFolder(const char* variable, const char* fallbackUnderHome) {
+    std::string base = Environment(variable);
+    if (base.empty()) {
+        std::string home = Environment("HOME");
+        if (home.empty()) home = ".";
+        base = home + "/" + fallbackUnderHome;
+    }
+    return base + "/starwake";
+}
+
+}  // namespace
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&](std::string_view name) -> std::string {
+            if (i + 1 >= argc) throw std::invalid_argument(std::string(name) + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--headless") o.headless = true;
+        else if (arg == "--console") o.console = true;
+        else if (arg == "--check-content") o.checkContent = true;
+        else if (arg == "--help" || arg == "-h") o.help = true;
+        else if (arg == "--data-dir") o.dataDir = value(arg);
+        else if (arg == "--config-dir") o.configDir = value(arg);
+        else if (arg == "--log-file") o.logFile = value(arg);
+        else if (arg == "--script") o.scriptFile = value(arg);
+        else if (arg == "--ntp-server") o.ntpServer = value(arg);
+        else if (arg == "--start-time") o.startTime = value(arg);
+        else if (arg == "--seed") {
+            std::string text = value(arg);
+            int seed = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+            if (ec != std::errc() || end != text.data() + text.size())
+                throw std::invalid_argument("--seed needs a whole number, not \"" + text + "\"");
+            o.seed = seed;
+        } else {
+            throw std::invalid_argument("unknown option \"" + std::string(arg) + "\" (see --help)");
+        }
+    }
+    return o;
+}
+
+void ResolveDefaultFolders(Options& o) {
+    // A run given its own data folder (the tests) keeps its log there too, away from the home folder.
+    if (o.logFile.empty() && !o.dataDir.empty()) o.logFile = o.dataDir + "/starwake.log";
+    if (o.dataDir.empty()) o.dataDir = XdgFolder("XDG_DATA_HOME", ".local/share");
+    if (o.configDir.empty()) o.configDir = XdgFolder("XDG_CONFIG_HOME", ".config");
+    if (o.logFile.empty()) o.logFile = XdgFolder("XDG_STATE_HOME", ".local/state") + "/starwake.log";
+}
+
+std::string Usage() {
+    return "usage: starwake [--headless | --console] [--data-dir D] [--config-dir C] [--log-file F]\n"
+           "                [--seed N] [--ntp-server HOST:PORT] [--start-time ISO8601] [--script FILE]\n"
+           "                [--check-content]\n"
+           "  --headless       run the game without a window; commands on stdin (or --script), one JSON line each\n"
+           "  --console        the window plus the same console on stdin\n"
+           "  --check-content  load every piece of content and report what is missing or malformed\n";
+}
+
+}  // namespace app

@@ -1,0 +1,28 @@
+#pragma once
+// The command line of the starwake executable.
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    bool console = false;
+    bool checkContent = false;
+    bool help = false;
+    std::string dataDir;
+    std::string configDir;
+    std::string logFile;
+    std::string scriptFile;
+    std::string ntpServer;
+    std::string startTime;
+    std::optional<int> seed;
+};
+
+// Throws std::invalid_argument with a message for the user on a bad command line.
+Options ParseOptions(int argc, char** argv);
+std::string Usage();
+// The folders the game uses when the command line names none (XDG base directories).
+void ResolveDefaultFolders(Options& options);
+
+}  // namespace app

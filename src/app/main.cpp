@@ -1,0 +1,137 @@
+// The starwake executable: the headless game with its console, the content check, and (with the desktop
+// front end) the window.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "app/Options.h"
+#include "console/Console.h"
+#include "core/CustomDateTime.h"
+#include "core/EnemyList.h"
+#include "core/EnemyRoster.h"
+#include "core/GameController.h"
+#include "core/GameScene.h"
+#include "core/JsonHelper.h"
+#include "engine/FrameLoop.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+#include "engine/TimeSource.h"
+
+namespace {
+
+constexpr int HeadlessFrameRate = 45;
+
+void SetUpFolders(const app::Options& options) {
+    engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
+    engine::Resources::AddRoot(STARWAKE_GENERATED_DIR);
+    std::error_code ec;
+    std::filesystem::create_directories(options.configDir, ec);
+    engine::Log::OpenFile(options.logFile);
+    engine::Settings::Shared() = engine::Settings(options.configDir + "/settings.json");
+    engine::Settings::Shared().Load();
+}
+
+int CheckContent() {
+    try {
+        const auto roster = game::EnemyRoster::BuildEnemyList(STARWAKE_RESOURCES_DIR);
+        game::EnemyRoster::ValidateRoster(roster, 10, [](const std::string& path) { game::EnemyRoster::LoadEnemyTemplate(path); });
+        auto shipped = engine::Resources::LoadText("Config/EnemyList");
+        if (!shipped) throw std::runtime_error("Config/EnemyList is missing: build the game first");
+        if (game::JsonHelper::ToJson(roster, true) != *shipped && game::JsonHelper::ToJson(game::JsonHelper::FromJson<game::EnemyList>(*shipped), true) != game::JsonHelper::ToJson(roster, true))
+            throw std::runtime_error("Config/EnemyList is stale: rebuild the game");
+        size_t models = 0;
+        for (const auto& list : roster) models += list.list.size();
+        std::cout << "content ok: " << roster.size() << " enemy lists, " << models << " enemy models\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "starwake: content check failed: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+int RunHeadless(const app::Options& options) {
+    engine::DateTime start = engine::TimeSource::LocalNow();
+    if (!options.startTime.empty()) {
+        auto parsed = engine::DateTime::ParseIso8601(options.startTime);
+        if (!parsed) {
+            std::cerr << "starwake: --start-time needs an ISO 8601 time such as 2026-01-31T12:00:00, not \"" << options.startTime << "\"\n";
+            return 2;
+        }
+        start = parsed->ToLocalTime();
+    }
+    engine::TimeSource::UseVirtual(start);
+    if (!options.ntpServer.empty()) game::CustomDateTime::SetServer(options.ntpServer);
+
+    std::ifstream script;
+    if (!options.scriptFile.empty()) {
+        script.open(options.scriptFile);
+        if (!script) {
+            std::cerr << "starwake: cannot read the script " << options.scriptFile << "\n";
+            return 2;
+        }
+    }
+
+    game::GameScene scene;
+    try {
+        scene.Build(options.seed);
+    } catch (const std::exception& e) {
+        std::cerr << "starwake: " << e.what() << "\n";
+        engine::Log::Error(e.what());
+        game::CustomDateTime::Shutdown();
+        return 1;
+    }
+
+    const double step = 1.0 / HeadlessFrameRate;
+    long frame = 0;
+    int64_t ticks = 0;
+    auto advance = [&](long frames) {
+        for (long i = 0; i < frames; ++i) {
+            ++frame;
+            const int64_t now = static_cast<int64_t>(std::llround(static_cast<double>(frame) * 1e7 / HeadlessFrameRate));
+            engine::TimeSource::Advance(now - ticks);
+            ticks = now;
+            engine::FrameLoop::Instance().RunFrame(step);
+        }
+    };
+    // The roster warm-up runs across frames; commands start once the first game is running.
+    for (int i = 0; i < HeadlessFrameRate * 60 && !scene.controller->playing; ++i) advance(1);
+    if (!scene.controller->playing) {
+        std::cerr << "starwake: the game did not finish loading\n";
+        return 1;
+    }
+
+    game::Console console(scene, advance, step);
+    std::istream& in = options.scriptFile.empty() ? std::cin : script;
+    std::string line;
+    while (!console.QuitRequested() && std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        std::cout << console.Execute(line) << std::endl;
+    }
+    scene.Teardown();
+    game::CustomDateTime::Shutdown();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::Options options;
+    try {
+        options = app::ParseOptions(argc, argv);
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "starwake: " << e.what() << "\n" << app::Usage();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << app::Usage();
+        return 0;
+    }
+    app::ResolveDefaultFolders(options);
+    SetUpFolders(options);
+    if (options.checkContent) return CheckContent();
+    // The window arrives with the desktop front end; until then every mode runs the console.
+    return RunHeadless(options);
+}

@@ -1,0 +1,210 @@
+#include "console/Console.h"
+
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "common/MessageSystem.h"
+#include "common/NumberFormatter.h"
+#include "core/CustomDateTime.h"
+#include "core/Enemy.h"
+#include "core/GameController.h"
+#include "core/GameScene.h"
+#include "engine/RecordJson.h"
+#include "engine/Settings.h"
+#include "ships/Player.h"
+
+namespace game {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::string Error(const std::string& message) { return Json{{"error", message}}.dump(); }
+
+std::vector<std::string_view> Split(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        size_t start = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+bool ParseLong(std::string_view text, long& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseDouble(std::string_view text, double& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+}
+
+bool ParseFlag(std::string_view text, bool& out) {
+    if (text == "0") { out = false; return true; }
+    if (text == "1") { out = true; return true; }
+    return false;
+}
+
+const char* StageName(const GameController& gc) {
+    if (gc.warping) return "warp";
+    if (gc.timedStage) return "boss";
+    if (gc.preBossStage) return "preBoss";
+    return "ordinary";
+}
+
+}  // namespace
+
+Console::Console(GameScene& scene, std::function<void(long)> advanceFrames, double frameStep)
+    : _scene(scene), _advance(std::move(advanceFrames)), _frameStep(frameStep) {}
+
+std::string Console::State() const {
+    const GameController& gc = *_scene.controller;
+    Json j;
+    j["level"] = gc.level;
+    j["enemiesKilled"] = gc.enemiesKilled;
+    j["enemiesPerLevel"] = gc.enemiesPerLevel;
+    j["gold"] = gc.Gold();
+    j["relicGold"] = gc.RelicGold();
+    j["preRelicGold"] = gc.PreRelicGold();
+    j["diamond"] = gc.Diamond();
+    j["stage"] = StageName(gc);
+    j["timeRemaining"] = gc.timedStage ? gc.timeRemaining : 0.0f;
+    j["damageEnabled"] = gc.damageEnabled;
+    if (const Enemy* e = gc.enemy(); e && !gc.warping) {
+        j["enemy"] = Json{{"hitPoints", e->hitPoints},
+                          {"maxHitPoints", e->maxHitPoints},
+                          {"goldReward", e->goldReward},
+                          {"preRelicGoldReward", e->preRelicGoldReward},
+                          {"isBoss", e->isBoss},
+                          {"isExtraGold", e->isExtraGold},
+                          {"path", e->path}};
+    } else {
+        j["enemy"] = nullptr;
+    }
+    j["zone"] = gc.enemyZone;
+    const Player& p = *_scene.player;
+    j["player"] = Json{{"level", p.level},
+                       {"damage", p.damage},
+                       {"baseDamage", p.baseDamage},
+                       {"levelUpCost", p.levelUpCost},
+                       {"critChance", p.critChance},
+                       {"critDamage", p.critDamage}};
+    j["stats"] = gc.stats;
+    Json clock{{"available", CustomDateTime::IsAvailable()}};
+    if (CustomDateTime::IsAvailable()) clock["now"] = CustomDateTime::Now().ToIso8601();
+    j["clock"] = clock;
+    return j.dump();
+}
+
+std::string Console::Execute(std::string_view line) {
+    const auto words = Split(line);
+    if (words.empty()) return Error("empty command");
+    const std::string_view cmd = words[0];
+    const size_t argc = words.size() - 1;
+    GameController& gc = *_scene.controller;
+    Player& player = *_scene.player;
+
+    try {
+        if (cmd == "state") {
+            if (argc) return Error("state takes no arguments");
+            return State();
+        }
+        if (cmd == "tap") {
+            long n = 1;
+            if (argc > 1 || (argc == 1 && (!ParseLong(words[1], n) || n < 1 || n > 100000)))
+                return Error("usage: tap [N] with N from 1 to 100000");
+            long fired = 0;
+            for (long i = 0; i < n; ++i) {
+                if (gc.damageEnabled) ++fired;
+                player.Shoot(true);
+            }
+            return Json{{"taps", n}, {"fired", fired}}.dump();
+        }
+        if (cmd == "advance") {
+            double seconds = 0;
+            if (argc != 1 || !ParseDouble(words[1], seconds) || seconds < 0 || seconds > 366.0 * 24 * 3600)
+                return Error("usage: advance SECONDS (0 to one year)");
+            const long frames = static_cast<long>(std::ceil(seconds / _frameStep - 1e-9));
+            _advance(frames);
+            return Json{{"advanced", frames * _frameStep}, {"frames", frames}}.dump();
+        }
+        if (cmd == "buy") {
+            long n = 0;
+            if (argc != 2 || words[1] != "player" || !ParseLong(words[2], n) || n < 1 || n > 1000000)
+                return Error("usage: buy player N with N from 1 to 1000000");
+            const int before = player.level;
+            const double price = BaseShip::SumLevelCost(player.levelUpPercent, static_cast<int>(n), player.levelUpCost);
+            player.LevelUp(static_cast<int>(n), true);
+            const bool bought = player.level != before;
+            return Json{{"bought", bought}, {"price", price}, {"level", player.level}, {"gold", gc.Gold()}}.dump();
+        }
+        if (cmd == "boss") {
+            if (argc) return Error("boss takes no arguments");
+            const bool ok = gc.preBossStage && !gc.warping;
+            if (ok) gc.StartBossStage();
+            return Json{{"ok", ok}, {"stage", StageName(gc)}}.dump();
+        }
+        if (cmd == "leaveboss") {
+            if (argc) return Error("leaveboss takes no arguments");
+            const bool ok = gc.timedStage;
+            if (ok) gc.StartPreBossStage();
+            return Json{{"ok", ok}, {"stage", StageName(gc)}}.dump();
+        }
+        if (cmd == "set") {
+            double value = 0;
+            if (argc != 2 || !ParseDouble(words[2], value)) return Error("usage: set gold|relicGold|preRelicGold|diamond VALUE");
+            const std::string_view what = words[1];
+            if (what == "gold") gc.Gold(value);
+            else if (what == "relicGold") gc.RelicGold(value);
+            else if (what == "preRelicGold") gc.PreRelicGold(value);
+            else if (what == "diamond") {
+                if (value != std::floor(value) || std::fabs(value) > 2147483647.0) return Error("diamond must be a whole 32-bit number");
+                gc.Diamond(static_cast<int>(value));
+            } else {
+                return Error("usage: set gold|relicGold|preRelicGold|diamond VALUE");
+            }
+            return Json{{"gold", gc.Gold()}, {"relicGold", gc.RelicGold()}, {"preRelicGold", gc.PreRelicGold()}, {"diamond", gc.Diamond()}}.dump();
+        }
+        if (cmd == "format") {
+            double value = 0;
+            if (argc != 1 || !ParseDouble(words[1], value)) return Error("usage: format NUMBER");
+            return Json{{"text", NumberFormatter::Format(value)}}.dump();
+        }
+        if (cmd == "notation") {
+            long n = 0;
+            if (argc != 1 || !ParseLong(words[1], n) || n < 0 || n > 2) return Error("usage: notation 0|1|2");
+            NumberFormatter::style = static_cast<NumberFormatter::Style>(n);
+            engine::Settings::Shared().SetInt("Notation", static_cast<int>(n));
+            engine::Settings::Shared().Save();
+            MessageSystem::SendMessage(MessageType::NotationChange, nullptr, false);
+            gc.GoldUpdateAction.Invoke(gc.Gold());
+            gc.PreRelicGoldUpdateAction.Invoke(gc.PreRelicGold());
+            gc.RelicGoldUpdateAction.Invoke(gc.RelicGold());
+            return Json{{"notation", n}}.dump();
+        }
+        if (cmd == "formattime") {
+            long seconds = 0;
+            bool hours = false, pad = false;
+            if (argc != 3 || !ParseLong(words[1], seconds) || seconds < 0 || seconds > 2147483647 || !ParseFlag(words[2], hours) ||
+                !ParseFlag(words[3], pad))
+                return Error("usage: formattime SECONDS HOURS PADMINUTES (flags 0 or 1)");
+            return Json{{"text", NumberFormatter::FormatTime(static_cast<int>(seconds), hours, pad)}}.dump();
+        }
+        if (cmd == "quit") {
+            _quit = true;
+            return Json{{"quit", true}}.dump();
+        }
+    } catch (const std::exception& e) {
+        return Error(e.what());
+    }
+    return Error("unknown command: " + std::string(cmd));
+}
+
+}  // namespace game

@@ -1,0 +1,175 @@
+#include "core/CustomDateTime.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "core/NtpClient.h"
+#include "engine/OneShotTimer.h"
+#include "engine/Settings.h"
+#include "engine/Stopwatch.h"
+#include "engine/TimeSource.h"
+
+namespace game {
+
+engine::Event<> CustomDateTime::OnGetTime;
+
+namespace {
+
+struct ClockState {
+    // Main thread.
+    bool inited = false;
+    engine::DateTime localTime;
+    engine::DateTime _startTime;
+    engine::Stopwatch stopWatch;
+    std::unique_ptr<engine::OneShotTimer> timer;
+    std::atomic<bool> _isAvailable{false};
+
+    // Shared with the retry timer's thread.
+    std::mutex queryMutex;
+    std::optional<std::string> serverOverride;
+    std::string server;
+    std::jthread query;
+    bool shuttingDown = false;
+    std::atomic<int> queryCount{0};
+    // Answers of queries started before the last reset are dropped.
+    std::atomic<uint64_t> generation{0};
+};
+
+// Never destroyed: a timer or query thread must not outlive the state it uses at process exit.
+// Shutdown is what ends them.
+ClockState& State() {
+    static ClockState* state = new ClockState();
+    return *state;
+}
+
+std::string ResolveServer(const ClockState& state) {
+    if (state.serverOverride) return *state.serverOverride;
+    return engine::Settings::Shared().GetString(CustomDateTime::ServerKey, CustomDateTime::DefaultServer);
+}
+
+void StartQuery() {
+    ClockState& state = State();
+    std::lock_guard lock(state.queryMutex);
+    if (state.shuttingDown) return;
+    // A new query starts only after the previous one has handed over its failure, so this join is brief.
+    if (state.query.joinable()) state.query.join();
+    uint64_t generation = state.generation.load();
+    state.queryCount.fetch_add(1);
+    state.query = NtpClient::GetNetworkTime(state.server, [generation](bool success, engine::DateTime time) {
+        if (State().generation.load() == generation) CustomDateTime::UpdateTime(success, time);
+    });
+}
+
+void RequireAvailable() {
+    if (!State()._isAvailable.load()) throw std::runtime_error("DateTime not available");
+}
+
+}  // namespace
+
+void CustomDateTime::Init() {
+    ClockState& state = State();
+    if (state.inited) return;
+    state.inited = true;
+    state.stopWatch.Restart();
+    state._isAvailable = false;
+    state.localTime = engine::TimeSource::LocalNow();
+    {
+        std::lock_guard lock(state.queryMutex);
+        state.shuttingDown = false;
+        state.server = ResolveServer(state);
+    }
+    // Made before the first query so an answer can never find it missing; armed only after a failure.
+    state.timer = std::make_unique<engine::OneShotTimer>(RetryMilliseconds, &CustomDateTime::ElapsedHandler);
+    StartQuery();
+}
+
+bool CustomDateTime::IsAvailable() { return State()._isAvailable.load(); }
+
+engine::DateTime CustomDateTime::Now() {
+    RequireAvailable();
+    ClockState& state = State();
+    return state._startTime + state.stopWatch.Elapsed();
+}
+
+engine::DateTime CustomDateTime::NowLocal() {
+    ClockState& state = State();
+    return state.localTime + state.stopWatch.Elapsed();
+}
+
+engine::DateTime CustomDateTime::StartTime() {
+    RequireAvailable();
+    return State()._startTime;
+}
+
+void CustomDateTime::UpdateTime(bool success, engine::DateTime time) {
+    ClockState& state = State();
+    if (state._isAvailable) return;  // the first network time is final
+    if (!success) {
+        if (state.timer) state.timer->Start();
+        return;
+    }
+    state._startTime = time - state.stopWatch.Elapsed();
+    state._isAvailable = true;
+    if (state.timer) state.timer->Stop();
+    OnGetTime.Invoke();
+}
+
+void CustomDateTime::ElapsedHandler() { StartQuery(); }
+
+void CustomDateTime::SetServer(std::string server) {
+    ClockState& state = State();
+    std::lock_guard lock(state.queryMutex);
+    state.serverOverride = server;
+    if (state.inited) state.server = std::move(server);
+}
+
+std::string CustomDateTime::Server() {
+    ClockState& state = State();
+    std::lock_guard lock(state.queryMutex);
+    return state.inited ? state.server : ResolveServer(state);
+}
+
+int CustomDateTime::QueryCount() { return State().queryCount.load(); }
+
+void CustomDateTime::Shutdown() {
+    ClockState& state = State();
+    {
+        std::lock_guard lock(state.queryMutex);
+        state.shuttingDown = true;  // a retry that fires now starts nothing
+    }
+    state.timer.reset();  // waits for a handler that is already running
+    std::jthread query;
+    {
+        std::lock_guard lock(state.queryMutex);
+        query = std::move(state.query);
+    }
+    if (query.joinable()) {
+        query.request_stop();
+        query.join();
+    }
+}
+
+void CustomDateTime::ResetForTests() {
+    Shutdown();
+    ClockState& state = State();
+    state.generation.fetch_add(1);
+    state.inited = false;
+    state._isAvailable = false;
+    state.localTime = engine::DateTime();
+    state._startTime = engine::DateTime();
+    state.stopWatch.Reset();
+    state.queryCount = 0;
+    {
+        std::lock_guard lock(state.queryMutex);
+        state.serverOverride.reset();
+        state.server.clear();
+        state.shuttingDown = false;
+    }
+    OnGetTime.Clear();
+}
+
+}  // namespace game

@@ -1,0 +1,478 @@
+#include "core/GameController.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <cmath>
+#include <stdexcept>
+
+#include "common/MessageSystem.h"
+#include "common/NumberFormatter.h"
+#include "common/TemplateList.h"
+#include "core/Const.h"
+#include "core/CustomDateTime.h"
+#include "core/Enemy.h"
+#include "core/EnemyRoster.h"
+#include "core/JsonHelper.h"
+#include "engine/RecordJson.h"
+#include "core/PendingAction.h"
+#include "engine/FrameLoop.h"
+#include "engine/Log.h"
+#include "engine/NodeTemplate.h"
+#include "engine/Random.h"
+#include "engine/Settings.h"
+#include "engine/Stopwatch.h"
+#include "presentation/CameraControl.h"
+#include "presentation/WarpFXController.h"
+#include "ships/Player.h"
+#include "ui/UIController.h"
+#include "ui/UIInfoController.h"
+
+namespace game {
+
+GameController* GameController::Instance = nullptr;
+
+namespace {
+
+struct DirectionStep {
+    int direction;
+    int vertical;
+};
+
+// Index drawn from the bag -> sideways step and vertical offset of the next place.
+constexpr DirectionStep DirectionTable[8] = {{-1, +20}, {0, +20}, {+1, +20}, {+1, 0},
+                                             {+1, -20}, {0, -20}, {-1, -20}, {-1, 0}};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Currencies
+
+void GameController::Gold(double value) {
+    if (value > _gold) {
+        stats.gold += value - _gold;
+        achievementsController.CheckAchievement(stats.gold, AchievementType::totalGold);
+    }
+    _gold = value;
+    GoldUpdateAction.Invoke(value);
+}
+
+void GameController::RelicGold(double value) {
+    if (value > _relicGold) {
+        stats.relicGold += value - _relicGold;
+        achievementsController.CheckAchievement(stats.relicGold, AchievementType::totalRelicGold);
+    }
+    _relicGold = value;
+    RelicGoldUpdateAction.Invoke(value);
+}
+
+void GameController::PreRelicGold(double value) {
+    _preRelicGold = value;
+    PreRelicGoldUpdateAction.Invoke(value);
+}
+
+void GameController::Diamond(int value) {
+    _diamond = value;
+    DiamondUpdateAction.Invoke(value);
+}
+
+void GameController::OfflineGold(double value) {
+    _offlineGold = value;
+    if (uiController) uiController->UpdateOfflineGold(value);
+}
+
+void GameController::DPSBonus(double value) {
+    _DPSBonus = value;
+    if (player) player->RecalculateDamage(true);
+}
+
+Enemy* GameController::enemy() const {
+    if (enemyContainers.empty()) return nullptr;
+    return enemyContainers[static_cast<size_t>(enemyContainerIndex)].enemy;
+}
+
+engine::Node* GameController::EnemyContainer() const {
+    if (enemyContainers.empty()) return nullptr;
+    return enemyContainers[static_cast<size_t>(enemyContainerIndex)].container;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Life cycle
+
+void GameController::Awake() {
+    engine::Log::Info("GameController created");
+    ChangeFPS(45);
+    state = GameState::starting;
+    CustomDateTime::Init();
+    engine::Random::InitState(CustomDateTime::NowLocal().Millisecond());
+    canSave = false;
+    Instance = this;
+    _relicGold = 0;
+    noAds = false;
+    Enemy::OnDestroy.Subscribe(this, &GameController::EnemyDestroyAction);
+    enemyZone.clear();
+    NumberFormatter::style = static_cast<NumberFormatter::Style>(
+        std::clamp(engine::Settings::Shared().GetInt("Notation", 0), 0, 2));
+}
+
+void GameController::OnDestroy() {
+    Enemy::OnDestroy.Unsubscribe(this, &GameController::EnemyDestroyAction);
+    if (Instance == this) Instance = nullptr;
+}
+
+void GameController::Start() {
+    engine::FrameLoop::Instance().SetTimeScale(0);
+    LoadRoster();
+    node->StartTask(LoadEnemyList([this] { OnRosterLoaded(); }));
+}
+
+void GameController::OnRosterLoaded() {
+    LoadStart();
+    if (uiController) uiController->Init();
+    playing = true;
+    _refresh = node->StartTask(StartRefresh());
+    engine::FrameLoop::Instance().SetTimeScale(1);
+    canSave = true;
+    LoadedAction.Invoke();
+}
+
+void GameController::Update() {
+    PendingAction::RunPending();
+    if (timedStage) {
+        timeRemaining -= engine::FrameLoop::Instance().DeltaTime();
+        if (timeRemaining > 0) {
+            if (uiController) uiController->UpdateTimer(timeRemaining, totalTime);
+        } else {
+            StartPreBossStage();
+        }
+    }
+}
+
+void GameController::ExecuteMainThread(std::function<void()> action) { PendingAction::Store(std::move(action)); }
+
+void GameController::Pause() { engine::FrameLoop::Instance().SetTimeScale(0); }
+void GameController::Resume() { engine::FrameLoop::Instance().SetTimeScale(1); }
+void GameController::ChangeFPS(int fps) { engine::FrameLoop::Instance().SetTargetFrameRate(fps); }
+
+engine::Task GameController::StartRefresh() {
+    while (playing) {
+        RefreshTimerAction.Invoke();
+        co_await engine::WaitForSeconds{0.1f};
+    }
+}
+
+void GameController::LoadStart() {
+    MessageSystem::SendMessage(MessageType::Restart, nullptr, true);
+    GameReset(state == GameState::running);
+    state = GameState::loading;
+    // A new game: the saved game arrives with the save file.
+    startPlay = CustomDateTime::NowLocal();
+    ChangeLevelAction.Invoke();
+    GoldUpdateAction.Invoke(_gold);
+    if (warpController) warpController->LoadSkyboxs(level);
+    if (uiController) {
+        uiController->UpdateLevel(level);
+        uiController->UpdateEnemyKill(enemiesKilled, enemiesPerLevel);
+    }
+    GenerateEnemyZone();
+    CreateEnemy(enemyContainers[static_cast<size_t>(enemyContainerIndex)], enemiesKilled);
+    UpdateActiveEnemy();
+    RelocateEnemyContainer();
+    state = GameState::running;
+}
+
+void GameController::GameReset(bool restarting) {
+    (void)restarting;
+    _invulnerability.Stop();
+    for (auto& c : enemyContainers) {
+        if (c.enemy) {
+            engine::Node::Destroy(c.enemy->node);
+            c.enemy = nullptr;
+        }
+    }
+    level = 1;
+    enemiesKilled = 0;
+    enemiesPerLevel = Const::enemiesPerLevel;
+    timedStage = false;
+    preBossStage = false;
+    warping = false;
+    damageEnabled = true;
+    goldMultiplier = 1;
+    powerUpGoldMultiplier = 1;
+    relicGoldStageMultiplier = 1;
+    relicGoldFromPRGMultiplier = 1;
+    Enemy::extraGoldChance = Const::enemyExtraGoldChance;
+    Enemy::extraGoldMultiplier = 1;
+    _gold = 0;
+    _preRelicGold = 0;
+    if (player) player->Restart();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Combat
+
+void GameController::Shoot(double damage, bool isPlayer, bool isCritical) {
+    Enemy* target = enemy();
+    if (!target || !damageEnabled) return;
+    target->ReceiveShot(damage);
+    if (uiController) uiController->UpdateHP(enemy(), false);
+    if (isPlayer && uiInfoController) uiInfoController->ShowDamage(damage, isCritical);
+}
+
+void GameController::EnemyDestroyAction() {
+    Enemy* e = enemy();
+    if (!e) return;
+    damageEnabled = false;
+    const double g = e->goldReward * static_cast<double>(goldMultiplier) * static_cast<double>(powerUpGoldMultiplier);
+    Gold(Gold() + g);
+    if (uiInfoController) {
+        const float scale = e->isExtraGold ? (Enemy::extraGoldMultiplier / 10.0f + 1.0f) * 1.3f : 1.0f;
+        uiInfoController->ShowGold(g, scale);
+    }
+    if (e->preRelicGoldReward > 0) {
+        PreRelicGold(PreRelicGold() + e->preRelicGoldReward);
+        if (uiInfoController) uiInfoController->ShowPreRelicGold(e->preRelicGoldReward);
+    }
+    ++enemiesKilled;
+    ++stats.enemyKills;
+    achievementsController.CheckAchievement(stats.enemyKills, AchievementType::enemiesKilled);
+    if (e->isExtraGold) {
+        ++stats.extraGoldKills;
+        achievementsController.CheckAchievement(stats.extraGoldKills, AchievementType::extraGoldKilled);
+    }
+    if (uiController) uiController->UpdateEnemyKill(enemiesKilled, enemiesPerLevel);
+
+    if (e->isBoss) {
+        if (uiEnemyCanvas) uiEnemyCanvas->SetActive(false);
+        timedStage = false;
+        warping = true;
+        if (uiController) {
+            uiController->ShowLeaveBossFightButton(false);
+            uiController->NotifiyNewLevel(level + 1);
+        }
+        if (warpController) warpController->Warp([this] { ChangeLevel(); }, level + 1);
+        else ChangeLevel();
+    } else {
+        MoveToNextEnemy();
+    }
+}
+
+void GameController::MoveToNextEnemy() {
+    if ((stats.enemyKills & 15u) == 0) ResetPosition();
+    const size_t count = enemyContainers.size();
+    enemyContainers[static_cast<size_t>(enemyContainerIndex)].enemy = nullptr;
+    enemyContainerIndex = static_cast<int>((static_cast<size_t>(enemyContainerIndex) + 1) % count);
+    enemyContainerNext = static_cast<int>((static_cast<size_t>(enemyContainerIndex) + 1) % count);
+
+    Container& current = enemyContainers[static_cast<size_t>(enemyContainerIndex)];
+    const Container& next = enemyContainers[static_cast<size_t>(enemyContainerNext)];
+    if (CameraControl* camera = CameraControl::Instance) {
+        const glm::vec3 look = current.container->WorldPosition();
+        const glm::vec3 destination = look + static_cast<float>(Const::playerDistanceToEnemy) * current.container->Forward();
+        camera->StartTransition(look, destination, next.direction - current.direction);
+    }
+    UpdateActiveEnemy();
+    RelocateEnemyContainer();
+
+    _invulnerability.Stop();
+    _invulnerability = node->StartTask(Invulnerability(Const::enemyInitialInvulnerability));
+}
+
+engine::Task GameController::Invulnerability(float seconds) {
+    co_await engine::WaitForSeconds{seconds};
+    damageEnabled = true;
+    _invulnerability = {};
+}
+
+void GameController::UpdateActiveEnemy() {
+    const Container& current = enemyContainers[static_cast<size_t>(enemyContainerIndex)];
+    if (uiEnemyCanvas) {
+        uiEnemyCanvas->SetWorldPosition(current.container->WorldPosition());
+        uiEnemyCanvas->SetWorldRotation(current.container->WorldRotation());
+        uiEnemyCanvas->SetLocalEulerAngles(uiEnemyCanvas->LocalEulerAngles() + glm::vec3(-22, 0, 0));
+        uiEnemyCanvas->SetActive(true);
+    }
+    if (uiController) uiController->UpdateHP(enemy(), true);
+    timedStage = enemy() && enemy()->isBoss;
+    if (uiController) {
+        uiController->ShowTimer(timedStage);
+        uiController->ShowBossFightButton(preBossStage);
+        uiController->ShowLeaveBossFightButton(timedStage);
+    }
+    if (timedStage) timeRemaining = totalTime = Const::bossTimeDefeat;
+}
+
+void GameController::ChangeLevel() {
+    warping = false;
+    ++level;
+    enemiesKilled = 0;
+    ChangeLevelAction.Invoke();
+    if (uiController) {
+        uiController->UpdateLevel(level);
+        uiController->UpdateEnemyKill(0, enemiesPerLevel);
+    }
+    GenerateEnemyZone();
+    CreateEnemy(enemyContainers[static_cast<size_t>(enemyContainerNext)], 0);
+    ++stats.bossKills;
+    achievementsController.CheckAchievement(stats.bossKills, AchievementType::bossesKilled);
+    // The level reports to the game services' leaderboards arrive with the game services.
+    if (level > stats.topLevel) {
+        stats.topLevel = level;
+        achievementsController.CheckAchievement(stats.topLevel, AchievementType::topLevel);
+    }
+    MoveToNextEnemy();
+}
+
+void GameController::StartPreBossStage() {
+    timedStage = false;
+    damageEnabled = false;
+    if (uiController) uiController->ShowTimer(false);
+    Container& current = enemyContainers[static_cast<size_t>(enemyContainerIndex)];
+    if (current.enemy) {
+        engine::Node::Destroy(current.enemy->node);  // no rewards, no kill handler
+    }
+    preBossStage = true;
+    enemiesKilled += engine::Random::Range(1, 7);
+    PreBossStageAction.Invoke();
+    CreateEnemy(enemyContainers[static_cast<size_t>(enemyContainerNext)], enemiesKilled);
+    MoveToNextEnemy();
+}
+
+void GameController::StartBossStage() {
+    if (!preBossStage) return;
+    Container& next = enemyContainers[static_cast<size_t>(enemyContainerNext)];
+    if (next.enemy) {
+        engine::Node::Destroy(next.enemy->node);
+        next.enemy = nullptr;
+    }
+    enemiesKilled = enemiesPerLevel;
+    preBossStage = false;
+    CreateEnemy(next, enemiesKilled);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Roster and zones
+
+void GameController::LoadRoster() {
+    auto text = TemplateList::Load<TextAsset>("Config/EnemyList");
+    if (!text) throw std::runtime_error("The enemy roster \"Config/EnemyList\" is missing (was the game built?)");
+    try {
+        enemyList = JsonHelper::FromJson<EnemyList>(text->text);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Config/EnemyList: ") + e.what());
+    }
+    EnemyRoster::ValidateRoster(enemyList, Const::enemiesPerLevel);
+    std::vector<std::string> ordinary;
+    for (size_t i = 1; i < enemyList.size(); ++i)
+        for (size_t j = 1; j < enemyList[i].list.size(); ++j) ordinary.push_back(enemyList[i].list[j]);
+    std::sort(ordinary.begin(), ordinary.end());
+    _distinctOrdinary = static_cast<int>(std::unique(ordinary.begin(), ordinary.end()) - ordinary.begin());
+}
+
+engine::Task GameController::LoadEnemyList(std::function<void()> onComplete) {
+    if (enemyList.empty()) LoadRoster();
+
+    int total = 0;
+    for (const auto& list : enemyList) total += static_cast<int>(list.list.size());
+    if (uiController) uiController->SetLoadingRange(2.0f * total, static_cast<float>(total));
+
+    engine::Stopwatch watch;
+    watch.Start();
+    for (const auto& list : enemyList) {
+        for (const auto& path : list.list) {
+            auto t = TemplateList::Load<engine::NodeTemplate>(path);
+            if (!t) throw std::runtime_error("Config/EnemyList: no enemy template at \"" + path + "\"");
+            engine::Node* warm = t->Instantiate();
+            warm->localPosition = glm::vec3(0, 0, 20);
+            warm->localRotation = glm::quat(1, 0, 0, 0);
+            engine::Node::Destroy(warm, 0.1f);
+            if (uiController) uiController->IncreaseLoadingProgress();
+            if (watch.ElapsedTicks() > 2000) {  // 0.2 ms
+                co_await engine::EndOfFrame{};
+                watch.Restart();
+            }
+        }
+    }
+    watch.Stop();
+    onComplete();
+}
+
+void GameController::GenerateEnemyZone() {
+    if (enemiesPerLevel - 1 > _distinctOrdinary)
+        throw std::runtime_error("The enemy roster cannot fill a zone of " + std::to_string(enemiesPerLevel) +
+                                 " enemies: its zone lists hold only " + std::to_string(_distinctOrdinary) +
+                                 " different ordinary enemies");
+    engine::Random::InitState(level * (stats.restarts + 1));
+    enemyZone.clear();
+    const int lists = static_cast<int>(enemyList.size());
+    const int bossList = engine::Random::Range(1, lists);
+    enemyZone.push_back(enemyList[static_cast<size_t>(bossList)].list[0]);
+    while (static_cast<int>(enemyZone.size()) < enemiesPerLevel) {
+        const auto& list = enemyList[static_cast<size_t>(engine::Random::Range(1, lists))].list;
+        const std::string& path = list[static_cast<size_t>(engine::Random::Range(1, static_cast<int>(list.size())))];
+        if (std::find(enemyZone.begin(), enemyZone.end(), path) == enemyZone.end()) enemyZone.push_back(path);
+    }
+}
+
+void GameController::CreateEnemy(Container& container, int kills) {
+    const bool boss = kills == enemiesPerLevel && !preBossStage;
+    std::string path = boss ? enemyZone[0]
+                            : enemyZone[static_cast<size_t>(kills % (static_cast<int>(enemyZone.size()) - 1)) + 1];
+    bool extraGold = false;
+    if (!boss && engine::Random::Value() <= Enemy::extraGoldChance) {
+        path = enemyList[0].list[static_cast<size_t>(engine::Random::Range(1, 5))];
+        extraGold = true;
+    }
+    auto t = TemplateList::Load<engine::NodeTemplate>(path);
+    if (!t) throw std::runtime_error("No enemy template at \"" + path + "\"");
+    engine::Node* ship = t->Instantiate();
+    Enemy* e = ship->GetComponent<Enemy>();
+    if (!e) throw std::runtime_error("The template \"" + path + "\" has no Enemy component");
+    e->path = path;
+    container.enemy = e;
+    e->Init(level, boss, extraGold);
+    ship->SetParent(container.container);
+    ship->localPosition = glm::vec3(0);
+    ship->localRotation = glm::quat(1, 0, 0, 0);
+}
+
+void GameController::RelocateEnemyContainer() {
+    if (directions.empty()) directions = {0, 1, 2, 3, 4, 5, 6, 7};
+    const int at = engine::Random::Range(0, static_cast<int>(directions.size()));
+    const int index = directions[static_cast<size_t>(at)];
+    directions.erase(directions.begin() + at);
+    const DirectionStep step = DirectionTable[index];
+
+    Container& current = enemyContainers[static_cast<size_t>(enemyContainerIndex)];
+    Container& next = enemyContainers[static_cast<size_t>(enemyContainerNext)];
+    next.direction = step.direction;
+    const glm::vec3 here = current.container->WorldPosition();
+    next.container->SetWorldPosition(here + glm::vec3(static_cast<float>(step.direction * Const::enemyPositionAngle),
+                                                      static_cast<float>(step.vertical),
+                                                      static_cast<float>(Const::nextEnemyDistance)));
+    next.container->LookAt(here, glm::vec3(0, 1, 0));
+    if (current.enemy && !current.enemy->isBoss) CreateEnemy(next, enemiesKilled + 1);
+}
+
+void GameController::ResetPosition() {
+    const glm::vec3 shift = (player && player->node) ? player->node->WorldPosition() : glm::vec3(0);
+    for (size_t i = 0; i < enemyContainers.size() && i < 2; ++i) {
+        engine::Node* place = enemyContainers[i].container;
+        place->SetWorldPosition(place->WorldPosition() - shift);
+    }
+    if (CameraControl* camera = CameraControl::Instance) camera->ResetPosition();
+}
+
+void GameController::CreateEnemyList(const std::string& resourceDir, const std::string& outputFile) {
+    const std::vector<EnemyList> roster = EnemyRoster::BuildEnemyList(resourceDir);
+    std::filesystem::create_directories(std::filesystem::path(outputFile).parent_path());
+    const std::string temporary = outputFile + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << JsonHelper::ToJson(roster, true);
+        if (!out.flush()) throw std::runtime_error("Cannot write " + temporary);
+    }
+    std::filesystem::rename(temporary, outputFile);
+}
+
+}  // namespace game

@@ -1,0 +1,55 @@
+#pragma once
+// One SNTP query for the trusted clock. The player can set the device's clock, so rewards for time away
+// are measured against a time server instead. Each query is independent and runs on its own thread; its
+// answer reaches the game only through the main thread's pending-action slot.
+//
+// The answer is checked before it is believed: it must be at least 48 bytes, come from the server's
+// address and port, be in server mode, echo the random transmit stamp of our request as its origin stamp
+// and carry a non-zero transmit stamp. A datagram that fails a check is ignored and the query keeps
+// waiting for a good one until the receive time-out, so a stray or forged packet cannot end a query that
+// the real server would still answer.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "engine/DateTime.h"
+
+namespace game {
+
+class NtpClient {
+public:
+    // success false comes with the zero date-time; on success the time is the device's local time.
+    using Callback = std::function<void(bool success, engine::DateTime time)>;
+
+    struct Result {
+        bool success = false;
+        engine::DateTime time;  // local time on success, the zero date-time otherwise
+        std::string error;      // why the query failed (for the log)
+    };
+
+    static constexpr int ReceiveTimeoutMilliseconds = 2000;
+    static constexpr const char* DefaultPort = "123";
+
+    // Starts one query of server ("host:port", "[v6-address]:port"; the port defaults to 123) on a new
+    // thread. The callback is handed to the main thread through PendingAction. Stopping the returned
+    // thread (or destroying it) cancels the query; a cancelled query hands nothing over.
+    [[nodiscard]] static std::jthread GetNetworkTime(std::string server, Callback callback);
+
+    // The query itself, on the calling thread. Checks the stop token a few times a second.
+    static Result Query(const std::string& server, int timeoutMilliseconds = ReceiveTimeoutMilliseconds,
+                        std::stop_token stop = {});
+
+    // Network time of an NTP timestamp (seconds and 2^-32 fractions since 1900-01-01), universal time,
+    // whole milliseconds (the fraction is truncated).
+    static engine::DateTime TimeFromTimestamp(uint32_t seconds, uint32_t fraction);
+
+    // Host and port of a server string; empty when it is malformed.
+    static std::optional<std::pair<std::string, std::string>> SplitServer(std::string_view server);
+};
+
+}  // namespace game

@@ -1,0 +1,208 @@
+#include "engine/Node.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/euler_angles.hpp>
+
+#include "engine/FrameLoop.h"
+
+namespace engine {
+
+Node::Node(std::string name) : _name(std::move(name)) {}
+
+Node::~Node() = default;
+
+Node* Node::Create(std::string name, Node* parent) {
+    if (!parent) parent = Scene::Current().Root();
+    auto node = std::make_unique<Node>(std::move(name));
+    node->_parent = parent;
+    Node* raw = node.get();
+    parent->_children.push_back(std::move(node));
+    return raw;
+}
+
+Node* Node::Find(std::string_view path) const {
+    const Node* current = this;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Node* next = nullptr;
+        for (auto& c : current->_children)
+            if (c->_name == part && !c->_destroyRequested) { next = c.get(); break; }
+        if (!next) return nullptr;
+        current = next;
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
+    return const_cast<Node*>(current);
+}
+
+void Node::SetParent(Node* parent, bool worldPositionStays) {
+    if (!parent) parent = Scene::Current().Root();
+    if (parent == _parent) return;
+    glm::vec3 worldPos = WorldPosition();
+    glm::quat worldRot = WorldRotation();
+    auto& siblings = _parent->_children;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [this](auto& c) { return c.get() == this; });
+    std::unique_ptr<Node> self = std::move(*it);
+    siblings.erase(it);
+    _parent = parent;
+    parent->_children.push_back(std::move(self));
+    if (worldPositionStays) {
+        SetWorldPosition(worldPos);
+        SetWorldRotation(worldRot);
+    }
+    if (!ActiveInHierarchy()) StopTasksInSubtree();
+}
+
+bool Node::ActiveInHierarchy() const {
+    for (const Node* n = this; n; n = n->_parent)
+        if (!n->_activeSelf) return false;
+    return true;
+}
+
+void Node::SetActive(bool active) {
+    if (_activeSelf == active) return;
+    _activeSelf = active;
+    if (!active) StopTasksInSubtree();
+}
+
+void Node::StopTasksInSubtree() {
+    StopAllTasks();
+    for (auto& c : _children) c->StopTasksInSubtree();
+}
+
+glm::mat4 Node::LocalMatrix() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition);
+    m *= glm::mat4_cast(localRotation);
+    return glm::scale(m, localScale);
+}
+
+glm::mat4 Node::WorldMatrix() const {
+    if (!_parent) return LocalMatrix();
+    return _parent->WorldMatrix() * LocalMatrix();
+}
+
+glm::vec3 Node::WorldPosition() const {
+    if (!_parent) return localPosition;
+    return glm::vec3(_parent->WorldMatrix() * glm::vec4(localPosition, 1.0f));
+}
+
+void Node::SetWorldPosition(const glm::vec3& position) {
+    if (!_parent) { localPosition = position; return; }
+    localPosition = glm::vec3(glm::inverse(_parent->WorldMatrix()) * glm::vec4(position, 1.0f));
+}
+
+glm::quat Node::WorldRotation() const {
+    if (!_parent) return localRotation;
+    return _parent->WorldRotation() * localRotation;
+}
+
+void Node::SetWorldRotation(const glm::quat& rotation) {
+    if (!_parent) { localRotation = rotation; return; }
+    localRotation = glm::normalize(glm::inverse(_parent->WorldRotation()) * rotation);
+}
+
+glm::vec3 Node::Forward() const { return glm::normalize(WorldRotation() * glm::vec3(0, 0, 1)); }
+glm::vec3 Node::Up() const { return glm::normalize(WorldRotation() * glm::vec3(0, 1, 0)); }
+glm::vec3 Node::Right() const { return glm::normalize(WorldRotation() * glm::vec3(1, 0, 0)); }
+
+void Node::LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp) {
+    glm::vec3 dir = worldTarget - WorldPosition();
+    if (glm::length(dir) < 1e-6f) return;
+    dir = glm::normalize(dir);
+    glm::vec3 up = worldUp;
+    if (glm::length(glm::cross(up, dir)) < 1e-6f) up = glm::abs(dir.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
+    glm::vec3 right = glm::normalize(glm::cross(up, dir));
+    glm::vec3 realUp = glm::cross(dir, right);
+    glm::mat3 basis(right, realUp, dir);
+    SetWorldRotation(glm::normalize(glm::quat_cast(basis)));
+}
+
+glm::quat Node::EulerToQuat(const glm::vec3& degrees) {
+    glm::vec3 r = glm::radians(degrees);
+    // Applied Z first, then X, then Y: q = qy * qx * qz.
+    glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+    glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+    glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return glm::normalize(qy * qx * qz);
+}
+
+glm::vec3 Node::QuatToEuler(const glm::quat& q) {
+    glm::mat4 m = glm::mat4_cast(q);
+    float x, y, z;
+    glm::extractEulerAngleYXZ(m, y, x, z);
+    glm::vec3 deg = glm::degrees(glm::vec3(x, y, z));
+    for (int i = 0; i < 3; ++i) {
+        if (deg[i] < 0) deg[i] += 360.0f;
+        if (deg[i] >= 360.0f) deg[i] -= 360.0f;
+    }
+    return deg;
+}
+
+glm::vec3 Node::LocalEulerAngles() const { return QuatToEuler(localRotation); }
+void Node::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation = EulerToQuat(degrees); }
+
+void Node::Destroy(Node* node, float delaySeconds) {
+    if (!node || node->_destroyRequested) return;
+    Scene& scene = Scene::Current();
+    double due = FrameLoop::Instance().Time() + std::max(0.0f, delaySeconds);
+    if (delaySeconds <= 0) {
+        node->_destroyRequested = true;
+        node->StopTasksInSubtree();
+    }
+    scene._pending.push_back({node, delaySeconds <= 0 ? -1.0 : due});
+}
+
+void Node::DestroyNow() {
+    _destroyRequested = true;
+    StopAllTasks();
+    for (auto& c : _children) c->DestroyNow();
+    for (auto& c : _components) c->OnDestroy();
+}
+
+Scene& Scene::Current() {
+    static Scene scene;
+    return scene;
+}
+
+Scene::Scene() : _root("Root") {}
+
+void Scene::FlushDestroyed(double gameTime) {
+    if (_pending.empty()) return;
+    // Take the due entries first: OnDestroy may destroy more nodes.
+    std::vector<Node*> due;
+    for (size_t i = 0; i < _pending.size();) {
+        if (_pending[i].due <= gameTime + 1e-9) {
+            due.push_back(_pending[i].node);
+            _pending.erase(_pending.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    // Delete from the deepest requests upwards; a node whose ancestor is also due goes with the ancestor.
+    for (Node* node : due) {
+        bool ancestorDue = false;
+        for (Node* a = node->_parent; a; a = a->_parent)
+            if (std::find(due.begin(), due.end(), a) != due.end()) { ancestorDue = true; break; }
+        if (ancestorDue) continue;
+        node->DestroyNow();
+        // Drop pending entries inside the subtree that is about to disappear.
+        std::erase_if(_pending, [node](const Pending& p) {
+            for (Node* a = p.node; a; a = a->_parent)
+                if (a == node) return true;
+            return false;
+        });
+        Node* parent = node->_parent;
+        auto& siblings = parent->_children;
+        auto it = std::find_if(siblings.begin(), siblings.end(), [node](auto& c) { return c.get() == node; });
+        if (it != siblings.end()) siblings.erase(it);
+    }
+}
+
+void Scene::Clear() {
+    _pending.clear();
+    for (auto& c : _root._children) c->DestroyNow();
+    _root._children.clear();
+}
+
+}  // namespace engine

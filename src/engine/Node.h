@@ -1,0 +1,137 @@
+#pragma once
+// Scene objects: a name, an active flag, a parent, children, a transform and components. The world uses
+// +Z as forward, +Y as up and +X as right. Destroying a node is deferred to the end of the frame (or a
+// delay of game time); deactivating a node or any of its ancestors stops the tasks of its whole subtree.
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Task.h"
+
+namespace engine {
+
+class Node;
+
+// Behaviour or plain data hung on a node. Owned by the node; destroyed with it.
+class Component {
+public:
+    virtual ~Component() = default;
+    Node* node = nullptr;
+    // Called once when the node is really destroyed (end of frame), before the component is deleted.
+    virtual void OnDestroy() {}
+};
+
+class Node : public TaskHost {
+public:
+    explicit Node(std::string name = "Node");
+    ~Node() override;
+
+    // A new node under parent, or under the scene root when parent is null. The parent owns it.
+    static Node* Create(std::string name, Node* parent = nullptr);
+    Node* CreateChild(std::string name) { return Create(std::move(name), this); }
+
+    const std::string& Name() const { return _name; }
+    void SetName(std::string name) { _name = std::move(name); }
+    Node* Parent() const { return _parent; }
+    size_t ChildCount() const { return _children.size(); }
+    Node* Child(size_t index) const { return _children[index].get(); }
+    // A descendant by "child/grandchild" names; null when missing.
+    Node* Find(std::string_view path) const;
+    // Moves the node under another parent (null: the scene root), keeping its local transform or, with
+    // worldPositionStays, its world position and rotation.
+    void SetParent(Node* parent, bool worldPositionStays = false);
+
+    bool ActiveSelf() const { return _activeSelf; }
+    bool ActiveInHierarchy() const;
+    void SetActive(bool active);
+    bool CanRunTasks() const override { return !_destroyRequested && ActiveInHierarchy(); }
+
+    // Transform.
+    glm::vec3 localPosition{0.0f};
+    glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale{1.0f};
+
+    glm::mat4 LocalMatrix() const;
+    glm::mat4 WorldMatrix() const;
+    glm::vec3 WorldPosition() const;
+    void SetWorldPosition(const glm::vec3& position);
+    glm::quat WorldRotation() const;
+    void SetWorldRotation(const glm::quat& rotation);
+    glm::vec3 Forward() const;  // world +Z of this node
+    glm::vec3 Up() const;
+    glm::vec3 Right() const;
+    // Turns the node so that its forward axis points at the world point, with up as close to worldUp
+    // as possible.
+    void LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
+    // Euler angles in degrees, applied Z, then X, then Y.
+    glm::vec3 LocalEulerAngles() const;
+    void SetLocalEulerAngles(const glm::vec3& degrees);
+    static glm::quat EulerToQuat(const glm::vec3& degrees);
+    static glm::vec3 QuatToEuler(const glm::quat& rotation);
+
+    // Components.
+    template <class T, class... A>
+    T* AddComponent(A&&... args) {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T* raw = c.get();
+        raw->node = this;
+        _components.push_back(std::move(c));
+        return raw;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : _components)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* GetComponentInChildren() const {
+        if (T* t = GetComponent<T>()) return t;
+        for (auto& child : _children)
+            if (T* t = child->GetComponentInChildren<T>()) return t;
+        return nullptr;
+    }
+    size_t ComponentCount() const { return _components.size(); }
+    Component* ComponentAt(size_t i) const { return _components[i].get(); }
+
+    // Deferred destruction: at the end of this frame, or once delaySeconds of game time have passed.
+    static void Destroy(Node* node, float delaySeconds = 0);
+    bool IsDestroyRequested() const { return _destroyRequested; }
+
+private:
+    friend class Scene;
+    void StopTasksInSubtree();
+    void DestroyNow();
+
+    std::string _name;
+    bool _activeSelf = true;
+    bool _destroyRequested = false;
+    Node* _parent = nullptr;
+    std::vector<std::unique_ptr<Node>> _children;
+    std::vector<std::unique_ptr<Component>> _components;
+};
+
+// The node tree of the running game and its deferred destroys.
+class Scene {
+public:
+    static Scene& Current();
+    Node* Root() { return &_root; }
+    // Destroys the nodes that fell due; the frame loop calls it at the end of every frame.
+    void FlushDestroyed(double gameTime);
+    size_t PendingDestroyCount() const { return _pending.size(); }
+    // Destroys everything under the root at once (tests, shutdown).
+    void Clear();
+
+private:
+    friend class Node;
+    Scene();
+    Node _root;
+    struct Pending { Node* node; double due; };
+    std::vector<Pending> _pending;
+};
+
+}  // namespace engine

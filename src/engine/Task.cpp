@@ -1,0 +1,294 @@
+#include "engine/Task.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <new>
+#include <string>
+
+#include "engine/Log.h"
+
+namespace engine {
+
+namespace {
+
+// Free lists of coroutine frames by 64-byte size class; frames above the largest class use the heap.
+constexpr std::size_t FrameClass = 64;
+constexpr std::size_t FrameClasses = 64;  // up to 4 KiB
+
+struct FreeFrame { FreeFrame* next; };
+
+struct FramePool {
+    FreeFrame* lists[FrameClasses] = {};
+    ~FramePool() {
+        for (auto*& head : lists) {
+            while (head) {
+                FreeFrame* next = head->next;
+                std::free(head);
+                head = next;
+            }
+        }
+    }
+};
+
+FramePool& Frames() {
+    static FramePool pool;
+    return pool;
+}
+
+enum WaitKind { WaitNone = 0, WaitGame = 1, WaitReal = 2, WaitNextFrame = 3, WaitEndOfFrame = 4 };
+
+}  // namespace
+
+void* Task::promise_type::operator new(std::size_t size) {
+    std::size_t cls = (size + FrameClass - 1) / FrameClass;
+    if (cls < FrameClasses) {
+        FreeFrame*& head = Frames().lists[cls];
+        if (head) {
+            FreeFrame* frame = head;
+            head = frame->next;
+            return frame;
+        }
+        void* p = std::malloc(cls * FrameClass);
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    void* p = std::malloc(size);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void Task::promise_type::operator delete(void* pointer, std::size_t size) {
+    std::size_t cls = (size + FrameClass - 1) / FrameClass;
+    if (cls < FrameClasses) {
+        auto* frame = static_cast<FreeFrame*>(pointer);
+        frame->next = Frames().lists[cls];
+        Frames().lists[cls] = frame;
+        return;
+    }
+    std::free(pointer);
+}
+
+struct TaskScheduler::Record {
+    uint32_t generation = 0;
+    bool used = false;
+    TaskHost* host = nullptr;
+    Task::Handle root;
+    std::coroutine_handle<> current;
+    int wait = WaitNone;
+    double deadline = 0;
+    uint64_t readyFrame = 0;
+    int executing = 0;
+    bool stopRequested = false;
+};
+
+struct TaskScheduler::Impl {
+    std::deque<Record> records;
+    std::vector<uint32_t> freeSlots;
+    uint64_t frame = 0;
+    double gameTime = 0;
+    double realTime = 0;
+    bool inEndOfFrame = false;
+    size_t running = 0;
+};
+
+TaskScheduler& TaskScheduler::Instance() {
+    static TaskScheduler scheduler;
+    return scheduler;
+}
+
+TaskScheduler::TaskScheduler() : _impl(new Impl) {}
+TaskScheduler::~TaskScheduler() {
+    StopAll();
+    delete _impl;
+}
+
+std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+    if (h.promise().continuation) return h.promise().continuation;
+    return std::noop_coroutine();
+}
+
+void Task::promise_type::WaitAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+    TaskScheduler::Instance().Wait(h.promise().record, h, kind, seconds);
+}
+
+Task& Task::operator=(Task&& o) noexcept {
+    if (this != &o) {
+        if (_handle) _handle.destroy();
+        _handle = o._handle;
+        o._handle = {};
+    }
+    return *this;
+}
+
+Task::~Task() {
+    if (_handle) _handle.destroy();
+}
+
+std::coroutine_handle<> Task::await_suspend(Handle parent) noexcept {
+    _handle.promise().record = parent.promise().record;
+    _handle.promise().continuation = parent;
+    return _handle;
+}
+
+void Task::await_resume() {
+    if (_handle && _handle.promise().exception) std::rethrow_exception(_handle.promise().exception);
+}
+
+bool TaskHandle::IsRunning() const { return TaskScheduler::Instance().IsRunning(*this); }
+void TaskHandle::Stop() { TaskScheduler::Instance().Stop(*this); }
+
+TaskHost::~TaskHost() { StopAllTasks(); }
+
+TaskHandle TaskHost::StartTask(Task task) {
+    if (!task.Valid()) return {};
+    if (!CanRunTasks()) {
+        Log::Warning("Task not started: its host is inactive");
+        return {};
+    }
+    // Forget handles of tasks that have ended, so the list stays as long as the running tasks.
+    std::erase_if(_tasks, [](const TaskHandle& h) { return !h.IsRunning(); });
+    return TaskScheduler::Instance().Start(this, std::move(task));
+}
+
+void TaskHost::StopAllTasks() {
+    while (!_tasks.empty()) {
+        TaskHandle h = _tasks.back();
+        _tasks.pop_back();
+        h.Stop();
+    }
+}
+
+size_t TaskHost::RunningTaskCount() const {
+    return static_cast<size_t>(std::count_if(_tasks.begin(), _tasks.end(), [](const TaskHandle& h) { return h.IsRunning(); }));
+}
+
+TaskScheduler::Record* TaskScheduler::Find(TaskHandle handle) const {
+    if (handle._index >= _impl->records.size()) return nullptr;
+    Record& r = _impl->records[handle._index];
+    if (!r.used || r.generation != handle._generation) return nullptr;
+    return &r;
+}
+
+bool TaskScheduler::IsRunning(TaskHandle handle) const {
+    Record* r = Find(handle);
+    return r && !r->stopRequested;
+}
+
+TaskHandle TaskScheduler::Start(TaskHost* host, Task task) {
+    uint32_t index;
+    if (!_impl->freeSlots.empty()) {
+        index = _impl->freeSlots.back();
+        _impl->freeSlots.pop_back();
+    } else {
+        index = static_cast<uint32_t>(_impl->records.size());
+        _impl->records.emplace_back();
+    }
+    Record& r = _impl->records[index];
+    r.used = true;
+    r.host = host;
+    r.root = task.Release();
+    r.root.promise().record = index;
+    r.current = r.root;
+    r.wait = WaitNone;
+    r.stopRequested = false;
+    r.executing = 0;
+    ++_impl->running;
+    TaskHandle handle(index, r.generation);
+    host->_tasks.push_back(handle);
+    Resume(index);
+    return handle;
+}
+
+void TaskScheduler::Wait(uint32_t index, std::coroutine_handle<> current, int kind, double seconds) {
+    Record& r = _impl->records[index];
+    r.current = current;
+    r.wait = kind;
+    r.readyFrame = _impl->frame + 1;
+    if (kind == WaitGame) r.deadline = _impl->gameTime + seconds;
+    else if (kind == WaitReal) r.deadline = _impl->realTime + seconds;
+    else if (kind == WaitEndOfFrame && !_impl->inEndOfFrame) r.readyFrame = _impl->frame;
+}
+
+void TaskScheduler::Resume(uint32_t index) {
+    Record* r = &_impl->records[index];
+    r->wait = WaitNone;
+    ++r->executing;
+    r->current.resume();
+    r = &_impl->records[index];  // the deque never moves its elements, but be explicit
+    --r->executing;
+    if (r->root.done()) {
+        if (r->root.promise().exception) {
+            try {
+                std::rethrow_exception(r->root.promise().exception);
+            } catch (const std::exception& e) {
+                Log::Error(std::string("Task ended by an exception: ") + e.what());
+            } catch (...) {
+                Log::Error("Task ended by an unknown exception");
+            }
+        }
+        Finish(index);
+    } else if (r->stopRequested && r->executing == 0) {
+        Finish(index);
+    }
+}
+
+void TaskScheduler::Finish(uint32_t index) {
+    Record& r = _impl->records[index];
+    Task::Handle root = r.root;
+    r.root = {};
+    r.current = {};
+    r.used = false;
+    r.host = nullptr;
+    ++r.generation;
+    --_impl->running;
+    _impl->freeSlots.push_back(index);
+    if (root) root.destroy();  // destroys the awaited children with it
+}
+
+void TaskScheduler::Stop(TaskHandle handle) {
+    Record* r = Find(handle);
+    if (!r || r->stopRequested) return;
+    r->stopRequested = true;
+    if (r->executing == 0) Finish(handle._index);
+}
+
+void TaskScheduler::BeginFrame(uint64_t frame, double gameTime, double realTime) {
+    _impl->frame = frame;
+    _impl->gameTime = gameTime;
+    _impl->realTime = realTime;
+}
+
+void TaskScheduler::ResumeTaskPhase() {
+    _impl->inEndOfFrame = false;
+    constexpr double Epsilon = 1e-9;
+    for (uint32_t i = 0; i < _impl->records.size(); ++i) {
+        Record& r = _impl->records[i];
+        if (!r.used || r.stopRequested || r.executing || r.readyFrame > _impl->frame) continue;
+        bool due = (r.wait == WaitNextFrame) || (r.wait == WaitGame && r.deadline <= _impl->gameTime + Epsilon) ||
+                   (r.wait == WaitReal && r.deadline <= _impl->realTime + Epsilon);
+        if (due) Resume(i);
+    }
+}
+
+void TaskScheduler::ResumeEndOfFramePhase() {
+    _impl->inEndOfFrame = true;
+    for (uint32_t i = 0; i < _impl->records.size(); ++i) {
+        Record& r = _impl->records[i];
+        if (!r.used || r.stopRequested || r.executing || r.wait != WaitEndOfFrame || r.readyFrame > _impl->frame) continue;
+        Resume(i);
+    }
+    _impl->inEndOfFrame = false;
+}
+
+size_t TaskScheduler::RunningCount() const { return _impl->running; }
+
+void TaskScheduler::StopAll() {
+    for (uint32_t i = 0; i < _impl->records.size(); ++i) {
+        Record& r = _impl->records[i];
+        if (r.used && r.executing == 0) Finish(i);
+        else if (r.used) r.stopRequested = true;
+    }
+}
+
+}  // namespace engine

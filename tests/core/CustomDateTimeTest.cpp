@@ -1,0 +1,202 @@
+#include "core/CustomDateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "core/PendingAction.h"
+#include "engine/Settings.h"
+#include "engine/TimeSource.h"
+#include "support/SntpResponder.h"
+
+namespace game {
+namespace {
+
+using engine::DateTime;
+using engine::DateTimeKind;
+using engine::TimeSpan;
+using test::SntpResponder;
+
+constexpr uint32_t NewYear2024 = 3913056000u;
+constexpr uint32_t HalfSecond = 0x80000000u;
+
+// The query threads use real sockets, so waiting for their answers takes real time: frames are pumped
+// (pending actions run) until one arrives or a few seconds have passed.
+bool RunPendingWithin(std::chrono::seconds limit = std::chrono::seconds(5)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (PendingAction::RunPending()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+class CustomDateTimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CustomDateTime::ResetForTests();
+        PendingAction::Clear();
+        engine::TimeSource::UseVirtual(DeviceStart());
+    }
+    void TearDown() override {
+        CustomDateTime::ResetForTests();
+        PendingAction::Clear();
+        engine::TimeSource::UseReal();
+    }
+
+    static DateTime DeviceStart() { return DateTime::FromParts(2030, 5, 6, 7, 8, 9, 0, DateTimeKind::Local); }
+    static DateTime ServedTime() {
+        return DateTime::FromParts(2024, 1, 1, 0, 0, 0, 500, DateTimeKind::Utc).ToLocalTime();
+    }
+
+    // Virtual time since Init, which is what the clock's stopwatch reads.
+    void Advance(TimeSpan span) {
+        engine::TimeSource::Advance(span.Ticks());
+        _elapsed = _elapsed + span;
+    }
+    TimeSpan Elapsed() const { return _elapsed; }
+
+private:
+    TimeSpan _elapsed;
+};
+
+TEST_F(CustomDateTimeTest, TrustedReadingsFailUntilNetworkTimeArrives) {
+    CustomDateTime::SetServer("127.0.0.1:" + std::to_string(SntpResponder::ClosedPort()));
+    CustomDateTime::Init();
+    ASSERT_TRUE(RunPendingWithin());  // the failed query's answer
+
+    EXPECT_FALSE(CustomDateTime::IsAvailable());
+    for (auto reading : {&CustomDateTime::Now, &CustomDateTime::StartTime}) {
+        try {
+            reading();
+            ADD_FAILURE() << "a trusted reading worked without network time";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "DateTime not available");
+        }
+    }
+    // The device-based reading works all along and follows the virtual clock.
+    EXPECT_EQ(CustomDateTime::NowLocal().Ticks(), DeviceStart().Ticks());
+    Advance(TimeSpan::FromSeconds(90));
+    EXPECT_EQ(CustomDateTime::NowLocal().Ticks(), (DeviceStart() + TimeSpan::FromSeconds(90)).Ticks());
+    EXPECT_EQ(CustomDateTime::NowLocal().Kind(), DateTimeKind::Local);
+}
+
+TEST_F(CustomDateTimeTest, RetriesEverySixSecondsUntilAServerAnswers) {
+    // First no server at all: the port is closed, so each query fails at once.
+    const uint16_t port = SntpResponder::ClosedPort();
+    CustomDateTime::SetServer("127.0.0.1:" + std::to_string(port));
+    int answersOnTime = 0;
+    std::thread::id answeredOn;
+    CustomDateTime::OnGetTime.Subscribe(std::function<void()>([&] {
+        ++answersOnTime;
+        answeredOn = std::this_thread::get_id();
+    }));
+
+    CustomDateTime::Init();
+    EXPECT_EQ(CustomDateTime::QueryCount(), 1);
+    for (int failure = 1; failure <= 2; ++failure) {
+        SCOPED_TRACE(failure);
+        ASSERT_TRUE(RunPendingWithin());
+        EXPECT_FALSE(CustomDateTime::IsAvailable());
+        Advance(TimeSpan::FromMilliseconds(5990));
+        EXPECT_EQ(CustomDateTime::QueryCount(), failure) << "retried before the 6 seconds were over";
+        Advance(TimeSpan::FromMilliseconds(20));
+        EXPECT_EQ(CustomDateTime::QueryCount(), failure + 1);
+    }
+
+    // The third query has started against the closed port; a server appears there for the fourth.
+    ASSERT_TRUE(RunPendingWithin());
+    SntpResponder responder(SntpResponder::Family::Ipv4, port);
+    responder.SetTransmitTime(NewYear2024, HalfSecond);
+    Advance(TimeSpan::FromMilliseconds(6010));
+    EXPECT_EQ(CustomDateTime::QueryCount(), 4);
+    ASSERT_TRUE(RunPendingWithin());
+
+    ASSERT_TRUE(CustomDateTime::IsAvailable());
+    EXPECT_EQ(answersOnTime, 1);
+    EXPECT_EQ(answeredOn, std::this_thread::get_id());
+    EXPECT_EQ(responder.Requests(), 1);
+    // The answer came in at Elapsed() on the stopwatch, and no virtual time has passed since.
+    EXPECT_EQ(CustomDateTime::Now().Ticks(), ServedTime().Ticks());
+    EXPECT_EQ(CustomDateTime::Now().Kind(), DateTimeKind::Local);
+    EXPECT_EQ(CustomDateTime::StartTime().Ticks(), (ServedTime() - Elapsed()).Ticks());
+
+    Advance(TimeSpan::FromHours(1));
+    EXPECT_EQ(CustomDateTime::Now().Ticks(), (ServedTime() + TimeSpan::FromHours(1)).Ticks());
+    EXPECT_EQ(CustomDateTime::NowLocal().Ticks(), (DeviceStart() + Elapsed()).Ticks());
+
+    // Once available the retry timer is off: no more queries, no more answers.
+    Advance(TimeSpan::FromSeconds(60));
+    EXPECT_EQ(CustomDateTime::QueryCount(), 4);
+    EXPECT_FALSE(PendingAction::HasPending());
+    EXPECT_EQ(answersOnTime, 1);
+}
+
+TEST_F(CustomDateTimeTest, ServerComesFromTheSettingsAndOnlyTheFirstInitActs) {
+    SntpResponder responder;
+    responder.SetTransmitTime(NewYear2024, HalfSecond);
+    engine::Settings::Shared().SetString(CustomDateTime::ServerKey, responder.Server());
+    struct KeyGuard {
+        ~KeyGuard() { engine::Settings::Shared().DeleteKey(CustomDateTime::ServerKey); }
+    } keyGuard;
+    int answers = 0;
+    CustomDateTime::OnGetTime.Subscribe(std::function<void()>([&] { ++answers; }));
+
+    EXPECT_EQ(CustomDateTime::Server(), responder.Server());
+    CustomDateTime::Init();
+    ASSERT_TRUE(RunPendingWithin());
+    ASSERT_TRUE(CustomDateTime::IsAvailable());
+    Advance(TimeSpan::FromSeconds(30));
+
+    CustomDateTime::Init();  // a later scene
+    EXPECT_TRUE(CustomDateTime::IsAvailable());
+    EXPECT_EQ(CustomDateTime::QueryCount(), 1);
+    EXPECT_EQ(responder.Requests(), 1);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(CustomDateTime::Now().Ticks(), (ServedTime() + TimeSpan::FromSeconds(30)).Ticks());
+    EXPECT_EQ(CustomDateTime::NowLocal().Ticks(), (DeviceStart() + TimeSpan::FromSeconds(30)).Ticks());
+}
+
+TEST_F(CustomDateTimeTest, DefaultServerWithoutSettingOrOverride) {
+    engine::Settings::Shared().DeleteKey(CustomDateTime::ServerKey);
+    EXPECT_EQ(CustomDateTime::Server(), "pool.ntp.org:123");
+    CustomDateTime::SetServer("127.0.0.1:1234");
+    EXPECT_EQ(CustomDateTime::Server(), "127.0.0.1:1234");
+}
+
+TEST_F(CustomDateTimeTest, ShutdownCancelsTheQueryAndStopsRetrying) {
+    SntpResponder responder;
+    responder.SetBehaviour(SntpResponder::Behaviour::Silent);
+    CustomDateTime::SetServer(responder.Server());
+    CustomDateTime::Init();
+    ASSERT_TRUE(responder.WaitForRequests(1, std::chrono::seconds(5)));
+
+    CustomDateTime::Shutdown();  // returns without waiting out the 2-second time-out's answer
+    EXPECT_FALSE(PendingAction::HasPending());
+    CustomDateTime::UpdateTime(false, DateTime());  // a failure now arms nothing
+    Advance(TimeSpan::FromSeconds(30));
+    CustomDateTime::Init();
+    EXPECT_EQ(CustomDateTime::QueryCount(), 1);
+    EXPECT_FALSE(CustomDateTime::IsAvailable());
+    EXPECT_EQ(CustomDateTime::NowLocal().Ticks(), (DeviceStart() + TimeSpan::FromSeconds(30)).Ticks());
+}
+
+TEST_F(CustomDateTimeTest, AnAnswerFromBeforeAResetIsIgnored) {
+    SntpResponder responder;
+    CustomDateTime::SetServer(responder.Server());
+    CustomDateTime::Init();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!PendingAction::HasPending() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(PendingAction::HasPending());
+
+    CustomDateTime::ResetForTests();
+    EXPECT_TRUE(PendingAction::RunPending());
+    EXPECT_FALSE(CustomDateTime::IsAvailable());
+}
+
+}  // namespace
+}  // namespace game

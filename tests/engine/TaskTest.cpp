@@ -1,0 +1,212 @@
+#include "engine/Task.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/FrameLoop.h"
+#include "engine/Node.h"
+
+using namespace engine;
+
+namespace {
+
+class TaskTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clean(); }
+    void TearDown() override { Clean(); }
+    static void Clean() {
+        TaskScheduler::Instance().StopAll();
+        Scene::Current().Clear();
+        FrameLoop::Instance().Reset();
+    }
+    static void Frames(int n, double dt = 1.0 / 45.0) {
+        for (int i = 0; i < n; ++i) FrameLoop::Instance().RunFrame(dt);
+    }
+};
+
+Task Counter(int& count) {
+    for (;;) {
+        ++count;
+        co_await NextFrame{};
+    }
+}
+
+Task WaitGame(float seconds, bool& done) {
+    co_await WaitForSeconds{seconds};
+    done = true;
+}
+
+Task WaitReal(float seconds, bool& done) {
+    co_await WaitForSecondsRealtime{seconds};
+    done = true;
+}
+
+Task Child(std::vector<std::string>& log) {
+    log.push_back("child start");
+    co_await NextFrame{};
+    log.push_back("child end");
+}
+
+Task Parent(std::vector<std::string>& log) {
+    log.push_back("parent start");
+    co_await Child(log);
+    log.push_back("parent after child");
+}
+
+struct Guard {
+    int* destroyed;
+    ~Guard() { ++*destroyed; }
+};
+
+Task Guarded(int& destroyed) {
+    Guard g{&destroyed};
+    co_await WaitForSeconds{100};
+}
+
+}  // namespace
+
+TEST_F(TaskTest, StartRunsToFirstWaitThenOncePerFrame) {
+    Node* host = Node::Create("host");
+    int count = 0;
+    TaskHandle h = host->StartTask(Counter(count));
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(h.IsRunning());
+    Frames(3);
+    EXPECT_EQ(count, 4);
+}
+
+TEST_F(TaskTest, DeactivatingOrDestroyingTheHostEndsItsTasks) {
+    Node* parent = Node::Create("parent");
+    Node* child = parent->CreateChild("child");
+    int a = 0, b = 0;
+    TaskHandle onChild = child->StartTask(Counter(a));
+    TaskHandle onParent = parent->StartTask(Counter(b));
+    parent->SetActive(false);  // deactivating an ancestor stops the subtree's tasks too
+    EXPECT_FALSE(onChild.IsRunning());
+    EXPECT_FALSE(onParent.IsRunning());
+    Frames(2);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 1);
+    // An inactive host refuses new tasks.
+    EXPECT_FALSE(child->StartTask(Counter(a)).IsRunning());
+    EXPECT_EQ(a, 1);
+
+    parent->SetActive(true);
+    int destroyed = 0;
+    TaskHandle guarded = child->StartTask(Guarded(destroyed));
+    Node::Destroy(parent);
+    EXPECT_FALSE(guarded.IsRunning());
+    EXPECT_EQ(destroyed, 1);  // the coroutine's locals were destroyed with it
+}
+
+TEST_F(TaskTest, StopHandleEndsTaskAndIsSafeAfterwards) {
+    Node* host = Node::Create("host");
+    int count = 0;
+    TaskHandle h = host->StartTask(Counter(count));
+    h.Stop();
+    Frames(2);
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(h.IsRunning());
+    h.Stop();  // stopping twice does nothing
+    // A new task may reuse the slot; the old handle must not see it as its own.
+    TaskHandle other = host->StartTask(Counter(count));
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_TRUE(other.IsRunning());
+}
+
+TEST_F(TaskTest, TimeScaleZeroFreezesGameTimeWaitsButNotRealTimeWaits) {
+    Node* host = Node::Create("host");
+    bool gameDone = false, realDone = false;
+    host->StartTask(WaitGame(1.0f, gameDone));
+    host->StartTask(WaitReal(1.0f, realDone));
+    FrameLoop::Instance().SetTimeScale(0);
+    Frames(90);  // two seconds of real time
+    EXPECT_FALSE(gameDone);
+    EXPECT_TRUE(realDone);
+    FrameLoop::Instance().SetTimeScale(1);
+    Frames(44);
+    EXPECT_FALSE(gameDone);
+    Frames(2);
+    EXPECT_TRUE(gameDone);
+}
+
+TEST_F(TaskTest, GameWaitResumesOnTheFrameItFallsDue) {
+    Node* host = Node::Create("host");
+    bool done = false;
+    host->StartTask(WaitGame(1.0f, done));
+    Frames(44);
+    EXPECT_FALSE(done);
+    Frames(1);  // 45 frames of 1/45 s make exactly one second
+    EXPECT_TRUE(done);
+}
+
+TEST_F(TaskTest, ZeroSecondWaitStillLastsUntilTheNextFrame) {
+    Node* host = Node::Create("host");
+    bool done = false;
+    host->StartTask(WaitGame(0.0f, done));
+    EXPECT_FALSE(done);
+    Frames(1);
+    EXPECT_TRUE(done);
+}
+
+TEST_F(TaskTest, AwaitingATaskRunsItToItsEnd) {
+    Node* host = Node::Create("host");
+    std::vector<std::string> log;
+    TaskHandle h = host->StartTask(Parent(log));
+    EXPECT_EQ(log, (std::vector<std::string>{"parent start", "child start"}));
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"parent start", "child start", "child end", "parent after child"}));
+    EXPECT_FALSE(h.IsRunning());
+}
+
+namespace {
+Task StopsItself(TaskHandle* self, int& after) {
+    co_await NextFrame{};
+    self->Stop();
+    ++after;  // the task runs on until it suspends, then ends
+    co_await NextFrame{};
+    ++after;
+}
+
+Task EndOfFrameOrder(std::vector<std::string>& log) {
+    log.push_back("task");
+    co_await EndOfFrame{};
+    log.push_back("end of frame");
+    co_await NextFrame{};
+    log.push_back("next frame");
+}
+}  // namespace
+
+TEST_F(TaskTest, TaskStoppingItselfEndsAtItsNextWait) {
+    Node* host = Node::Create("host");
+    int after = 0;
+    TaskHandle h;
+    h = host->StartTask(StopsItself(&h, after));
+    Frames(3);
+    EXPECT_EQ(after, 1);
+    EXPECT_FALSE(h.IsRunning());
+}
+
+TEST_F(TaskTest, EndOfFrameResumesAfterTheTaskPhaseOfTheSameFrame) {
+    Node* host = Node::Create("host");
+    std::vector<std::string> log;
+    FrameLoop::Instance().lateUpdate.Subscribe(std::function<void()>([&] { log.push_back("late update"); }));
+    host->StartTask(EndOfFrameOrder(log));
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"task", "late update", "end of frame"}));
+    Frames(1);
+    EXPECT_EQ(log.back(), "next frame");
+}
+
+TEST_F(TaskTest, ShortTasksReuseTheirFrames) {
+    Node* host = Node::Create("host");
+    bool done = false;
+    for (int i = 0; i < 100; ++i) {
+        host->StartTask(WaitGame(0.0f, done));
+        Frames(1);
+    }
+    EXPECT_EQ(TaskScheduler::Instance().RunningCount(), 0u);
+    EXPECT_EQ(host->RunningTaskCount(), 0u);
+}
