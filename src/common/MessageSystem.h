@@ -11,6 +11,8 @@
 
 namespace game {
 
+class MessageProcessor;
+
 enum class MessageType : int32_t {
     AllyAvailable = 0,
     AllyBought = 1,
@@ -29,6 +31,7 @@ enum class MessageType : int32_t {
     NotationChange = 14,
 };
 
+// The enumerator's name ("Restart"); empty for a value outside the enumeration.
 std::string_view MessageTypeName(MessageType type);
 
 // Base of message payloads; most messages carry none (null).
@@ -63,18 +66,44 @@ private:
     bool (*_call)(void*, const unsigned char*, BaseMessage*) = nullptr;
 };
 
+// Delivery walks a type's live handler list by position and re-reads its length at every step, so a
+// handler attached during a delivery receives that message too. Detaching during a delivery moves the
+// walk's position along with the list: a handler that detaches itself (or an earlier one) does not make
+// the next handler miss the message, and a handler detached before its turn is not called. Handler
+// results are ignored on both paths.
 class MessageSystem {
 public:
     static constexpr double maxQueueProcessingTime = 0.16667;  // milliseconds per frame
 
+    // A queued message.
+    struct Message {
+        MessageType type = MessageType::AllyAvailable;
+        std::shared_ptr<BaseMessage> message;
+    };
+
+    // Creates the "Message Processor" host and its draining task when there is none (or its task has
+    // ended). The task runs at once up to its first wait, so messages a destroyed host left in the queue
+    // go out inside that call, before the new handler is added. Attaching an equal handler twice logs an
+    // error and keeps one.
     static void AttachListener(MessageType type, MessageHandlerDelegate handler);
+    // Removes the first equal handler; logs an error only when nobody ever attached to the type.
     static void DetachListener(MessageType type, MessageHandlerDelegate handler);
-    // False when nobody ever attached to the type (the message is dropped, not queued).
+    // False when nobody ever attached to the type (the message is dropped, not queued). With now, every
+    // handler is called before this returns; otherwise the message is queued and delivered at the end
+    // of a frame to the handlers the type has then.
     static bool SendMessage(MessageType type, std::shared_ptr<BaseMessage> message, bool now);
 
     static size_t QueuedCount();
     // Forgets every listener, the queue and the draining task's host (tests, shutdown).
     static void Reset();
+
+private:
+    friend class MessageProcessor;
+    // The draining task: at the end of each frame it delivers queued messages in order until the budget
+    // is spent, at least one per frame.
+    static engine::Task ProcessMessages();
+    static void Deliver(MessageType type, BaseMessage* message);
+    static void ForgetHost(const MessageProcessor* host);
 };
 
 }  // namespace game

@@ -97,7 +97,7 @@ std::string Console::State() const {
                        {"critChance", p.critChance},
                        {"critDamage", p.critDamage}};
     j["stats"] = gc.stats;
-    Json clock{{"available", CustomDateTime::IsAvailable()}};
+    Json clock{{"available", CustomDateTime::IsAvailable()}, {"queries", CustomDateTime::QueryCount()}};
     if (CustomDateTime::IsAvailable()) clock["now"] = CustomDateTime::Now().ToIso8601();
     j["clock"] = clock;
     return j.dump();

@@ -83,7 +83,11 @@ void EnemyRoster::ValidateRoster(const std::vector<EnemyList>& roster, int enemi
             try {
                 checkTemplate(list[j]);
             } catch (const std::exception& e) {
-                Fail(Entry(i, j, list[j]) + ": " + e.what());
+                // Template errors usually name the path already; say it once.
+                const std::string reason = e.what();
+                if (reason.find(list[j]) != std::string::npos)
+                    Fail("list " + std::to_string(i) + " entry " + std::to_string(j) + ": " + reason);
+                Fail(Entry(i, j, list[j]) + ": " + reason);
             }
         }
     }

@@ -2,6 +2,7 @@
 // Builds the game's scene: the enemy places, the camera rig with the player's ship, the sky and star
 // field of the warp, the HUD, and the game controller that owns the run; then wires the per-frame work
 // into the frame loop and starts everything in the order the game expects (creation, then start).
+#include <memory>
 #include <optional>
 
 namespace engine {
@@ -46,7 +47,7 @@ public:
     engine::ParticleSystem* stars = nullptr;
 
 private:
-    void Update();
+    std::unique_ptr<UIController> _ui;
     bool _built = false;
 };
 

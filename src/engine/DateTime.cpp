@@ -164,9 +164,9 @@ int64_t DateTime::ToBinary() const {
         case DateTimeKind::Utc:
             return _ticks | UtcFlag;
         case DateTimeKind::Local: {
-            // Early local times east of Greenwich have negative universal ticks; they wrap in the field.
-            int64_t utc = LocalToUtcTicks(_ticks);
-            if (utc < 0) utc += TicksCeiling;
+            // Early local times east of Greenwich have negative universal ticks; masking wraps them
+            // into the top of the 62-bit field, and reading turns them back.
+            const int64_t utc = LocalToUtcTicks(_ticks);
             return int64_t(uint64_t(utc & TicksMask) | LocalFlag);
         }
         default:

@@ -38,6 +38,7 @@ void FrameLoop::Reset() {
     _gameTime = _realTime = 0;
     _deltaTime = _unscaledDeltaTime = 0;
     _frame = 0;
+    TaskScheduler::Instance().BeginFrame(0, 0, 0);
     input.Clear();
     earlyUpdate.Clear();
     update.Clear();

@@ -1,6 +1,7 @@
 #pragma once
 // The one shared seedable pseudo-random generator of the game. Integer ranges exclude the upper bound,
-// real ranges include both bounds. Same seed, same sequence, on every machine.
+// real ranges include both bounds. Same seed, same sequence, on every machine. Main thread only; until
+// the first InitState it is seeded from the clock.
 #include <cstdint>
 
 namespace engine {

@@ -1,6 +1,7 @@
 #pragma once
 // The key-value settings store: integer, float and string values by key, kept in memory and written to
-// its file only by an explicit Save (atomically: temporary file, flush, rename).
+// its file only by an explicit Save (atomically: temporary file, flush, rename). The file is JSON with one
+// object per type, {"ints": {...}, "floats": {...}, "strings": {...}}, so every value keeps its type.
 #include <map>
 #include <string>
 #include <variant>

@@ -16,7 +16,8 @@ public:
     static DateTime LocalNow();
     static DateTime UtcNow();
 
-    // Switch to the virtual clock: monotonic ticks start at 0, the local time at startLocal.
+    // Switch to the virtual clock: monotonic ticks start at 0, the local time at startLocal (a universal
+    // start is converted). Timers already armed on the virtual clock keep their remaining time.
     static void UseVirtual(DateTime startLocal);
     static void UseReal();
     static bool IsVirtual();

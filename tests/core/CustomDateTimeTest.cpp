@@ -82,6 +82,16 @@ TEST_F(CustomDateTimeTest, TrustedReadingsFailUntilNetworkTimeArrives) {
     Advance(TimeSpan::FromSeconds(90));
     EXPECT_EQ(CustomDateTime::NowLocal().Ticks(), (DeviceStart() + TimeSpan::FromSeconds(90)).Ticks());
     EXPECT_EQ(CustomDateTime::NowLocal().Kind(), DateTimeKind::Local);
+
+    // The retry timer is armed now (90 s after the failure it has fired once already, so re-arm it);
+    // an answer that arrives meanwhile disarms it.
+    CustomDateTime::UpdateTime(false, DateTime());
+    CustomDateTime::UpdateTime(true, ServedTime());
+    ASSERT_TRUE(CustomDateTime::IsAvailable());
+    EXPECT_EQ(CustomDateTime::StartTime().Ticks(), (ServedTime() - TimeSpan::FromSeconds(90)).Ticks());
+    const int queries = CustomDateTime::QueryCount();
+    Advance(TimeSpan::FromSeconds(10));
+    EXPECT_EQ(CustomDateTime::QueryCount(), queries);
 }
 
 TEST_F(CustomDateTimeTest, RetriesEverySixSecondsUntilAServerAnswers) {

@@ -1,0 +1,9 @@
+#include "common/MessageProcessor.h"
+
+#include "common/MessageSystem.h"
+
+namespace game {
+
+MessageProcessor::~MessageProcessor() { MessageSystem::ForgetHost(this); }
+
+}  // namespace game

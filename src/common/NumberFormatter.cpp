@@ -1,0 +1,96 @@
+#include "common/NumberFormatter.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace game {
+
+namespace {
+
+std::array<std::string, NumberFormatter::SuffixCount> BuildSuffix() {
+    std::array<std::string, NumberFormatter::SuffixCount> table;
+    size_t index = 1;
+    for (int repeat = 1; repeat <= 4; ++repeat) {
+        for (char letter = 'A'; letter <= 'Z'; ++letter) {
+            // The tripled and quadrupled W are left out, which keeps the table at 103 entries and ends it
+            // at 10^306, the last power of one thousand below the largest double.
+            if (letter == 'W' && repeat >= 3) continue;
+            table[index++] = std::string(static_cast<size_t>(repeat), letter);
+        }
+    }
+    return table;
+}
+
+// Appends the value in decimal with at least minDigits digits, a minus sign in front of the padding.
+void AppendPadded(std::string& out, int value, int minDigits) {
+    char digits[16];
+    int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
+    auto [end, ec] = std::to_chars(digits, digits + sizeof(digits), magnitude);
+    int length = static_cast<int>(end - digits);
+    if (value < 0) out.push_back('-');
+    for (int i = length; i < minDigits; ++i) out.push_back('0');
+    out.append(digits, end);
+}
+
+}  // namespace
+
+const std::array<std::string, NumberFormatter::SuffixCount> NumberFormatter::Suffix = BuildSuffix();
+
+std::string NumberFormatter::Format(double number) {
+    char buffer[48];
+    if (std::isnan(number)) return "NaN";
+    if (number < 1000) {
+        // Truncation toward zero, saturating at the 32-bit range (large negative amounts).
+        int32_t whole = number <= static_cast<double>(std::numeric_limits<int32_t>::min())
+                            ? std::numeric_limits<int32_t>::min()
+                            : static_cast<int32_t>(number);
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), whole);
+        return std::string(buffer, end);
+    }
+    if (std::isinf(number)) return "Infinity";
+
+    int power = static_cast<int>(std::log10(number));
+    if (style != Style::Scientific) power = power / 3 * 3;
+
+    // Two decimals, an exact half going toward zero (the value is positive here).
+    double mantissa = std::ceil(number / std::pow(10.0, power) * 100.0 - 0.5) / 100.0;
+    if (mantissa >= 1000) {
+        mantissa /= 1000;
+        power += 3;
+    }
+
+    // to_chars ignores the C locale, so the point is '.' whatever the process's locale says.
+    char* end = std::to_chars(buffer, buffer + sizeof(buffer), mantissa, std::chars_format::fixed, 2).ptr;
+    size_t suffixIndex = static_cast<size_t>(power / 3);
+    if (style == Style::Simplified && suffixIndex < Suffix.size()) {
+        const std::string& suffix = Suffix[suffixIndex];
+        std::string text;
+        text.reserve(static_cast<size_t>(end - buffer) + suffix.size());
+        text.append(buffer, end);
+        text.append(suffix);
+        return text;
+    }
+    *end++ = 'e';
+    end = std::to_chars(end, buffer + sizeof(buffer), power).ptr;
+    return std::string(buffer, end);
+}
+
+std::string NumberFormatter::FormatTime(int seconds, bool hours, bool padMinutes) {
+    std::string text;
+    if (hours) {
+        AppendPadded(text, seconds / 3600, 2);
+        text.push_back(':');
+        if (seconds >= 3600) seconds %= 3600;
+    }
+    if (seconds > 59 || hours) {
+        AppendPadded(text, seconds / 60, hours || padMinutes ? 2 : 1);
+        text.push_back(':');
+        AppendPadded(text, seconds % 60, 2);
+    } else {
+        AppendPadded(text, seconds, 2);
+    }
+    return text;
+}
+
+}  // namespace game

@@ -1,0 +1,116 @@
+#include "engine/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/FrameLoop.h"
+#include "engine/Random.h"
+
+namespace engine {
+
+ParticleSystem::ParticleSystem() {
+    FrameLoop::Instance().update.Subscribe(this, &ParticleSystem::FrameUpdate);
+    _subscribed = true;
+}
+
+ParticleSystem::~ParticleSystem() { OnDestroy(); }
+
+void ParticleSystem::OnDestroy() {
+    if (!_subscribed) return;
+    FrameLoop::Instance().update.Unsubscribe(this, &ParticleSystem::FrameUpdate);
+    _subscribed = false;
+}
+
+void ParticleSystem::FrameUpdate() {
+    if (!simulateEachFrame || !node || !node->ActiveInHierarchy()) return;
+    Simulate(FrameLoop::Instance().DeltaTime());
+}
+
+void ParticleSystem::Play() {
+    _playing = true;
+    _playTime = 0;
+    _emitCredit = 0;
+}
+
+void ParticleSystem::Stop() { _playing = false; }
+
+void ParticleSystem::Clear() { _particles.clear(); }
+
+void ParticleSystem::Reserve() {
+    if (_particles.capacity() < maxParticles) _particles.reserve(maxParticles);
+}
+
+void ParticleSystem::Emit(size_t count) {
+    Reserve();
+    for (size_t i = 0; i < count && _particles.size() < maxParticles; ++i) EmitOne();
+}
+
+glm::vec3 ParticleSystem::RandomDirection() const {
+    glm::vec3 axis = glm::length(startDirection) > 1e-6f ? glm::normalize(startDirection) : glm::vec3(0, 0, 1);
+    if (spreadAngle <= 0) return axis;
+    // Uniform over the spherical cap: cos of the polar angle uniform in [cos(spread), 1].
+    const float cosMax = std::cos(glm::radians(std::min(spreadAngle, 180.0f)));
+    const float cosTheta = Random::Range(cosMax, 1.0f);
+    const float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
+    const float phi = Random::Range(0.0f, glm::two_pi<float>());
+    const glm::vec3 local(sinTheta * std::cos(phi), sinTheta * std::sin(phi), cosTheta);
+    // Turn the cone's +Z axis onto the emitter's direction.
+    return glm::normalize(glm::quat(glm::vec3(0, 0, 1), axis) * local);
+}
+
+void ParticleSystem::EmitOne() {
+    Particle p;
+    p.position = {Random::Range(-boxHalfExtents.x, boxHalfExtents.x), Random::Range(-boxHalfExtents.y, boxHalfExtents.y),
+                  Random::Range(-boxHalfExtents.z, boxHalfExtents.z)};
+    p.velocity = RandomDirection() * startSpeed;
+    p.color = startColor;
+    p.size = startSize;
+    p.lifetime = p.startLifetime = startLifetime;
+    _particles.push_back(p);
+}
+
+void ParticleSystem::Simulate(float dt) {
+    if (dt < 0) dt = 0;
+    Reserve();
+    // Swap-and-pop removal: order changes, but deterministically.
+    for (size_t i = 0; i < _particles.size();) {
+        Particle& p = _particles[i];
+        p.lifetime -= dt;
+        if (p.lifetime <= 0) {
+            p = _particles.back();
+            _particles.pop_back();
+            continue;
+        }
+        p.position += p.velocity * dt;
+        ++i;
+    }
+
+    if (!_playing) return;
+    float emitTime = dt;
+    if (!looping) {
+        emitTime = std::min(dt, std::max(0.0f, duration - _playTime));
+        _playTime += dt;
+        if (_playTime >= duration) _playing = false;
+    }
+    _emitCredit += std::max(0.0f, emissionRate) * emitTime;
+    const float whole = std::floor(_emitCredit);
+    _emitCredit -= whole;
+    Emit(static_cast<size_t>(whole));
+}
+
+size_t ParticleSystem::GetParticles(std::span<Particle> buffer) const {
+    const size_t n = std::min(buffer.size(), _particles.size());
+    std::copy_n(_particles.begin(), n, buffer.begin());
+    return n;
+}
+
+void ParticleSystem::SetParticles(std::span<const Particle> buffer, size_t count) {
+    count = std::min({count, buffer.size(), maxParticles});
+    Reserve();
+    _particles.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+}  // namespace engine

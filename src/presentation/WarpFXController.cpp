@@ -1,0 +1,133 @@
+#include "presentation/WarpFXController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/FrameLoop.h"
+#include "engine/Label3D.h"
+#include "engine/Material.h"
+#include "presentation/SoundController.h"
+
+namespace game {
+
+bool WarpFXController::canRestart = true;
+
+namespace {
+
+// Level numbers only grow, but a negative index must still land on a real skybox.
+size_t WrapIndex(int value, size_t count) {
+    const int n = static_cast<int>(count);
+    return static_cast<size_t>(((value % n) + n) % n);
+}
+
+}  // namespace
+
+WarpFXController::WarpFXController() { canRestart = true; }
+
+void WarpFXController::Create() {
+    canRestart = true;
+    _skyboxIndex = 0;
+    EnsureParticleBuffer();
+    if (skyboxMat) skyboxMat->SetFloat(FovName, 1);
+}
+
+void WarpFXController::EnsureParticleBuffer() {
+    if (starsParticles && _particles.size() < starsParticles->maxParticles) _particles.resize(starsParticles->maxParticles);
+}
+
+float WarpFXController::TunnelCurve(float b) { return std::min(2 * (1 - std::abs(2 * b - 1)), 1.0f); }
+
+float WarpFXController::SkyTurn(float b) { return b * b * b * (10 + b * (6 * b - 15)); }
+
+void WarpFXController::LoadSkyboxs(int level) {
+    if (!skyboxMat) return;
+    if (!skyboxes.empty())
+        skyboxMat->SetTexture(cubeNames[static_cast<size_t>(_skyboxIndex)], skyboxes[WrapIndex(level, skyboxes.size())]);
+    skyboxMat->SetFloat(BlendName, static_cast<float>(_skyboxIndex));
+}
+
+void WarpFXController::ChangeSkybox(int targetSkybox) {
+    _skyboxIndex = _skyboxIndex == 0 ? 1 : 0;
+    if (skyboxMat && !skyboxes.empty())
+        skyboxMat->SetTexture(cubeNames[static_cast<size_t>(_skyboxIndex)], skyboxes[WrapIndex(targetSkybox, skyboxes.size())]);
+}
+
+void WarpFXController::Warp(std::function<void()> onComplete, int targetSkybox) {
+    canRestart = false;
+    ChangeSkybox(skyboxes.empty() ? 0 : static_cast<int>(WrapIndex(targetSkybox, skyboxes.size())));
+    _warp = node->StartTask(WarpSequence(std::move(onComplete)));
+}
+
+void WarpFXController::ApplySky(float b, float c) {
+    if (skyboxMat) {
+        skyboxMat->SetFloat(BlendName, _skyboxIndex == 1 ? b : 1 - b);
+        skyboxMat->SetFloat(FovName, std::max(1 - c, 0.02f));
+    }
+    if (skyboxCam) skyboxCam->SetLocalEulerAngles({-360.0f * SkyTurn(b), 0, 0});
+}
+
+void WarpFXController::ResetSky() {
+    if (skyboxCam) skyboxCam->localRotation = glm::quat(1, 0, 0, 0);
+    if (skyboxMat) {
+        skyboxMat->SetFloat(BlendName, static_cast<float>(_skyboxIndex));
+        skyboxMat->SetFloat(FovName, 1);
+    }
+}
+
+void WarpFXController::SetParticleSpeed(engine::ParticleSystem* system, float c) {
+    if (!system) return;
+    EnsureParticleBuffer();
+    const size_t count = system->GetParticles(_particles);
+    const glm::vec3 velocity(0, 0, 100 + 500 * c);
+    for (size_t i = 0; i < count; ++i) _particles[i].velocity = velocity;
+    system->SetParticles(_particles, count);
+}
+
+void WarpFXController::FadeZoneText(float from, float to, float time, bool activeOnStart, bool activeOnFinish) {
+    if (!zoneText) return;
+    // A new fade takes over the label; two running at once would fight over its alpha.
+    _zoneFade.Stop();
+    _zoneFade = node->StartTask(Fade(zoneText, from, to, time, activeOnStart, activeOnFinish));
+}
+
+engine::Task WarpFXController::Fade(engine::Label3D* text, float from, float to, float time, bool activeOnStart,
+                                    bool activeOnFinish) {
+    if (!text) co_return;
+    if (text->node) text->node->SetActive(activeOnStart);
+    float elapsed = 0;
+    while (elapsed < time) {
+        text->color.a = from + elapsed * (to - from) / time;
+        co_await engine::EndOfFrame{};
+        elapsed += engine::FrameLoop::Instance().DeltaTime();
+    }
+    if (text->node) text->node->SetActive(activeOnFinish);
+}
+
+engine::Task WarpFXController::WarpSequence(std::function<void()> onComplete) {
+    if (starsParticles) starsParticles->Play();
+    if (SoundController* sound = SoundController::Instance) sound->PlaySound(warpSound, 1);
+    if (zoneCanvas) {
+        zoneCanvas->localPosition = {0, 0, zoneCanvasInitialPos};
+        zoneCanvas->SetActive(true);
+    }
+    FadeZoneText(0, 0.8f, 0.5f, true, true);
+
+    float elapsed = 0;
+    while (elapsed < warpDuration) {
+        const float b = elapsed / warpDuration;
+        const float c = TunnelCurve(b);
+        ApplySky(b, c);
+        if (zoneCanvas) zoneCanvas->localPosition.z = zoneCanvasInitialPos + (zoneCanvasFinalPos - zoneCanvasInitialPos) * b * b * b;
+        if (player) player->localScale = {1, 1, 1 + std::min(1.0f, 3 * c)};
+        SetParticleSpeed(starsParticles, c);
+        co_await engine::EndOfFrame{};
+        elapsed += engine::FrameLoop::Instance().DeltaTime();
+    }
+
+    ResetSky();
+    if (player) player->localScale = glm::vec3(1);
+    FadeZoneText(0.8f, 0, 1, true, false);
+    if (onComplete) onComplete();
+}
+
+}  // namespace game

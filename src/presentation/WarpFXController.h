@@ -1,0 +1,88 @@
+#pragma once
+// Stages the warp between levels: when a boss falls the star field streaks, the sky turns once around
+// the viewer while it cross-fades to the next level's skybox and narrows into a tunnel, the player's ship
+// stretches, and the zone label flies in from far ahead. The sky material has two cube slots so the old
+// and the new sky can be mixed; skyboxIndex says which slot holds the current one.
+//
+// canRestart is shared with the camera control and the restart: it is false while a warp or a camera move
+// is running, so a restart waits for the fleet to settle.
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Node.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Task.h"
+
+namespace engine {
+class Label3D;
+class Material;
+}  // namespace engine
+
+namespace game {
+
+class WarpFXController : public engine::Component {
+public:
+    // Slot index to the sky material's cube parameter.
+    static constexpr std::array<std::string_view, 2> cubeNames{"_Cube", "_Cube2"};
+    static constexpr std::string_view BlendName = "_Blend";
+    static constexpr std::string_view FovName = "_FOV";
+    static bool canRestart;
+
+    WarpFXController();
+
+    // Scene references, set by the scene builder before Create.
+    engine::Node* skyboxCam = nullptr;            // the camera that draws the sky
+    engine::Node* player = nullptr;               // the player ship, stretched during the warp
+    engine::ParticleSystem* starsParticles = nullptr;
+    engine::Material* skyboxMat = nullptr;
+    std::vector<std::string> skyboxes;            // cube map names, one per zone; level n uses n mod count
+    engine::Node* zoneCanvas = nullptr;           // carries the zone label and flies towards the camera
+    engine::Label3D* zoneText = nullptr;
+    float warpDuration = 2;
+    std::string warpSound = "warp";
+    float zoneCanvasInitialPos = 4000;
+    float zoneCanvasFinalPos = -100;
+
+    int SkyboxIndex() const { return _skyboxIndex; }
+
+    // The creation step, once the references are set: restarts allowed, slot 0 current, the particle
+    // buffer sized to the star field, the sky at its normal width.
+    void Create();
+
+    // A saved game was applied: show the sky of that level in the current slot.
+    void LoadSkyboxs(int level);
+    // Puts skyboxes[targetSkybox] into the other slot and makes that slot current; the blend towards it
+    // is left to the sequence that follows.
+    void ChangeSkybox(int targetSkybox);
+    // A boss fell: warps to the sky of targetSkybox (the next level's number) and calls onComplete at
+    // the end, where the level changes.
+    void Warp(std::function<void()> onComplete, int targetSkybox);
+    bool IsWarping() const { return _warp.IsRunning(); }
+
+    // Shows or hides the label's node per activeOnStart, moves its alpha from `from` towards `to` over
+    // `time` seconds of game time, then shows or hides it per activeOnFinish.
+    engine::Task Fade(engine::Label3D* text, float from, float to, float time, bool activeOnStart, bool activeOnFinish);
+
+    // The curves of the warp, b being the sequence's progress from 0 to 1.
+    static float TunnelCurve(float b);
+    static float SkyTurn(float b);
+
+private:
+    engine::Task WarpSequence(std::function<void()> onComplete);
+    // One frame of the sky: cross-fade towards the current slot, tunnel narrowing and the turn.
+    void ApplySky(float b, float c);
+    void ResetSky();
+    void SetParticleSpeed(engine::ParticleSystem* system, float c);
+    void FadeZoneText(float from, float to, float time, bool activeOnStart, bool activeOnFinish);
+    void EnsureParticleBuffer();
+
+    int _skyboxIndex = 0;
+    std::vector<engine::Particle> _particles;
+    engine::TaskHandle _warp;
+    engine::TaskHandle _zoneFade;
+};
+
+}  // namespace game

@@ -1,0 +1,321 @@
+#include "ui/UIController.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "common/NumberFormatter.h"
+#include "core/Const.h"
+#include "core/Enemy.h"
+#include "core/GameController.h"
+#include "engine/Resources.h"
+#include "engine/WidgetAlphaGroup.h"
+#include "engine/WidgetButton.h"
+#include "engine/WidgetImage.h"
+#include "engine/WidgetLayout.h"
+#include "engine/WidgetSlider.h"
+#include "engine/WidgetText.h"
+#include "ships/Player.h"
+
+namespace game {
+
+using namespace engine;
+
+namespace {
+
+// The curtain's fade-out: this much opacity every step, one step per 0.01 s of real time.
+constexpr float FadeStep = 0.05f;
+constexpr float FadeStepSeconds = 0.01f;
+
+std::string LayoutSource() {
+    return Resources::ResolveFile(UIController::LayoutPath).value_or(std::string(UIController::LayoutPath));
+}
+
+template <class T>
+constexpr WidgetKind KindOf();
+template <> constexpr WidgetKind KindOf<WidgetText>() { return WidgetKind::Text; }
+template <> constexpr WidgetKind KindOf<WidgetImage>() { return WidgetKind::Image; }
+template <> constexpr WidgetKind KindOf<WidgetButton>() { return WidgetKind::Button; }
+template <> constexpr WidgetKind KindOf<WidgetSlider>() { return WidgetKind::Slider; }
+template <> constexpr WidgetKind KindOf<WidgetAlphaGroup>() { return WidgetKind::AlphaGroup; }
+template <> constexpr WidgetKind KindOf<Widget>() { return WidgetKind::Panel; }
+
+}  // namespace
+
+UIController::UIController() : UIController(WidgetLayout::Load(LayoutPath), LayoutSource()) {}
+
+UIController::UIController(std::unique_ptr<Widget> root, const std::string& sourceName)
+    : _root(std::move(root)), _source(sourceName) {
+    if (!_root) throw std::runtime_error(_source + ": no widget tree");
+    _panelLoading = Require<WidgetAlphaGroup>("panelLoading");
+    _sliderLoading = Require<WidgetSlider>("sliderLoading");
+    _hpBar = Require<Widget>("HPBar");
+    _hpFill = RequireRingFill("HPBar");
+    _hpText = Require<WidgetText>("HPText");
+    _levelFill = RequireRingFill("LevelBar");
+    _levelText = RequireLabel("LevelText");
+    _levelNotification = RequireLabel("LevelNotification");
+    _timeBar = Require<Widget>("TimeBar");
+    _timeFill = RequireRingFill("TimeBar");
+    _timeText = Require<WidgetText>("TimeText");
+    _goldText = Require<WidgetText>("GoldText");
+    _relicGoldText = Require<WidgetText>("RelicGoldText");
+    _preRelicGoldText = Require<WidgetText>("PreRelicGoldText");
+    _diamondText = Require<WidgetText>("DiamondText");
+    _bossFight = Require<WidgetButton>("BossFight");
+    _leaveBossFight = Require<WidgetButton>("LeaveBossFight");
+    _offlineGoldButton = Require<WidgetButton>("OfflineGoldButton");
+    _exitPanel = Require<Widget>("ExitPanel");
+    _exitYes = dynamic_cast<WidgetButton*>(_exitPanel->FindByName("Yes"));
+    _exitNo = dynamic_cast<WidgetButton*>(_exitPanel->FindByName("No"));
+    if (!_exitYes || !_exitNo)
+        throw std::runtime_error(_source + ": " + _exitPanel->Path() + ": needs the buttons \"Yes\" and \"No\"");
+    _offlineIcon = Require<Widget>("offlineIcon");
+    _totalDPSAllies = RequireLabel("TotalDPSAllies");
+    _actualDPS = RequireLabel("ActualDPS");
+
+    _bossFight->onClick.Subscribe(this, &UIController::OnBossFightClick);
+    _leaveBossFight->onClick.Subscribe(this, &UIController::OnLeaveBossFightClick);
+    _exitYes->onClick.Subscribe(this, &UIController::OnExitYesClick);
+    _exitNo->onClick.Subscribe(this, &UIController::Exit);
+
+    StartLoading(true);
+}
+
+UIController::~UIController() {
+    StopAllTasks();
+    // The controller may already be gone (its lists with it); only a living one is unhooked.
+    if (_followed && GameController::Instance == _followed) {
+        _followed->GoldUpdateAction.Unsubscribe(this, &UIController::UpdateGold);
+        _followed->RelicGoldUpdateAction.Unsubscribe(this, &UIController::UpdateRelicGold);
+        _followed->PreRelicGoldUpdateAction.Unsubscribe(this, &UIController::UpdatePreRelicGold);
+        _followed->DiamondUpdateAction.Unsubscribe(this, &UIController::UpdateDiamond);
+        _followed->RefreshTimerAction.Unsubscribe(this, static_cast<void (UIController::*)()>(&UIController::UpdateActualDPS));
+    }
+}
+
+void UIController::Init() {
+    GameController* gc = GameController::Instance;
+    if (!gc || gc == _followed) return;
+    _followed = gc;
+    gc->GoldUpdateAction.Subscribe(this, &UIController::UpdateGold);
+    gc->RelicGoldUpdateAction.Subscribe(this, &UIController::UpdateRelicGold);
+    gc->PreRelicGoldUpdateAction.Subscribe(this, &UIController::UpdatePreRelicGold);
+    gc->DiamondUpdateAction.Subscribe(this, &UIController::UpdateDiamond);
+    gc->RefreshTimerAction.Subscribe(this, static_cast<void (UIController::*)()>(&UIController::UpdateActualDPS));
+    UpdateGold(gc->Gold());
+    UpdateRelicGold(gc->RelicGold());
+    UpdatePreRelicGold(gc->PreRelicGold());
+    UpdateAlliesDPS(_alliesDPS);
+    UpdateDiamond(gc->Diamond());
+}
+
+template <class T>
+T* UIController::Require(const char* name) {
+    Widget* w = _root->Name() == name ? _root.get() : _root->FindByName(name);
+    if (!w) throw std::runtime_error(_source + ": " + _root->Name() + ": missing the widget \"" + name + "\"");
+    T* typed = dynamic_cast<T*>(w);
+    if (!typed || (KindOf<T>() != WidgetKind::Panel && w->Kind() != KindOf<T>()))
+        throw std::runtime_error(_source + ": " + w->Path() + ": must be a " + std::string(Widget::KindName(KindOf<T>())));
+    return typed;
+}
+
+UIController::PostTextLabel UIController::RequireLabel(const char* name) {
+    PostTextLabel label;
+    label.text = Require<WidgetText>(name);
+    label.caption = label.text->Text();
+    return label;
+}
+
+WidgetImage* UIController::RequireRingFill(const char* name) {
+    // A ring is drawn by the image of its first child.
+    Widget* ring = Require<Widget>(name);
+    WidgetImage* fill = ring->ChildCount() > 0 ? dynamic_cast<WidgetImage*>(ring->Child(0)) : nullptr;
+    if (!fill) throw std::runtime_error(_source + ": " + ring->Path() + ": its first child must be the fill image");
+    return fill;
+}
+
+void UIController::PostTextLabel::SetPostText(std::string_view value) {
+    if (value == postText) return;
+    postText.assign(value);
+    text->SetText(caption + postText);
+}
+
+// Loading curtain.
+
+void UIController::StartLoading(bool withSlider) {
+    _fade.Stop();
+    _panelLoading->alpha = 1;
+    _panelLoading->visible = true;
+    _sliderLoading->visible = withSlider;
+}
+
+void UIController::SetLoadingRange(float maximum, float value) {
+    _sliderLoading->SetRange(0, maximum);
+    _sliderLoading->SetValue(value);
+}
+
+void UIController::IncreaseLoadingProgress() {
+    _sliderLoading->SetValue(_sliderLoading->Value() + 1);
+    if (_sliderLoading->Value() == _sliderLoading->Max()) {
+        _sliderLoading->visible = false;
+        FinishLoading();
+    }
+}
+
+void UIController::FinishLoading() {
+    if (_fade.IsRunning()) return;
+    _fade = StartTask(FadeOutLoading());
+}
+
+void UIController::HideLoading() {
+    _fade.Stop();
+    _panelLoading->visible = false;
+}
+
+Task UIController::FadeOutLoading() {
+    while (_panelLoading->alpha > 0) {
+        _panelLoading->alpha -= FadeStep;
+        co_await WaitForSecondsRealtime{FadeStepSeconds};
+    }
+    _panelLoading->alpha = 0;
+    _panelLoading->visible = false;
+}
+
+// Currencies and DPS.
+
+void UIController::UpdateGold(double gold) { _goldText->SetText(std::string(Const::gold) + NumberFormatter::Format(gold)); }
+
+void UIController::UpdateRelicGold(double relicGold) {
+    _relicGoldText->SetText(std::string(Const::relicGold) + NumberFormatter::Format(relicGold));
+}
+
+void UIController::UpdatePreRelicGold(double preRelicGold) {
+    _preRelicGoldText->SetText(std::string(Const::preRelicGold) + NumberFormatter::Format(preRelicGold));
+}
+
+void UIController::UpdateDiamond(int diamond) {
+    // Never abbreviated: diamonds stay small enough to show whole.
+    _diamondText->SetText(std::string(Const::diamond) + std::string(Const::stringSpace) + std::to_string(diamond));
+}
+
+void UIController::UpdateAlliesDPS(double alliesDPS) {
+    _alliesDPS = alliesDPS;
+    _totalDPSAllies.SetPostText(NumberFormatter::Format(alliesDPS));
+}
+
+void UIController::UpdateActualDPS() {
+    GameController* gc = GameController::Instance;
+    Player* player = gc ? gc->player : nullptr;
+    if (!player) return;
+    UpdateActualDPS(player->damageAcumulated);
+    player->damageAcumulated = 0;
+}
+
+void UIController::UpdateActualDPS(double playerDamageSinceLastCall) {
+    dpsHistory = dpsHistory * 0.5 + playerDamageSinceLastCall * 5.0;
+    _actualDPS.SetPostText(NumberFormatter::Format(dpsHistory + _alliesDPS));
+}
+
+// Enemy and level.
+
+void UIController::UpdateHP(const Enemy* enemy, bool resize) {
+    if (!enemy) return;
+    _hpFill->SetFillAmount(static_cast<float>(enemy->hitPoints / enemy->maxHitPoints));
+    _hpText->SetText(NumberFormatter::Format(enemy->hitPoints) + std::string(Const::stringBar) +
+                     NumberFormatter::Format(enemy->maxHitPoints));
+}
+
+void UIController::UpdateLevel(int level) { _levelText.SetPostText(std::to_string(level)); }
+
+void UIController::NotifiyNewLevel(int level) { _levelNotification.SetPostText(std::to_string(level)); }
+
+void UIController::UpdateEnemyKill(int kills, int total) {
+    _levelFill->SetFillAmount(total > 0 ? static_cast<float>(kills) / static_cast<float>(total) : 0.0f);
+}
+
+// Boss fight.
+
+void UIController::ShowTimer(bool shown) {
+    _timeBar->visible = shown;
+    _timeText->visible = shown;
+}
+
+void UIController::ShowBossFightButton(bool shown) { _bossFight->visible = shown; }
+
+void UIController::ShowLeaveBossFightButton(bool shown) { _leaveBossFight->visible = shown; }
+
+void UIController::UpdateTimer(float timeRemaining, float totalTime) {
+    _timeFill->SetFillAmount(timeRemaining / totalTime);
+    char buffer[64];
+    _timeText->SetText(FormatTwoDecimals(timeRemaining, buffer, sizeof(buffer)));
+}
+
+std::string_view UIController::FormatTwoDecimals(double value, char* buffer, size_t size) {
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15) {
+        // Not a number, infinite, or too large to have a fraction worth rounding.
+        int n = std::snprintf(buffer, size, "%.2f", value);
+        return std::string_view(buffer, n < 0 ? 0 : std::min(static_cast<size_t>(n), size - 1));
+    }
+    // The exact decimal digits of the value (a double below 1e15 needs far fewer than 40 fraction
+    // digits to decide the rounding), then round half away from zero at the second decimal.
+    char exact[96];
+    std::snprintf(exact, sizeof(exact), "%.40f", std::fabs(value));
+    char* point = std::strchr(exact, '.');
+    char digits[64];  // integer digits followed by two decimals
+    size_t length = static_cast<size_t>(point - exact);
+    std::memcpy(digits, exact, length);
+    digits[length] = point[1];
+    digits[length + 1] = point[2];
+    length += 2;
+    if (point[3] >= '5') {
+        size_t i = length;
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i == 0) {
+            std::memmove(digits + 1, digits, length);
+            digits[0] = '1';
+            ++length;
+        } else {
+            ++digits[i - 1];
+        }
+    }
+    bool zero = true;
+    for (size_t i = 0; i < length; ++i)
+        if (digits[i] != '0') zero = false;
+    size_t out = 0;
+    auto put = [&](char c) {
+        if (out + 1 < size) buffer[out++] = c;
+    };
+    if (value < 0 && !zero) put('-');
+    for (size_t i = 0; i < length; ++i) {
+        if (i == length - 2) put('.');
+        put(digits[i]);
+    }
+    buffer[out] = '\0';
+    return std::string_view(buffer, out);
+}
+
+// Other readouts.
+
+void UIController::UpdateOfflineGold(double offlineGold) {
+    if (offlineGold >= 1) _offlineGoldButton->visible = true;
+}
+
+void UIController::ShowOfflineIcon(bool shown) { _offlineIcon->visible = shown; }
+
+void UIController::Exit() { _exitPanel->visible = !_exitPanel->visible; }
+
+void UIController::OnBossFightClick() {
+    if (_bossFightAction) _bossFightAction();
+}
+
+void UIController::OnLeaveBossFightClick() {
+    if (_leaveBossFightAction) _leaveBossFightAction();
+}
+
+void UIController::OnExitYesClick() {
+    if (_exitAction) _exitAction();
+}
+
+}  // namespace game

@@ -1,0 +1,160 @@
+#pragma once
+// The main screen's heads-up display: currency readouts, the enemy's health ring, the level ring and
+// number, the boss timer and boss buttons, the DPS readouts, the offline indicator, the exit question
+// and the loading curtain. It owns the widget tree built from the layout "UI/HUD" and only shows what it
+// is told: the game controller calls it and decides every game state itself. What the boss buttons and
+// the exit question's yes button do is handed in as callbacks; only Init reaches for the game
+// controller, to follow its currency and refresh callback lists.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/Task.h"
+#include "engine/Widget.h"
+
+namespace engine {
+class WidgetAlphaGroup;
+class WidgetButton;
+class WidgetImage;
+class WidgetSlider;
+class WidgetText;
+}  // namespace engine
+
+namespace game {
+
+class Enemy;
+class GameController;
+
+class UIController : public engine::TaskHost {
+public:
+    static constexpr std::string_view LayoutPath = "UI/HUD";
+
+    // Builds the HUD from "UI/HUD" and shows the loading curtain with its bar. Throws std::runtime_error
+    // naming the layout file and the widget when the layout is missing, malformed or lacks a widget the
+    // HUD needs (or has it with the wrong type).
+    UIController();
+    // The same from a tree already built (tests, or a layout given as text through WidgetLayout::Parse).
+    explicit UIController(std::unique_ptr<engine::Widget> root, const std::string& sourceName = "HUD");
+    ~UIController() override;
+
+    engine::Widget& Root() { return *_root; }
+    const engine::Widget& Root() const { return *_root; }
+
+    // Loading curtain. The roster loading sets the bar's range and fills it one enemy at a time; once
+    // full, the bar hides and the curtain fades out (on real time: the game is paused while loading).
+    void StartLoading(bool withSlider);
+    void SetLoadingRange(float maximum, float value);
+    void IncreaseLoadingProgress();
+    void FinishLoading();
+    // Hides the curtain at once, without the fade.
+    void HideLoading();
+
+    // Once the saved game is applied: follows the game controller's gold, relic gold, pre-relic gold
+    // and diamond change lists and its refresh list (the current DPS), and shows the current amounts.
+    // Nothing happens without a game controller.
+    void Init();
+
+    // Currencies: the symbol, then the amount (diamonds as a plain integer).
+    void UpdateGold(double gold);
+    void UpdateRelicGold(double relicGold);
+    void UpdatePreRelicGold(double preRelicGold);
+    void UpdateDiamond(int diamond);
+
+    // DPS readouts. The current DPS runs every 0.1 s: the tap damage dealt since the last call is
+    // smoothed, each call halving the weight of the past (so steady tapping settles at the tap damage
+    // per second), and the allies' total DPS (the last UpdateAlliesDPS) is added. The variant without
+    // arguments takes the player's accumulated damage from the game controller and clears it.
+    void UpdateAlliesDPS(double alliesDPS);
+    void UpdateActualDPS();
+    void UpdateActualDPS(double playerDamageSinceLastCall);
+
+    // Enemy and level. UpdateHP with no enemy does nothing; resize is left to the front end, which
+    // sizes a label to its text when drawing. A total of 0 kills per level (which the game never
+    // passes) empties the ring.
+    void UpdateHP(const Enemy* enemy, bool resize);
+    void UpdateLevel(int level);
+    void NotifiyNewLevel(int level);
+    void UpdateEnemyKill(int kills, int total);
+
+    // Boss fight: the timer (ring and text), the "BossFight" and "LeaveBossFight" buttons.
+    void ShowTimer(bool shown);
+    void ShowBossFightButton(bool shown);
+    void ShowLeaveBossFightButton(bool shown);
+    // The remaining time with two decimals ("29.50") and the ring at remaining / total.
+    void UpdateTimer(float timeRemaining, float totalTime);
+
+    // Shows the offline-earnings button once there is at least 1 gold to collect.
+    void UpdateOfflineGold(double offlineGold);
+    // The indicator shown while the network time is missing.
+    void ShowOfflineIcon(bool shown);
+    // Back key with no window open: shows the exit question, or hides it again.
+    void Exit();
+
+    void SetBossFightAction(std::function<void()> action) { _bossFightAction = std::move(action); }
+    void SetLeaveBossFightAction(std::function<void()> action) { _leaveBossFightAction = std::move(action); }
+    void SetExitAction(std::function<void()> action) { _exitAction = std::move(action); }
+
+    // "0.00": two decimals, an exact half rounding away from zero. Writes into buffer (at least 32 bytes)
+    // and returns the text, so the per-frame timer needs no allocation.
+    static std::string_view FormatTwoDecimals(double value, char* buffer, size_t size);
+
+    // Smoothed tap damage per second (see UpdateActualDPS).
+    double dpsHistory = 0;
+
+private:
+    // A label made of a fixed caption (the layout's text, until the localized labels take it over) and
+    // a text put after it.
+    struct PostTextLabel {
+        engine::WidgetText* text = nullptr;
+        std::string caption;
+        std::string postText;
+        void SetPostText(std::string_view value);
+    };
+
+    template <class T>
+    T* Require(const char* name);
+    PostTextLabel RequireLabel(const char* name);
+    engine::WidgetImage* RequireRingFill(const char* name);
+    engine::Task FadeOutLoading();
+    void OnBossFightClick();
+    void OnLeaveBossFightClick();
+    void OnExitYesClick();
+
+    std::unique_ptr<engine::Widget> _root;
+    std::string _source;
+
+    engine::WidgetAlphaGroup* _panelLoading;
+    engine::WidgetSlider* _sliderLoading;
+    engine::Widget* _hpBar;
+    engine::WidgetImage* _hpFill;
+    engine::WidgetText* _hpText;
+    engine::WidgetImage* _levelFill;
+    PostTextLabel _levelText;
+    PostTextLabel _levelNotification;
+    engine::Widget* _timeBar;
+    engine::WidgetImage* _timeFill;
+    engine::WidgetText* _timeText;
+    engine::WidgetText* _goldText;
+    engine::WidgetText* _relicGoldText;
+    engine::WidgetText* _preRelicGoldText;
+    engine::WidgetText* _diamondText;
+    engine::WidgetButton* _bossFight;
+    engine::WidgetButton* _leaveBossFight;
+    engine::WidgetButton* _offlineGoldButton;
+    engine::Widget* _exitPanel;
+    engine::WidgetButton* _exitYes;
+    engine::WidgetButton* _exitNo;
+    engine::Widget* _offlineIcon;
+    PostTextLabel _totalDPSAllies;
+    PostTextLabel _actualDPS;
+
+    engine::TaskHandle _fade;
+    double _alliesDPS = 0;
+    GameController* _followed = nullptr;  // whose callback lists Init subscribed to
+    std::function<void()> _bossFightAction;
+    std::function<void()> _leaveBossFightAction;
+    std::function<void()> _exitAction;
+};
+
+}  // namespace game
