@@ -28,7 +28,7 @@ public:
     bool HasKey(const std::string& key) const;
     void DeleteKey(const std::string& key);
 
-    // The store the game uses (PlayerPrefs-like); its path is set at start-up.
+    // The store the game uses for the player's preferences; its path is set at start-up.
     static Settings& Shared();
 
 private:

@@ -68,7 +68,9 @@ TEST_F(VirtualTimers, FiresOnceWhenTheDeadlinePasses) {
 
 TEST_F(VirtualTimers, FireInDeadlineOrderWithTheClockAtEachDeadline) {
     std::vector<std::pair<std::string, int64_t>> fired;
-    auto record = [&](std::string name) { return [&, name] { fired.emplace_back(name, TimeSource::MonotonicTicks()); }; };
+    auto record = [&](std::string name) {
+        return [&, name] { fired.emplace_back(name, TimeSource::MonotonicTicks()); };
+    };
     OneShotTimer a(300, record("a")), b(100, record("b")), c(200, record("c")), d(100, record("d"));
     a.Start();
     b.Start();

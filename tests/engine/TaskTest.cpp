@@ -197,7 +197,7 @@ TEST_F(TaskTest, EndOfFrameResumesAfterTheTaskPhaseOfTheSameFrame) {
     Frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"task", "late update", "end of frame"}));
     Frames(1);
-    EXPECT_EQ(log.back(), "next frame");
+    EXPECT_EQ(log, (std::vector<std::string>{"task", "late update", "end of frame", "next frame", "late update"}));
 }
 
 TEST_F(TaskTest, ShortTasksReuseTheirFrames) {

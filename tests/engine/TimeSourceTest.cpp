@@ -72,7 +72,8 @@ TEST(RealTimeSource, FollowsTheMachineClocks) {
     EXPECT_EQ(utc.Kind(), DateTimeKind::Utc);
     const auto unixSeconds = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::system_clock::now().time_since_epoch()).count();
-    const DateTime expected = DateTime::FromParts(1970, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc).AddSeconds(double(unixSeconds));
+    const DateTime unixEpoch = DateTime::FromParts(1970, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc);
+    const DateTime expected = unixEpoch.AddSeconds(double(unixSeconds));
     EXPECT_LT(std::llabs((utc - expected).Ticks()), 60 * TimeSpan::TicksPerSecond);
 
     const DateTime local = TimeSource::LocalNow();

@@ -127,9 +127,12 @@ TEST(ConsoleTest, TenKillsBringTheBossAndItsKillWarpsToLevelTwo) {
     EXPECT_EQ(s["stage"], "boss");
     EXPECT_TRUE(s["enemy"]["isBoss"].get<bool>());
     EXPECT_NEAR(s["enemy"]["maxHitPoints"].get<double>(), 7 * 20 * 1.5299999713897705, 1e-9);
-    EXPECT_EQ(s["timeRemaining"], 30);
+    // The timer started when the boss came forward, half a second before this reading.
+    const double t0 = s["timeRemaining"];
+    EXPECT_GT(t0, 29.0);
+    EXPECT_LT(t0, 30.0);
     game.Send("advance 1");
-    EXPECT_NEAR(game.Send("state")["timeRemaining"].get<double>(), 29, 0.05);
+    EXPECT_NEAR(game.Send("state")["timeRemaining"].get<double>(), t0 - 1, 0.03);
 
     s = KillCurrent(game);
     EXPECT_EQ(s["stage"], "warp");
@@ -165,7 +168,7 @@ TEST(ConsoleTest, ALostBossFightEntersThePreBossStageAndBossCallsItAgain) {
     EXPECT_EQ(game.Send("boss")["ok"], true);
     s = KillCurrent(game);
     EXPECT_EQ(s["stage"], "boss");
-    EXPECT_EQ(s["timeRemaining"], 30);
+    EXPECT_GT(s["timeRemaining"].get<double>(), 29.0);
     EXPECT_EQ(game.Send("leaveboss")["ok"], true);
     EXPECT_EQ(game.Send("state")["stage"], "preBoss");
 }
@@ -186,7 +189,7 @@ TEST(ConsoleTest, TheSameSeedGivesTheSameZoneAndTheSameGold) {
 }
 
 TEST(ConsoleTest, TheClockBecomesAvailableAgainstALocalTimeServer) {
-    testing_support::SntpResponder server;
+    game::test::SntpResponder server;
     ConsoleProcess game({"--ntp-server", "127.0.0.1:" + std::to_string(server.Port()), "--start-time",
                          "2026-05-01T10:00:00"});
     nlohmann::json s;

@@ -18,6 +18,8 @@ class CameraControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Reset();
+        // An empty frame brings the task scheduler's frame count in line with the reset loop.
+        engine::FrameLoop::Instance().RunFrame(0);
         allyNodes.clear();
         rig = engine::Node::Create("rig");
         cam = rig->CreateChild("camera");
@@ -43,8 +45,6 @@ protected:
         engine::FrameLoop::Instance().Reset();
         engine::TaskScheduler::Instance().StopAll();
         engine::Scene::Current().Clear();
-        // An empty frame brings the task scheduler's frame count in line with the reset loop.
-        engine::FrameLoop::Instance().RunFrame(0);
     }
     static void RunFrames(int count, double dt = 1 / 45.0) {
         for (int i = 0; i < count; ++i) engine::FrameLoop::Instance().RunFrame(dt);

@@ -24,6 +24,8 @@ class WarpFXControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Reset();
+        // An empty frame brings the task scheduler's frame count in line with the reset loop.
+        engine::FrameLoop::Instance().RunFrame(0);
         engine::Node* root = engine::Node::Create("scene");
         sound = root->AddComponent<SoundController>();
         skyCam = root->CreateChild("skyCam");
@@ -55,8 +57,6 @@ protected:
         engine::FrameLoop::Instance().Reset();
         engine::TaskScheduler::Instance().StopAll();
         engine::Scene::Current().Clear();
-        // An empty frame brings the task scheduler's frame count in line with the reset loop.
-        engine::FrameLoop::Instance().RunFrame(0);
     }
     static void RunFrames(int count) {
         for (int i = 0; i < count; ++i) engine::FrameLoop::Instance().RunFrame(Frame);

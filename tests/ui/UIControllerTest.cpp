@@ -1,0 +1,369 @@
+#include "ui/UIController.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "common/NumberFormatter.h"
+#include "core/Enemy.h"
+#include "core/GameController.h"
+#include "engine/FrameLoop.h"
+#include "engine/Node.h"
+#include "engine/Resources.h"
+#include "engine/Task.h"
+#include "engine/WidgetAlphaGroup.h"
+#include "engine/WidgetButton.h"
+#include "engine/WidgetImage.h"
+#include "engine/WidgetInput.h"
+#include "engine/WidgetLayout.h"
+#include "engine/WidgetSlider.h"
+#include "engine/WidgetText.h"
+#include "ships/Player.h"
+
+using namespace game;
+using engine::Widget;
+using engine::WidgetKind;
+
+namespace {
+
+class UIControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clean();
+        engine::Resources::ClearRoots();
+        engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
+        NumberFormatter::style = NumberFormatter::Style::Simplified;
+        ui = std::make_unique<UIController>();
+    }
+    void TearDown() override {
+        ui.reset();
+        Clean();
+    }
+    static void Clean() {
+        engine::TaskScheduler::Instance().StopAll();
+        engine::Scene::Current().Clear();
+        engine::FrameLoop::Instance().Reset();
+    }
+    static void Frames(int n, double dt) {
+        for (int i = 0; i < n; ++i) engine::FrameLoop::Instance().RunFrame(dt);
+    }
+
+    Widget& W(const char* name) {
+        Widget* w = ui->Root().FindByName(name);
+        if (!w) throw std::runtime_error(std::string("no widget ") + name);
+        return *w;
+    }
+    std::string Text(const char* name) { return dynamic_cast<engine::WidgetText&>(W(name)).Text(); }
+    float RingFill(const char* name) { return dynamic_cast<engine::WidgetImage&>(*W(name).Child(0)).FillAmount(); }
+    // Clicks the way the front end does: pointer down and up at the widget's centre.
+    void ClickAt(const Widget& w) {
+        engine::Rect r = w.CanvasRect();
+        glm::vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
+        engine::WidgetInput input(ui->Root());
+        input.PointerDown(centre);
+        input.PointerUp(centre);
+    }
+
+    std::unique_ptr<UIController> ui;
+};
+
+}  // namespace
+
+TEST_F(UIControllerTest, LayoutHasEveryWidgetTheHudNeedsOnce) {
+    const std::map<std::string, WidgetKind> needed = {
+        {"panelLoading", WidgetKind::AlphaGroup}, {"sliderLoading", WidgetKind::Slider},
+        {"HPBar", WidgetKind::Image},             {"HPText", WidgetKind::Text},
+        {"LevelBar", WidgetKind::Image},          {"LevelText", WidgetKind::Text},
+        {"LevelNotification", WidgetKind::Text},  {"TimeBar", WidgetKind::Image},
+        {"TimeText", WidgetKind::Text},           {"GoldText", WidgetKind::Text},
+        {"RelicGoldText", WidgetKind::Text},      {"PreRelicGoldText", WidgetKind::Text},
+        {"DiamondText", WidgetKind::Text},        {"BossFight", WidgetKind::Button},
+        {"LeaveBossFight", WidgetKind::Button},   {"OfflineGoldButton", WidgetKind::Button},
+        {"ExitPanel", WidgetKind::Panel},         {"offlineIcon", WidgetKind::Image},
+        {"TotalDPSAllies", WidgetKind::Text},     {"ActualDPS", WidgetKind::Text},
+        {"dpsBonusTimerText", WidgetKind::Text},
+    };
+    std::map<std::string, int> seen;
+    auto count = [&](auto& self, const Widget& w) -> void {
+        ++seen[w.Name()];
+        for (size_t i = 0; i < w.ChildCount(); ++i) self(self, *w.Child(i));
+    };
+    count(count, ui->Root());
+    EXPECT_EQ(ui->Root().Name(), "HUD");
+    for (const auto& [name, kind] : needed) {
+        EXPECT_EQ(seen[name], 1) << name;
+        Widget* w = ui->Root().FindByName(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_EQ(w->Kind(), kind) << name;
+        engine::Rect r = w->CanvasRect();  // on the canvas
+        EXPECT_GE(r.x, 0) << name;
+        EXPECT_GE(r.y, 0) << name;
+        EXPECT_LE(r.x + r.width, Widget::CanvasWidth) << name;
+        EXPECT_LE(r.y + r.height, Widget::CanvasHeight) << name;
+    }
+    EXPECT_EQ(ui->Root().Lookup("HUD/BossFight"), &W("BossFight"));
+    for (const char* ring : {"HPBar", "LevelBar", "TimeBar"})
+        EXPECT_EQ(dynamic_cast<engine::WidgetImage&>(*W(ring).Child(0)).fillMethod, engine::FillMethod::Radial) << ring;
+}
+
+TEST_F(UIControllerTest, StartsWithTheCurtainAndNoBossControls) {
+    EXPECT_TRUE(W("panelLoading").visible);
+    EXPECT_FLOAT_EQ(W("panelLoading").alpha, 1);
+    EXPECT_TRUE(W("sliderLoading").visible);
+    for (const char* hidden : {"BossFight", "LeaveBossFight", "TimeBar", "TimeText", "ExitPanel", "OfflineGoldButton"})
+        EXPECT_FALSE(W(hidden).visible) << hidden;
+    // The curtain swallows taps while it is up.
+    EXPECT_EQ(ui->Root().HitTest({540, 300}), ui->Root().FindByName("Curtain"));
+    ui->HideLoading();
+    EXPECT_EQ(ui->Root().HitTest({540, 1000}), nullptr);  // the battle view: a tap on the game
+}
+
+TEST_F(UIControllerTest, MissingOrMistypedWidgetsAreNamed) {
+    struct Case { const char* layout; const char* expected; };
+    const Case cases[] = {
+        {R"({"name": "HUD"})", "test.json: HUD: missing the widget \"panelLoading\""},
+        {R"({"name": "HUD", "children": [{"name": "panelLoading"}]})", "test.json: HUD/panelLoading: must be a group"},
+    };
+    for (const Case& c : cases) {
+        try {
+            UIController broken(engine::WidgetLayout::Parse(c.layout, "test.json"), "test.json");
+            ADD_FAILURE() << c.layout;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(UIControllerTest, HitPointsRingAndText) {
+    struct Case { double hp, max; const char* text; float fill; };
+    const Case cases[] = {
+        {20, 20, "20 / 20", 1},
+        {10, 20, "10 / 20", 0.5f},
+        {0, 140, "0 / 140", 0},
+        {999.9, 1000, "999 / 1.00A", 0.9999f},
+        {1234.5, 5000, "1.23A / 5.00A", 0.2469f},
+        {2.5e6, 1e7, "2.50B / 10.00B", 0.25f},
+    };
+    Enemy enemy;
+    for (const Case& c : cases) {
+        enemy.maxHitPoints = c.max;
+        enemy.hitPoints = c.hp;
+        ui->UpdateHP(&enemy, false);
+        EXPECT_EQ(Text("HPText"), c.text);
+        EXPECT_NEAR(RingFill("HPBar"), c.fill, 1e-4) << c.text;
+    }
+    ui->UpdateHP(nullptr, true);  // no enemy: nothing changes
+    EXPECT_EQ(Text("HPText"), "2.50B / 10.00B");
+}
+
+TEST_F(UIControllerTest, TimerShowsTwoDecimals) {
+    struct Case { double seconds; const char* text; };
+    const Case cases[] = {
+        {29.5, "29.50"}, {30, "30.00"}, {0, "0.00"}, {0.004, "0.00"}, {9.999, "10.00"}, {99.996, "100.00"},
+        {0.125, "0.13"},  // an exact half rounds away from zero
+        {0.375, "0.38"},  {1.005, "1.00"},  // 1.005 is stored just below the half
+        {-1.5, "-1.50"},  {-0.001, "0.00"},
+    };
+    char buffer[64];
+    for (const Case& c : cases) EXPECT_EQ(UIController::FormatTwoDecimals(c.seconds, buffer, sizeof(buffer)), c.text) << c.seconds;
+
+    ui->ShowTimer(true);
+    EXPECT_TRUE(W("TimeBar").visible);
+    EXPECT_TRUE(W("TimeText").visible);
+    ui->UpdateTimer(29.5f, 30);
+    EXPECT_EQ(Text("TimeText"), "29.50");
+    EXPECT_NEAR(RingFill("TimeBar"), 29.5f / 30, 1e-6);
+    ui->UpdateTimer(7.25f, 30);
+    EXPECT_EQ(Text("TimeText"), "7.25");
+    ui->ShowTimer(false);
+    EXPECT_FALSE(W("TimeBar").visible);
+    EXPECT_FALSE(W("TimeText").visible);
+}
+
+TEST_F(UIControllerTest, BossButtonsShowAndReachTheirCallbacks) {
+    ui->HideLoading();
+    int fights = 0, leaves = 0;
+    ui->SetBossFightAction([&] { ++fights; });
+    ui->SetLeaveBossFightAction([&] { ++leaves; });
+    Widget& fight = W("BossFight");
+    Widget& leave = W("LeaveBossFight");
+
+    ClickAt(fight);  // hidden: the press goes to the game
+    EXPECT_EQ(fights, 0);
+
+    ui->ShowBossFightButton(true);
+    EXPECT_TRUE(fight.visible);
+    ClickAt(fight);
+    EXPECT_EQ(fights, 1);
+    EXPECT_EQ(leaves, 0);
+
+    ui->ShowBossFightButton(false);
+    ui->ShowLeaveBossFightButton(true);
+    EXPECT_FALSE(fight.visible);
+    ClickAt(leave);
+    EXPECT_EQ(fights, 1);
+    EXPECT_EQ(leaves, 1);
+    ui->ShowLeaveBossFightButton(false);
+    ClickAt(leave);
+    EXPECT_EQ(leaves, 1);
+
+    ui->SetBossFightAction(nullptr);
+    ui->ShowBossFightButton(true);
+    EXPECT_TRUE(dynamic_cast<engine::WidgetButton&>(fight).Click());  // no action given: harmless
+}
+
+TEST_F(UIControllerTest, CurrencyReadouts) {
+    ui->UpdateGold(0);
+    EXPECT_EQ(Text("GoldText"), "$ 0");
+    ui->UpdateGold(1500);
+    EXPECT_EQ(Text("GoldText"), "$ 1.50A");
+    ui->UpdateRelicGold(12345);
+    EXPECT_EQ(Text("RelicGoldText"), "& 12.34A");
+    ui->UpdatePreRelicGold(7.9);
+    EXPECT_EQ(Text("PreRelicGoldText"), "* 7");
+    ui->UpdateDiamond(1234);  // never abbreviated
+    EXPECT_EQ(Text("DiamondText"), "\u00BA 1234");
+}
+
+TEST_F(UIControllerTest, LevelNumberNoticeAndKillRing) {
+    ui->UpdateLevel(7);
+    EXPECT_EQ(Text("LevelText"), "Level 7");
+    ui->UpdateLevel(12);
+    EXPECT_EQ(Text("LevelText"), "Level 12");
+    ui->NotifiyNewLevel(13);
+    EXPECT_EQ(Text("LevelNotification"), "Level 13");
+    EXPECT_EQ(Text("LevelText"), "Level 12");
+    ui->UpdateEnemyKill(3, 10);
+    EXPECT_FLOAT_EQ(RingFill("LevelBar"), 0.3f);
+    ui->UpdateEnemyKill(14, 10);  // the pre-boss stage counts on past the level's total
+    EXPECT_FLOAT_EQ(RingFill("LevelBar"), 1);
+    ui->UpdateEnemyKill(0, 0);
+    EXPECT_FLOAT_EQ(RingFill("LevelBar"), 0);
+}
+
+TEST_F(UIControllerTest, CurrentDpsIsSmoothedAndDecaysToTheAllies) {
+    ui->UpdateAlliesDPS(100);
+    EXPECT_EQ(Text("TotalDPSAllies"), "Allies DPS 100");
+    // Steady tapping of 10 damage per 0.1 s settles at 100 per second.
+    for (int i = 0; i < 60; ++i) ui->UpdateActualDPS(10);
+    EXPECT_DOUBLE_EQ(ui->dpsHistory, 100);
+    EXPECT_EQ(Text("ActualDPS"), "DPS 200");
+    // Then each step without taps halves the tap part.
+    const char* decay[] = {"DPS 150", "DPS 125", "DPS 112", "DPS 106"};
+    for (const char* expected : decay) {
+        ui->UpdateActualDPS(0);
+        EXPECT_EQ(Text("ActualDPS"), expected);
+    }
+    ui->UpdateAlliesDPS(2500);
+    EXPECT_EQ(Text("TotalDPSAllies"), "Allies DPS 2.50A");
+}
+
+TEST_F(UIControllerTest, InitFollowsTheGameController) {
+    GameController controller;
+    Player player;
+    controller.player = &player;
+    controller.Diamond(7);
+    controller.PreRelicGold(3);
+    GameController::Instance = &controller;
+    ui->Init();
+    EXPECT_EQ(Text("GoldText"), "$ 0");
+    EXPECT_EQ(Text("DiamondText"), "\u00BA 7");
+    EXPECT_EQ(Text("PreRelicGoldText"), "* 3");
+    controller.Diamond(9);
+    EXPECT_EQ(Text("DiamondText"), "\u00BA 9");
+    player.damageAcumulated = 4;
+    controller.RefreshTimerAction.Invoke();  // every 0.1 s: the taps since the last refresh
+    EXPECT_DOUBLE_EQ(ui->dpsHistory, 20);
+    EXPECT_EQ(player.damageAcumulated, 0);
+    EXPECT_EQ(Text("ActualDPS"), "DPS 20");
+
+    ui.reset();  // a destroyed HUD leaves the controller's lists
+    EXPECT_TRUE(controller.DiamondUpdateAction.Empty());
+    EXPECT_TRUE(controller.RefreshTimerAction.Empty());
+    controller.Diamond(10);
+    GameController::Instance = nullptr;
+}
+
+TEST_F(UIControllerTest, LoadingBarFillsThenTheCurtainFadesOnRealTime) {
+    auto& panel = W("panelLoading");
+    auto& bar = dynamic_cast<engine::WidgetSlider&>(W("sliderLoading"));
+    engine::FrameLoop::Instance().SetTimeScale(0);  // the game is paused while loading
+    ui->SetLoadingRange(3, 0);
+    ui->IncreaseLoadingProgress();
+    ui->IncreaseLoadingProgress();
+    EXPECT_EQ(bar.Value(), 2);
+    EXPECT_TRUE(bar.visible);
+    Frames(5, 0.02);
+    EXPECT_FLOAT_EQ(panel.alpha, 1);  // nothing fades before the bar is full
+    ui->IncreaseLoadingProgress();
+    EXPECT_FALSE(bar.visible);
+    EXPECT_TRUE(panel.visible);
+    float last = panel.alpha;
+    EXPECT_LT(last, 1);
+    int frames = 0;
+    while (panel.visible && frames < 100) {
+        Frames(1, 0.02);
+        ++frames;
+        if (panel.visible) {
+            EXPECT_LT(panel.alpha, last);
+            last = panel.alpha;
+        }
+    }
+    EXPECT_FALSE(panel.visible);
+    EXPECT_GE(frames, 19);  // 0.05 per step
+    EXPECT_LE(frames, 21);
+}
+
+TEST_F(UIControllerTest, ReloadCurtainHasNoBarAndCanBeRestarted) {
+    auto& panel = W("panelLoading");
+    ui->HideLoading();
+    EXPECT_FALSE(panel.visible);
+    ui->StartLoading(false);
+    EXPECT_TRUE(panel.visible);
+    EXPECT_FALSE(W("sliderLoading").visible);
+    ui->FinishLoading();
+    Frames(5, 0.02);
+    EXPECT_LT(panel.alpha, 0.8f);
+    ui->StartLoading(true);  // a new load stops the fade and shows the curtain fully again
+    Frames(5, 0.02);
+    EXPECT_FLOAT_EQ(panel.alpha, 1);
+    EXPECT_TRUE(W("sliderLoading").visible);
+    ui->FinishLoading();
+    Frames(30, 0.02);
+    EXPECT_FALSE(panel.visible);
+}
+
+TEST_F(UIControllerTest, ExitQuestionToggles) {
+    ui->HideLoading();
+    int exits = 0;
+    ui->SetExitAction([&] { ++exits; });
+    ui->Exit();
+    EXPECT_TRUE(W("ExitPanel").visible);
+    ui->Exit();
+    EXPECT_FALSE(W("ExitPanel").visible);
+    ui->Exit();
+    // Its backdrop takes every tap away from the game.
+    EXPECT_EQ(ui->Root().HitTest({540, 100}), ui->Root().Find("ExitPanel/Backdrop"));
+    ClickAt(*ui->Root().Find("ExitPanel/Box/No"));
+    EXPECT_FALSE(W("ExitPanel").visible);
+    EXPECT_EQ(exits, 0);
+    ui->Exit();
+    ClickAt(*ui->Root().Find("ExitPanel/Box/Yes"));
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(UIControllerTest, OfflineGoldButtonAndIcon) {
+    ui->UpdateOfflineGold(0.5);
+    EXPECT_FALSE(W("OfflineGoldButton").visible);
+    ui->UpdateOfflineGold(1);
+    EXPECT_TRUE(W("OfflineGoldButton").visible);
+    ui->UpdateOfflineGold(0);  // only collecting hides it
+    EXPECT_TRUE(W("OfflineGoldButton").visible);
+    ui->ShowOfflineIcon(true);
+    EXPECT_TRUE(W("offlineIcon").visible);
+    ui->ShowOfflineIcon(false);
+    EXPECT_FALSE(W("offlineIcon").visible);
+}
