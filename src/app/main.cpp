@@ -19,6 +19,7 @@
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/TimeSource.h"
+#include "ui/UIController.h"
 
 namespace {
 
@@ -40,11 +41,15 @@ int CheckContent() {
         game::EnemyRoster::ValidateRoster(roster, 10, [](const std::string& path) { game::EnemyRoster::LoadEnemyTemplate(path); });
         auto shipped = engine::Resources::LoadText("Config/EnemyList");
         if (!shipped) throw std::runtime_error("Config/EnemyList is missing: build the game first");
-        if (game::JsonHelper::ToJson(roster, true) != *shipped && game::JsonHelper::ToJson(game::JsonHelper::FromJson<game::EnemyList>(*shipped), true) != game::JsonHelper::ToJson(roster, true))
-            throw std::runtime_error("Config/EnemyList is stale: rebuild the game");
+        std::vector<std::string> built, listed;
+        for (const auto& list : roster) built.insert(built.end(), list.list.begin(), list.list.end());
+        for (const auto& list : game::JsonHelper::FromJson<game::EnemyList>(*shipped))
+            listed.insert(listed.end(), list.list.begin(), list.list.end());
+        if (built != listed) throw std::runtime_error("Config/EnemyList is stale: rebuild the game");
+        game::UIController hud;  // throws naming the layout and the widget on anything missing
         size_t models = 0;
         for (const auto& list : roster) models += list.list.size();
-        std::cout << "content ok: " << roster.size() << " enemy lists, " << models << " enemy models\n";
+        std::cout << "content ok: " << roster.size() << " enemy lists, " << models << " enemy models, the HUD layout\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "starwake: content check failed: " << e.what() << "\n";

@@ -247,7 +247,7 @@ void GameController::EnemyDestroyAction() {
         timedStage = false;
         warping = true;
         if (uiController) {
-            uiController->ShowLeaveBossFightButton(false);
+            uiController->EnableLeaveBossButton(false);
             uiController->NotifiyNewLevel(level + 1);
         }
         if (warpController) warpController->Warp([this] { ChangeLevel(); }, level + 1);
@@ -295,9 +295,9 @@ void GameController::UpdateActiveEnemy() {
     if (uiController) uiController->UpdateHP(enemy(), true);
     timedStage = enemy() && enemy()->isBoss;
     if (uiController) {
-        uiController->ShowTimer(timedStage);
-        uiController->ShowBossFightButton(preBossStage);
-        uiController->ShowLeaveBossFightButton(timedStage);
+        uiController->EnableTimer(timedStage);
+        uiController->EnableBossButton(preBossStage);
+        uiController->EnableLeaveBossButton(timedStage);
     }
     if (timedStage) timeRemaining = totalTime = Const::bossTimeDefeat;
 }
@@ -326,7 +326,7 @@ void GameController::ChangeLevel() {
 void GameController::StartPreBossStage() {
     timedStage = false;
     damageEnabled = false;
-    if (uiController) uiController->ShowTimer(false);
+    if (uiController) uiController->EnableTimer(false);
     Container& current = enemyContainers[static_cast<size_t>(enemyContainerIndex)];
     if (current.enemy) {
         engine::Node::Destroy(current.enemy->node);  // no rewards, no kill handler

@@ -48,7 +48,7 @@ void Check(const Json& node, const std::string& source, const std::string& entry
     }
 }
 
-Node* Build(const Json& desc, Node* parent, const std::string& fallbackName) {
+Node* Build(const std::shared_ptr<const Json>& whole, const Json& desc, Node* parent, const std::string& fallbackName) {
     std::string name = desc.value("name", fallbackName);
     Node* node = Node::Create(name, parent);
     node->localPosition = ReadVec3(desc, "position", glm::vec3(0.0f), "", "");
@@ -59,11 +59,12 @@ Node* Build(const Json& desc, Node* parent, const std::string& fallbackName) {
             auto& factories = Factories();
             auto f = factories.find(c.key());
             if (f != factories.end()) f->second(*node, c.value());
-            else node->AddComponent<DataComponent>(c.key(), std::make_shared<const Json>(c.value()));
+            else  // shares the template's JSON: instances copy nothing
+                node->AddComponent<DataComponent>(c.key(), std::shared_ptr<const Json>(whole, &c.value()));
         }
     }
     if (auto it = desc.find("children"); it != desc.end())
-        for (const auto& child : *it) Build(child, node, "Node");
+        for (const auto& child : *it) Build(whole, child, node, "Node");
     return node;
 }
 
@@ -90,7 +91,7 @@ std::shared_ptr<NodeTemplate> NodeTemplate::Load(std::string_view path) {
     return Parse(*text, std::string(path));
 }
 
-Node* NodeTemplate::Instantiate(Node* parent) const { return Build(*_root, parent, _name); }
+Node* NodeTemplate::Instantiate(Node* parent) const { return Build(_root, *_root, parent, _name); }
 
 void NodeTemplate::RegisterComponent(const std::string& type, Factory factory) { Factories()[type] = std::move(factory); }
 

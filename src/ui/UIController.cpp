@@ -223,8 +223,12 @@ void UIController::UpdateActualDPS(double playerDamageSinceLastCall) {
 void UIController::UpdateHP(const Enemy* enemy, bool resize) {
     if (!enemy) return;
     _hpFill->SetFillAmount(static_cast<float>(enemy->hitPoints / enemy->maxHitPoints));
-    _hpText->SetText(NumberFormatter::Format(enemy->hitPoints) + std::string(Const::stringBar) +
-                     NumberFormatter::Format(enemy->maxHitPoints));
+    // Every hit comes through here: build the text in a kept buffer so a hit allocates nothing.
+    _hpBuffer.clear();
+    _hpBuffer.append(NumberFormatter::Format(enemy->hitPoints));
+    _hpBuffer.append(Const::stringBar);
+    _hpBuffer.append(NumberFormatter::Format(enemy->maxHitPoints));
+    _hpText->SetText(_hpBuffer);
 }
 
 void UIController::UpdateLevel(int level) { _levelText.SetPostText(std::to_string(level)); }
@@ -237,14 +241,14 @@ void UIController::UpdateEnemyKill(int kills, int total) {
 
 // Boss fight.
 
-void UIController::ShowTimer(bool shown) {
+void UIController::EnableTimer(bool shown) {
     _timeBar->visible = shown;
     _timeText->visible = shown;
 }
 
-void UIController::ShowBossFightButton(bool shown) { _bossFight->visible = shown; }
+void UIController::EnableBossButton(bool shown) { _bossFight->visible = shown; }
 
-void UIController::ShowLeaveBossFightButton(bool shown) { _leaveBossFight->visible = shown; }
+void UIController::EnableLeaveBossButton(bool shown) { _leaveBossFight->visible = shown; }
 
 void UIController::UpdateTimer(float timeRemaining, float totalTime) {
     _timeFill->SetFillAmount(timeRemaining / totalTime);

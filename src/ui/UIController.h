@@ -78,9 +78,9 @@ public:
     void UpdateEnemyKill(int kills, int total);
 
     // Boss fight: the timer (ring and text), the "BossFight" and "LeaveBossFight" buttons.
-    void ShowTimer(bool shown);
-    void ShowBossFightButton(bool shown);
-    void ShowLeaveBossFightButton(bool shown);
+    void EnableTimer(bool shown);
+    void EnableBossButton(bool shown);
+    void EnableLeaveBossButton(bool shown);
     // The remaining time with two decimals ("29.50") and the ring at remaining / total.
     void UpdateTimer(float timeRemaining, float totalTime);
 
@@ -122,6 +122,7 @@ private:
     void OnExitYesClick();
 
     std::unique_ptr<engine::Widget> _root;
+    std::string _hpBuffer;
     std::string _source;
 
     engine::WidgetAlphaGroup* _panelLoading;

@@ -170,7 +170,7 @@ TEST_F(UIControllerTest, TimerShowsTwoDecimals) {
     char buffer[64];
     for (const Case& c : cases) EXPECT_EQ(UIController::FormatTwoDecimals(c.seconds, buffer, sizeof(buffer)), c.text) << c.seconds;
 
-    ui->ShowTimer(true);
+    ui->EnableTimer(true);
     EXPECT_TRUE(W("TimeBar").visible);
     EXPECT_TRUE(W("TimeText").visible);
     ui->UpdateTimer(29.5f, 30);
@@ -178,7 +178,7 @@ TEST_F(UIControllerTest, TimerShowsTwoDecimals) {
     EXPECT_NEAR(RingFill("TimeBar"), 29.5f / 30, 1e-6);
     ui->UpdateTimer(7.25f, 30);
     EXPECT_EQ(Text("TimeText"), "7.25");
-    ui->ShowTimer(false);
+    ui->EnableTimer(false);
     EXPECT_FALSE(W("TimeBar").visible);
     EXPECT_FALSE(W("TimeText").visible);
 }
@@ -194,24 +194,24 @@ TEST_F(UIControllerTest, BossButtonsShowAndReachTheirCallbacks) {
     ClickAt(fight);  // hidden: the press goes to the game
     EXPECT_EQ(fights, 0);
 
-    ui->ShowBossFightButton(true);
+    ui->EnableBossButton(true);
     EXPECT_TRUE(fight.visible);
     ClickAt(fight);
     EXPECT_EQ(fights, 1);
     EXPECT_EQ(leaves, 0);
 
-    ui->ShowBossFightButton(false);
-    ui->ShowLeaveBossFightButton(true);
+    ui->EnableBossButton(false);
+    ui->EnableLeaveBossButton(true);
     EXPECT_FALSE(fight.visible);
     ClickAt(leave);
     EXPECT_EQ(fights, 1);
     EXPECT_EQ(leaves, 1);
-    ui->ShowLeaveBossFightButton(false);
+    ui->EnableLeaveBossButton(false);
     ClickAt(leave);
     EXPECT_EQ(leaves, 1);
 
     ui->SetBossFightAction(nullptr);
-    ui->ShowBossFightButton(true);
+    ui->EnableBossButton(true);
     EXPECT_TRUE(dynamic_cast<engine::WidgetButton&>(fight).Click());  // no action given: harmless
 }
 
