@@ -1,0 +1,45 @@
+#pragma once
+// Draws the 3D battle view with OpenGL 3.3: the sky (two cube-map slots blended by the sky material's
+// "_Blend", narrowed by "_FOV"), the star field and every particle emitter, the enemy ships of the
+// roster and the player's ship as procedural meshes, 3D labels, shot rays and explosions. It reads the
+// scene's nodes as plain data and never changes game state.
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace game {
+class GameScene;
+}
+
+namespace app {
+
+// The portrait play field inside the window, in window pixels (origin top-left): the 1080 x 1920 canvas
+// scaled to fit and centred, the rest letterboxed.
+struct Viewport {
+    int x = 0, y = 0, width = 0, height = 0;
+    int windowWidth = 0, windowHeight = 0;
+};
+
+class SceneRenderer {
+public:
+    SceneRenderer();
+    ~SceneRenderer();
+    // Needs a current GL 3.3 core context. False with a reason when a shader or texture cannot be made.
+    bool Init(std::string& error);
+    // Draws the scene into the viewport of the current framebuffer; realTime animates the glow and
+    // shimmer of the ships.
+    void Render(const game::GameScene& scene, const Viewport& viewport, double realTime);
+    // Where a world point appears, in canvas units (1080 x 1920, origin top-left); none when behind
+    // the camera. The HUD uses it to place the enemy's health ring and the floating texts.
+    std::optional<glm::vec2> WorldToCanvas(const game::GameScene& scene, const glm::vec3& world) const;
+    void Shutdown();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace app
