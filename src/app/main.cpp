@@ -8,6 +8,7 @@
 
 #include "app/Options.h"
 #include "console/Console.h"
+#include "console/FixedStepLoop.h"
 #include "core/CustomDateTime.h"
 #include "core/EnemyList.h"
 #include "core/EnemyRoster.h"
@@ -89,18 +90,8 @@ int RunHeadless(const app::Options& options) {
         return 1;
     }
 
-    const double step = 1.0 / HeadlessFrameRate;
-    long frame = 0;
-    int64_t ticks = 0;
-    auto advance = [&](long frames) {
-        for (long i = 0; i < frames; ++i) {
-            ++frame;
-            const int64_t now = static_cast<int64_t>(std::llround(static_cast<double>(frame) * 1e7 / HeadlessFrameRate));
-            engine::TimeSource::Advance(now - ticks);
-            ticks = now;
-            engine::FrameLoop::Instance().RunFrame(step);
-        }
-    };
+    game::FixedStepLoop loop(HeadlessFrameRate);
+    auto advance = [&](long frames) { loop.Run(frames); };
     // The roster warm-up runs across frames; commands start once the first game is running.
     for (int i = 0; i < HeadlessFrameRate * 60 && !scene.controller->playing; ++i) advance(1);
     if (!scene.controller->playing) {
@@ -108,7 +99,7 @@ int RunHeadless(const app::Options& options) {
         return 1;
     }
 
-    game::Console console(scene, advance, step);
+    game::Console console(scene, advance, loop.Step());
     std::istream& in = options.scriptFile.empty() ? std::cin : script;
     std::string line;
     while (!console.QuitRequested() && std::getline(in, line)) {

@@ -98,13 +98,8 @@ float SynthOscillator::Next(float increment, float fmIndex) {
             break;
         }
     }
-    if (_wave != SynthWave::Fm) _phase = Wrap(t + dt);
-    else _phase = Wrap(t + dt);
+    _phase = Wrap(t + dt);
     return out;
-}
-
-const char* SynthOscillator::Names() {
-    return "sine, triangle, saw, square, pulse, fm, noise, pink, brown, crackle";
 }
 
 }  // namespace game

@@ -27,7 +27,6 @@ public:
     static float Sine(float phase);
 
     static bool IsNoise(SynthWave wave);
-    static const char* Names();  // for messages
 
 private:
     SynthWave _wave;

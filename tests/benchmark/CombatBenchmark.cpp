@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "console/FixedStepLoop.h"
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
@@ -40,16 +41,12 @@ int main() {
     GameScene scene;
     scene.Build(30);
     constexpr int Fps = 45;
-    long frame = 0;
-    int64_t ticks = 0;
+    FixedStepLoop loop(Fps);
+    // The player's ship taps once a frame.
     auto step = [&](long n) {
         for (long i = 0; i < n; ++i) {
-            ++frame;
-            const auto now = static_cast<int64_t>(std::llround(static_cast<double>(frame) * 1e7 / Fps));
-            engine::TimeSource::Advance(now - ticks);
-            ticks = now;
             scene.player->Shoot(true);
-            engine::FrameLoop::Instance().RunFrame(1.0 / Fps);
+            loop.Run(1);
         }
     };
     step(2);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/MessageSystem.h"
+#include "console/FixedStepLoop.h"
 #include "common/TemplateList.h"
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
@@ -42,15 +43,7 @@ protected:
         MessageSystem::Reset();
         engine::TimeSource::UseReal();
     }
-    void Frames(long n) {
-        for (long i = 0; i < n; ++i) {
-            ++frame;
-            const auto now = static_cast<int64_t>(std::llround(frame * 1e7 / 45));
-            engine::TimeSource::Advance(now - ticks);
-            ticks = now;
-            engine::FrameLoop::Instance().RunFrame(1.0 / 45);
-        }
-    }
+    void Frames(long n) { loop.Run(n); }
     void Seconds(double s) { Frames(static_cast<long>(std::ceil(s * 45 - 1e-9))); }
     // Kills the current enemy with one shot once its invulnerability is over.
     void KillCurrent() {
@@ -62,8 +55,7 @@ protected:
 
     GameScene scene;
     GameController* gc = nullptr;
-    long frame = 0;
-    int64_t ticks = 0;
+    FixedStepLoop loop;
 };
 
 }  // namespace

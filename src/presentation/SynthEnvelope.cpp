@@ -1,0 +1,60 @@
+#include "presentation/SynthEnvelope.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace game {
+
+SynthEnvelope::SynthEnvelope(const SynthEnvelopeSpec& spec, float gateSeconds, float sampleRate)
+    : _attack(std::max<int64_t>(1, std::llround(spec.attack * sampleRate))),
+      _hold(std::llround(spec.hold * sampleRate)),
+      _decay(std::max<int64_t>(1, std::llround(spec.decay * sampleRate))),
+      _gate(std::max<int64_t>(1, std::llround(gateSeconds * sampleRate))),
+      _release(std::max<int64_t>(1, std::llround(spec.release * sampleRate))),
+      _sustain(spec.sustain),
+      _linear(spec.curve < 0.01f) {
+    float curve = _linear ? 1.0f : spec.curve;
+    _curveEnd = std::exp(-curve);
+    _ratio = std::exp(-curve / static_cast<float>(_decay));
+    _releaseRatio = std::exp(-curve / static_cast<float>(_release));
+}
+
+float SynthEnvelope::Shape(float y) const { return (y - _curveEnd) / (1.0f - _curveEnd); }
+
+float SynthEnvelope::Next() {
+    int64_t n = _n++;
+    if (n < _gate) {
+        if (n < _attack) {
+            float x = static_cast<float>(n) / static_cast<float>(_attack);
+            _level = x * x * (3.0f - 2.0f * x);
+        } else if (n < _attack + _hold) {
+            _level = 1.0f;
+        } else if (n < _attack + _hold + _decay) {
+            int64_t k = n - _attack - _hold;
+            float x;
+            if (_linear) {
+                x = 1.0f - static_cast<float>(k) / static_cast<float>(_decay);
+            } else {
+                if (k == 0) _y = 1.0f;
+                x = Shape(_y);
+                _y *= _ratio;
+            }
+            _level = _sustain + (1.0f - _sustain) * std::max(0.0f, x);
+        } else {
+            _level = _sustain;
+        }
+        return _level;
+    }
+    int64_t k = n - _gate;
+    if (k == 0) {
+        _releaseFrom = _level;
+        _y = 1.0f;
+    }
+    if (k >= _release) return 0.0f;
+    float x = _linear ? 1.0f - static_cast<float>(k) / static_cast<float>(_release) : Shape(_y);
+    _y *= _releaseRatio;
+    _level = _releaseFrom * std::max(0.0f, x);
+    return _level;
+}
+
+}  // namespace game

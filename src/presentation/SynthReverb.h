@@ -1,0 +1,47 @@
+#pragma once
+// A stereo room: pre-delay, a few all-pass diffusers per side, then an eight-line feedback delay network
+// with a Householder mix and damping in every line, so the tail is dense and smooth instead of the
+// metallic ring of a few combs. It returns the wet signal only; the caller decides how much to add.
+#include <vector>
+
+namespace game {
+
+struct SynthReverbSpec {
+    float mix = 0;           // wet level added to the dry signal; 0 is no reverb
+    float time = 1.5f;       // seconds for the tail to fall by 60 dB
+    float size = 1;          // scales the delay lengths: small rooms sound tighter
+    float damping = 0.4f;    // 0 bright .. 0.95 dark
+    float predelay = 0.015f; // seconds before the first reflection
+};
+
+class SynthReverb {
+public:
+    SynthReverb(const SynthReverbSpec& spec, float sampleRate);
+
+    void Process(float inLeft, float inRight, float& outLeft, float& outRight);
+
+private:
+    struct Line {
+        std::vector<float> buffer;
+        size_t position = 0;
+        float Read() const { return buffer[position]; }
+        void Write(float value) {
+            buffer[position] = value;
+            if (++position == buffer.size()) position = 0;
+        }
+    };
+    struct AllPass {
+        Line line;
+        float Process(float input);
+    };
+
+    static constexpr int lineCount = 8;
+    Line _preLeft, _preRight;
+    AllPass _diffuseLeft[3], _diffuseRight[3];
+    Line _lines[lineCount];
+    float _gains[lineCount];
+    float _damp[lineCount] = {};
+    float _damping;
+};
+
+}  // namespace game
