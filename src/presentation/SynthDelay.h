@@ -1,6 +1,7 @@
 #pragma once
 // A stereo ping-pong echo: each repeat crosses to the other side and loses some treble, which spreads an
 // arpeggio or a chime across the stereo field without muddying it. Returns the echoes only.
+#include <cstddef>
 #include <vector>
 
 namespace game {

@@ -2,6 +2,7 @@
 // A stereo room: pre-delay, a few all-pass diffusers per side, then an eight-line feedback delay network
 // with a Householder mix and damping in every line, so the tail is dense and smooth instead of the
 // metallic ring of a few combs. It returns the wet signal only; the caller decides how much to add.
+#include <cstddef>
 #include <vector>
 
 namespace game {
