@@ -37,6 +37,8 @@ Options ParseOptions(int argc, char** argv) {
         if (arg == "--headless") o.headless = true;
         else if (arg == "--console") o.console = true;
         else if (arg == "--check-content") o.checkContent = true;
+        else if (arg == "--timing") o.timing = true;
+        else if (arg == "--screenshot") o.screenshotFile = value(arg);
         else if (arg == "--help" || arg == "-h") o.help = true;
         else if (arg == "--data-dir") o.dataDir = value(arg);
         else if (arg == "--config-dir") o.configDir = value(arg);
@@ -51,10 +53,22 @@ Options ParseOptions(int argc, char** argv) {
             if (ec != std::errc() || end != text.data() + text.size())
                 throw std::invalid_argument("--seed needs a whole number, not \"" + text + "\"");
             o.seed = seed;
+        } else if (arg == "--frames") {
+            std::string text = value(arg);
+            int frames = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), frames);
+            if (ec != std::errc() || end != text.data() + text.size() || frames < 1)
+                throw std::invalid_argument("--frames needs a whole number of at least 1, not \"" + text + "\"");
+            o.frames = frames;
         } else {
             throw std::invalid_argument("unknown option \"" + std::string(arg) + "\" (see --help)");
         }
     }
+    if (o.headless && (o.frames || !o.screenshotFile.empty() || o.timing))
+        throw std::invalid_argument("--frames, --screenshot and --timing need the window (not --headless)");
+    if (!o.headless && !o.checkContent && !o.help && (!o.startTime.empty() || !o.scriptFile.empty()))
+        throw std::invalid_argument("--start-time and --script need --headless (the window runs on the real clock)");
+    if (!o.screenshotFile.empty() && !o.frames) o.frames = 1;
     return o;
 }
 
@@ -69,9 +83,13 @@ void ResolveDefaultFolders(Options& o) {
 std::string Usage() {
     return "usage: starwake [--headless | --console] [--data-dir D] [--config-dir C] [--log-file F]\n"
            "                [--seed N] [--ntp-server HOST:PORT] [--start-time ISO8601] [--script FILE]\n"
-           "                [--check-content]\n"
+           "                [--frames N] [--screenshot FILE.png] [--timing] [--check-content]\n"
+           "  (no mode)        the game in its window\n"
            "  --headless       run the game without a window; commands on stdin (or --script), one JSON line each\n"
            "  --console        the window plus the same console on stdin\n"
+           "  --frames N       draw N frames in the window, then end\n"
+           "  --screenshot F   write the window's last frame as a PNG (after --frames N, default 1) and end\n"
+           "  --timing         print the average time per frame (game logic, interface, drawing) at exit\n"
            "  --check-content  load every piece of content and report what is missing or malformed\n";
 }
 

@@ -10,6 +10,11 @@ struct Options {
     bool console = false;
     bool checkContent = false;
     bool help = false;
+    // Window runs: print the average time per frame of game logic, interface and drawing at exit.
+    bool timing = false;
+    // Window runs: draw this many frames, then end (with screenshotFile, write a PNG of the last one).
+    std::optional<int> frames;
+    std::string screenshotFile;
     std::string dataDir;
     std::string configDir;
     std::string logFile;

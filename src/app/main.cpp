@@ -1,5 +1,5 @@
-// The starwake executable: the headless game with its console, the content check, and (with the desktop
-// front end) the window.
+// The starwake executable: the game in its window (optionally with the console on stdin), the headless
+// game with its console, and the content check.
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/Options.h"
+#include "app/WindowApp.h"
 #include "console/Console.h"
 #include "console/FixedStepLoop.h"
 #include "core/CustomDateTime.h"
@@ -111,6 +112,19 @@ int RunHeadless(const app::Options& options) {
     return 0;
 }
 
+int RunWindow(const app::Options& options) {
+    // The window plays on the machine's own clocks.
+    engine::TimeSource::UseReal();
+    if (!options.ntpServer.empty()) game::CustomDateTime::SetServer(options.ntpServer);
+    int status = 0;
+    {
+        app::WindowApp window(options);
+        status = window.Run();
+    }
+    game::CustomDateTime::Shutdown();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +142,6 @@ int main(int argc, char** argv) {
     app::ResolveDefaultFolders(options);
     SetUpFolders(options);
     if (options.checkContent) return CheckContent();
-    // The window arrives with the desktop front end; until then every mode runs the console.
-    return RunHeadless(options);
+    if (options.headless) return RunHeadless(options);
+    return RunWindow(options);
 }

@@ -14,6 +14,8 @@
 #include "core/GameScene.h"
 #include "engine/RecordJson.h"
 #include "engine/Settings.h"
+#include "ships/Ally.h"
+#include "ships/AlliesController.h"
 #include "ships/Player.h"
 
 namespace game {
@@ -50,6 +52,31 @@ bool ParseFlag(std::string_view text, bool& out) {
     if (text == "0") { out = false; return true; }
     if (text == "1") { out = true; return true; }
     return false;
+}
+
+// An ally's index as the console names it (0 for the first ally); false when there is no such ally.
+bool ParseAllyIndex(std::string_view text, const GameController& gc, size_t& out) {
+    long index = 0;
+    if (!ParseLong(text, index) || index < 0 || static_cast<size_t>(index) >= gc.allies.size()) return false;
+    out = static_cast<size_t>(index);
+    return true;
+}
+
+std::string AllyRange(const GameController& gc) {
+    if (gc.allies.empty()) return "(there are no allies)";
+    return "from 0 to " + std::to_string(gc.allies.size() - 1);
+}
+
+Json AllyState(const Ally& ally) {
+    Json skills = Json::array();
+    for (const auto& skill : ally.skills) skills.push_back(skill->applied);
+    return Json{{"level", ally.level},
+                {"damage", ally.damage},
+                {"dps", ally.GetDPS()},
+                {"shotsPerSecond", ally.shotsPerSecond},
+                {"levelUpCost", ally.levelUpCost},
+                {"active", ally.active},
+                {"skills", skills}};
 }
 
 const char* StageName(const GameController& gc) {
@@ -96,6 +123,10 @@ std::string Console::State() const {
                        {"levelUpCost", p.levelUpCost},
                        {"critChance", p.critChance},
                        {"critDamage", p.critDamage}};
+    Json allies = Json::array();
+    for (const Ally* ally : gc.allies) allies.push_back(AllyState(*ally));
+    j["allies"] = allies;
+    j["totalDps"] = gc.alliesController.totalDps;
     j["stats"] = gc.stats;
     Json clock{{"available", CustomDateTime::IsAvailable()}, {"queries", CustomDateTime::QueryCount()}};
     if (CustomDateTime::IsAvailable()) clock["now"] = CustomDateTime::Now().ToIso8601();
@@ -135,10 +166,45 @@ std::string Console::Execute(std::string_view line) {
             _advance(frames);
             return Json{{"advanced", frames * _frameStep}, {"frames", frames}}.dump();
         }
+        if (cmd == "buy" && argc >= 1 && words[1] == "ally") {
+            size_t index = 0;
+            long n = 0;
+            if (argc != 3 || !ParseAllyIndex(words[2], gc, index) || !ParseLong(words[3], n) || n < 1 || n > 1000000)
+                return Error("usage: buy ally I N with I " + AllyRange(gc) + " and N from 1 to 1000000");
+            Ally& ally = *gc.allies[index];
+            // As in the ally's panel, a purchase stops at the next evolution, which is bought on its own.
+            if (ally.level + n > ally.evolveLevelUp)
+                return Error("ally " + std::to_string(index) + " evolves at level " + std::to_string(ally.evolveLevelUp) +
+                             ": buy at most " + std::to_string(ally.evolveLevelUp - ally.level) + " levels now");
+            const int before = ally.level;
+            const double price = BaseShip::SumLevelCost(ally.levelUpPercent, static_cast<int>(n), ally.levelUpCost);
+            ally.LevelUp(static_cast<int>(n), true);
+            const bool bought = ally.level != before;
+            return Json{{"bought", bought}, {"price", price}, {"level", ally.level}, {"gold", gc.Gold()}}.dump();
+        }
+        if (cmd == "skill") {
+            size_t index = 0;
+            long j = 0;
+            if (argc != 2 || !ParseAllyIndex(words[1], gc, index) || !ParseLong(words[2], j) || j < 0 || j > 9)
+                return Error("usage: skill I J with I " + AllyRange(gc) + " and J from 0 to 9");
+            Ally& ally = *gc.allies[index];
+            if (static_cast<size_t>(j) >= ally.skills.size()) return Error("this ally has no skill " + std::to_string(j));
+            Skill& skill = *ally.skills[static_cast<size_t>(j)];
+            // The skill's panel offers it once the ally has its level and the gold suffices.
+            const bool bought = !skill.applied && ally.level >= skill.levelRequired && gc.Gold() >= skill.cost;
+            if (bought) skill.Apply(true);
+            return Json{{"bought", bought},
+                        {"cost", skill.cost},
+                        {"levelRequired", skill.levelRequired},
+                        {"skillType", SkillTypeName(skill.skillType)},
+                        {"value", skill.value},
+                        {"gold", gc.Gold()}}
+                .dump();
+        }
         if (cmd == "buy") {
             long n = 0;
             if (argc != 2 || words[1] != "player" || !ParseLong(words[2], n) || n < 1 || n > 1000000)
-                return Error("usage: buy player N with N from 1 to 1000000");
+                return Error("usage: buy player N or buy ally I N, with N from 1 to 1000000");
             const int before = player.level;
             const double price = BaseShip::SumLevelCost(player.levelUpPercent, static_cast<int>(n), player.levelUpCost);
             player.LevelUp(static_cast<int>(n), true);

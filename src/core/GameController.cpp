@@ -24,6 +24,7 @@
 #include "engine/Stopwatch.h"
 #include "presentation/CameraControl.h"
 #include "presentation/WarpFXController.h"
+#include "ships/GameConfigSerializer.h"
 #include "ships/Player.h"
 #include "ui/UIController.h"
 #include "ui/UIInfoController.h"
@@ -83,6 +84,7 @@ void GameController::OfflineGold(double value) {
 
 void GameController::DPSBonus(double value) {
     _DPSBonus = value;
+    alliesController.RecalculateDamage();
     if (player) player->RecalculateDamage(true);
 }
 
@@ -106,6 +108,7 @@ void GameController::Awake() {
     CustomDateTime::Init();
     engine::Random::InitState(CustomDateTime::NowLocal().Millisecond());
     canSave = false;
+    GameConfigSerializer::Load();
     Instance = this;
     _relicGold = 0;
     noAds = false;
@@ -122,6 +125,7 @@ void GameController::OnDestroy() {
 
 void GameController::Start() {
     engine::FrameLoop::Instance().SetTimeScale(0);
+    alliesController.AddAllies(allies);
     LoadRoster();
     node->StartTask(LoadEnemyList([this] { OnRosterLoaded(); }));
 }
@@ -206,6 +210,7 @@ void GameController::GameReset(bool restarting) {
     _gold = 0;
     _preRelicGold = 0;
     if (player) player->Restart();
+    alliesController.Restart();
 }
 
 // ---------------------------------------------------------------------------------------------------

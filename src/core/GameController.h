@@ -15,9 +15,11 @@
 #include "engine/Event.h"
 #include "engine/Node.h"
 #include "engine/Task.h"
+#include "ships/AlliesController.h"
 
 namespace game {
 
+class Ally;
 class Enemy;
 class Player;
 class UIController;
@@ -35,6 +37,8 @@ public:
     int enemyContainerIndex = 0;
     int enemyContainerNext = 1;
     engine::Node* uiEnemyCanvas = nullptr;
+    // The scene's allied ships, in configuration order.
+    std::vector<Ally*> allies;
     Player* player = nullptr;
     bool damageEnabled = true;
     int level = 1;
@@ -61,6 +65,7 @@ public:
     UIController* uiController = nullptr;
     UIInfoController* uiInfoController = nullptr;
     WarpFXController* warpController = nullptr;
+    AlliesController alliesController;
     AchievementsController achievementsController;
     bool playing = false;
     engine::DateTime startPlay;

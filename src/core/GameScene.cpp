@@ -8,14 +8,19 @@
 #include "core/GameController.h"
 #include "engine/FrameLoop.h"
 #include "engine/Label3D.h"
+#include "engine/LineRenderer.h"
 #include "engine/Material.h"
 #include "engine/NodeTemplate.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Random.h"
 #include "engine/Task.h"
 #include "presentation/CameraControl.h"
+#include "presentation/ExplosionController.h"
 #include "presentation/SoundController.h"
 #include "presentation/WarpFXController.h"
+#include "ships/Ally.h"
+#include "ships/GameConfigSerializer.h"
+#include "ships/LaserRayController.h"
 #include "ships/Player.h"
 #include "ships/ShotParticleController.h"
 #include "ui/UIController.h"
@@ -27,6 +32,56 @@ namespace {
 
 // One sky per zone; the window turns each name into a generated cube map.
 constexpr int SkyboxCount = 6;
+
+// ---- Allies -------------------------------------------------------------------------------------
+// One allied ship per configuration entry, in the formation under the rig's "Allies" node: two wings
+// trailing behind the player's ship. Each has its own shot effect, timed like the player's, one of the
+// four ally shot sounds in turn, and a level-up sparkle. They stay hidden until bought.
+constexpr int AllyShotSounds = 4;
+
+std::vector<Ally*> CreateAllies(engine::Node* formation) {
+    std::vector<Ally*> allies;
+    const auto& configs = GameConfigSerializer::allyConfig;
+    for (size_t i = 0; i < configs.size(); ++i) {
+        const int row = static_cast<int>(i / 2) + 1;
+        const float side = i % 2 == 0 ? -1.0f : 1.0f;
+        engine::Node* shipNode = formation->CreateChild("Ally " + std::to_string(configs[i].shipIndex));
+        shipNode->localPosition = glm::vec3(side * (3.0f + 1.6f * static_cast<float>(row)),
+                                            -1.0f + 0.8f * static_cast<float>((row + 1) % 3),
+                                            -2.2f * static_cast<float>(row));
+        shipNode->SetActive(false);
+        Ally* ally = shipNode->AddComponent<Ally>();
+        ally->audioShot = "allyShot" + std::to_string(static_cast<int>(i) % AllyShotSounds + 1);
+        ally->audioShotScale = 0.6f;
+        ally->audioExplosion = "hit";
+        ally->audioExplosionScale = 0.35f;
+
+        engine::Node* shot = shipNode->CreateChild("Shot");
+        auto* emitter = shot->AddComponent<engine::ParticleSystem>();
+        emitter->looping = false;
+        emitter->emissionRate = 0;
+        emitter->startLifetime = 0.3f;
+        emitter->startSpeed = 170;
+        emitter->maxParticles = 16;
+        auto* effect = shot->AddComponent<ShotParticleController>();
+        effect->emitter = emitter;
+        effect->Create();
+        ally->shootParticle = effect;
+
+        engine::Node* sparkle = shipNode->CreateChild("LevelUp");
+        auto* levelUp = sparkle->AddComponent<engine::ParticleSystem>();
+        levelUp->looping = false;
+        levelUp->duration = 0.3f;
+        levelUp->emissionRate = 60;
+        levelUp->startLifetime = 0.6f;
+        levelUp->startSpeed = 6;
+        levelUp->maxParticles = 24;
+        ally->levelUpParticles = levelUp;
+        allies.push_back(ally);
+    }
+    return allies;
+}
+// ---- end of allies ------------------------------------------------------------------------------
 
 void RegisterComponents() {
     engine::NodeTemplate::RegisterComponent("Enemy", [](engine::Node& node, const nlohmann::ordered_json&) {
@@ -73,23 +128,37 @@ void GameScene::Build(std::optional<int> seed) {
     player = playerNode->AddComponent<Player>();
     player->shipName = "PlayerShip";
     player->audioShot = "playerShot";
+    // The player's laser: a glowing ray from the muzzle to the enemy with sparks where it lands.
     engine::Node* shot = playerNode->CreateChild("Shot");
-    auto* shotEmitter = shot->AddComponent<engine::ParticleSystem>();
-    shotEmitter->looping = false;
-    shotEmitter->emissionRate = 0;
-    shotEmitter->startLifetime = 0.25f;
-    shotEmitter->startSpeed = 180;
-    shotEmitter->maxParticles = 64;
-    playerShot = shot->AddComponent<ShotParticleController>();
-    playerShot->emitter = shotEmitter;
-    playerShot->Create();
-    player->shootParticle = playerShot;
+    shot->localPosition = glm::vec3(0, -0.3f, 2);
+    auto* ray = shot->AddComponent<engine::LineRenderer>();
+    ray->width = 0.35f;
+    ray->points = {glm::vec3(0)};
+    engine::Node* sparks = shot->CreateChild("Sparks");
+    auto* sparkEmitter = sparks->AddComponent<engine::ParticleSystem>();
+    sparkEmitter->maxParticles = 48;
+    sparkEmitter->emissionRate = 90;
+    sparkEmitter->looping = true;
+    sparkEmitter->startLifetime = 0.25f;
+    sparkEmitter->startSpeed = 9;
+    sparkEmitter->startSize = 0.3f;
+    sparkEmitter->startColor = {1, 0.8f, 0.4f, 1};
+    sparkEmitter->startDirection = {0, 0, -1};
+    sparkEmitter->spreadAngle = 70;
+    auto* laser = shot->AddComponent<LaserRayController>();
+    laser->duration = 0.3f;
+    laser->sparks = sparks;
+    laser->Create();
+    playerShot = laser;
+    player->shootParticle = laser;
     controller->player = player;
     engine::Node* allies = rig->CreateChild("Allies");
+    controller->allies = CreateAllies(allies);
     camera = rig->AddComponent<CameraControl>();
     camera->cam = cam;
     camera->Player = playerNode;
     camera->alliesContainer = allies;
+    for (Ally* ally : controller->allies) camera->allies.push_back(ally->node);
     camera->Init(controller->enemyContainers[0].container->WorldPosition());
 
     // The sky and the warp.
@@ -126,6 +195,10 @@ void GameScene::Build(std::optional<int> seed) {
     ui->SetLeaveBossFightAction([this] { controller->StartPreBossStage(); });
     controller->uiController = ui;
     info = controllerNode->AddComponent<UIInfoController>();
+    info->camera = rig;
+    info->Start();
+    explosions = root->CreateChild("Explosions")->AddComponent<ExplosionController>();
+    explosions->Subscribe();
     controller->uiInfoController = info;
 
     loop.earlyUpdate.Subscribe(controller, &GameController::Update);
@@ -134,6 +207,7 @@ void GameScene::Build(std::optional<int> seed) {
 
     // Start: the ships, then the controller (which loads the roster and then the game).
     player->Start();
+    for (Ally* ally : controller->allies) ally->Start();
     controller->Start();
 }
 
@@ -155,6 +229,7 @@ void GameScene::Teardown() {
     info = nullptr;
     warp = nullptr;
     camera = nullptr;
+    explosions = nullptr;
     skyMaterial = nullptr;
     stars = nullptr;
     _built = false;

@@ -14,6 +14,7 @@ class ParticleSystem;
 namespace game {
 
 class CameraControl;
+class ExplosionController;
 class GameController;
 class Player;
 class ShotParticleController;
@@ -43,6 +44,7 @@ public:
     UIInfoController* info = nullptr;
     WarpFXController* warp = nullptr;
     CameraControl* camera = nullptr;
+    ExplosionController* explosions = nullptr;
     engine::Material* skyMaterial = nullptr;
     engine::ParticleSystem* stars = nullptr;
 

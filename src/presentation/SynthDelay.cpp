@@ -12,22 +12,27 @@ SynthDelay::SynthDelay(const SynthDelaySpec& spec, float sampleRate)
     _right.assign(length, 0.0f);
 }
 
-void SynthDelay::Process(float inLeft, float inRight, float& outLeft, float& outRight) {
-    float left = _left[_position];
-    float right = _right[_position];
-    _lowLeft = left + _damping * (_lowLeft - left);
-    _lowRight = right + _damping * (_lowRight - right);
-    // The input enters on the left only; the feedback crossing sides makes the ping-pong.
-    _left[_position] = (inLeft + inRight) * 0.5f + _lowRight * _feedback;
-    _right[_position] = _lowLeft * _feedback;
-    if (++_position == _left.size()) _position = 0;
-    outLeft = left;
-    outRight = right;
+void SynthDelay::Process(float* left, float* right, size_t count) {
+    float* bufferLeft = _left.data();
+    float* bufferRight = _right.data();
+    const size_t length = _left.size();
+    for (size_t i = 0; i < count; ++i) {
+        float echoLeft = bufferLeft[_position];
+        float echoRight = bufferRight[_position];
+        _lowLeft = echoLeft + _damping * (_lowLeft - echoLeft);
+        _lowRight = echoRight + _damping * (_lowRight - echoRight);
+        // The input enters on the left only; the feedback crossing sides makes the ping-pong.
+        bufferLeft[_position] = (left[i] + right[i]) * 0.5f + _lowRight * _feedback;
+        bufferRight[_position] = _lowLeft * _feedback;
+        if (++_position == length) _position = 0;
+        left[i] = echoLeft;
+        right[i] = echoRight;
+    }
 }
 
 float SynthDelay::TailSeconds(const SynthDelaySpec& spec) {
     float feedback = std::clamp(spec.feedback, 0.01f, 0.9f);
-    // Each round trip is two repeats; -60 dB is a factor of 1000.
+    // -60 dB is a factor of 1000.
     return spec.time * (1.0f + std::log(1000.0f) / -std::log(feedback));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A stereo ping-pong echo: each repeat crosses to the other side and loses some treble, which spreads an
-// arpeggio or a chime across the stereo field without muddying it. Returns the echoes only.
+// arpeggio or a chime across the stereo field without muddying it.
 #include <cstddef>
 #include <vector>
 
@@ -17,7 +17,8 @@ class SynthDelay {
 public:
     SynthDelay(const SynthDelaySpec& spec, float sampleRate);
 
-    void Process(float inLeft, float inRight, float& outLeft, float& outRight);
+    // Replaces count samples of input with the echoes alone.
+    void Process(float* left, float* right, size_t count);
 
     // How long the echoes take to fall by 60 dB.
     static float TailSeconds(const SynthDelaySpec& spec);

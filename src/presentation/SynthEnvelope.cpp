@@ -22,39 +22,50 @@ SynthEnvelope::SynthEnvelope(const SynthEnvelopeSpec& spec, float gateSeconds, f
 float SynthEnvelope::Shape(float y) const { return (y - _curveEnd) / (1.0f - _curveEnd); }
 
 float SynthEnvelope::Next() {
-    int64_t n = _n++;
-    if (n < _gate) {
-        if (n < _attack) {
-            float x = static_cast<float>(n) / static_cast<float>(_attack);
-            _level = x * x * (3.0f - 2.0f * x);
-        } else if (n < _attack + _hold) {
-            _level = 1.0f;
-        } else if (n < _attack + _hold + _decay) {
-            int64_t k = n - _attack - _hold;
-            float x;
-            if (_linear) {
-                x = 1.0f - static_cast<float>(k) / static_cast<float>(_decay);
+    float level;
+    Fill(&level, 1);
+    return level;
+}
+
+void SynthEnvelope::Fill(float* out, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int64_t n = _n++;
+        if (n < _gate) {
+            if (n < _attack) {
+                float x = static_cast<float>(n) / static_cast<float>(_attack);
+                _level = x * x * (3.0f - 2.0f * x);
+            } else if (n < _attack + _hold) {
+                _level = 1.0f;
+            } else if (n < _attack + _hold + _decay) {
+                const int64_t k = n - _attack - _hold;
+                float x;
+                if (_linear) {
+                    x = 1.0f - static_cast<float>(k) / static_cast<float>(_decay);
+                } else {
+                    if (k == 0) _y = 1.0f;
+                    x = Shape(_y);
+                    _y *= _ratio;
+                }
+                _level = _sustain + (1.0f - _sustain) * (x > 0 ? x : 0.0f);
             } else {
-                if (k == 0) _y = 1.0f;
-                x = Shape(_y);
-                _y *= _ratio;
+                _level = _sustain;
             }
-            _level = _sustain + (1.0f - _sustain) * std::max(0.0f, x);
-        } else {
-            _level = _sustain;
+            out[i] = _level;
+            continue;
         }
-        return _level;
+        const int64_t k = n - _gate;
+        if (k == 0) {
+            _releaseFrom = _level;
+            _y = 1.0f;
+        }
+        if (k >= _release) {
+            out[i] = 0.0f;
+            continue;
+        }
+        float x = _linear ? 1.0f - static_cast<float>(k) / static_cast<float>(_release) : Shape(_y);
+        _y *= _releaseRatio;
+        out[i] = _releaseFrom * (x > 0 ? x : 0.0f);
     }
-    int64_t k = n - _gate;
-    if (k == 0) {
-        _releaseFrom = _level;
-        _y = 1.0f;
-    }
-    if (k >= _release) return 0.0f;
-    float x = _linear ? 1.0f - static_cast<float>(k) / static_cast<float>(_release) : Shape(_y);
-    _y *= _releaseRatio;
-    _level = _releaseFrom * std::max(0.0f, x);
-    return _level;
 }
 
 }  // namespace game

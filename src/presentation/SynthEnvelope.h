@@ -20,6 +20,8 @@ public:
     SynthEnvelope(const SynthEnvelopeSpec& spec, float gateSeconds, float sampleRate);
 
     float Next();
+    // The next count levels.
+    void Fill(float* out, int count);
     // Samples until the envelope is silent for good.
     int64_t Length() const { return _gate + _release; }
 

@@ -19,18 +19,27 @@ void SynthFilter::SetCutoff(float cutoffHz) {
 }
 
 float SynthFilter::Process(float input) {
-    if (_type == SynthFilterType::None) return input;
-    float v3 = input - _s2;
-    float v1 = _a1 * _s1 + _a2 * v3;
-    float v2 = _s2 + _a2 * _s1 + _a3 * v3;
-    _s1 = 2.0f * v1 - _s1;
-    _s2 = 2.0f * v2 - _s2;
-    switch (_type) {
-        case SynthFilterType::Lowpass: return v2;
-        case SynthFilterType::Highpass: return input - _k * v1 - v2;
-        case SynthFilterType::Bandpass: return v1 * _k;  // unity gain at the centre
-        default: return input;
+    ProcessBlock(&input, 1);
+    return input;
+}
+
+void SynthFilter::ProcessBlock(float* samples, int count) {
+    if (_type == SynthFilterType::None) return;
+    const float a1 = _a1, a2 = _a2, a3 = _a3, k = _k;
+    float s1 = _s1, s2 = _s2;
+    const int mode = static_cast<int>(_type);
+    for (int i = 0; i < count; ++i) {
+        float input = samples[i];
+        float v3 = input - s2;
+        float v1 = a1 * s1 + a2 * v3;
+        float v2 = s2 + a2 * s1 + a3 * v3;
+        s1 = 2.0f * v1 - s1;
+        s2 = 2.0f * v2 - s2;
+        // Low-pass, high-pass, or band-pass at unity gain in the centre.
+        samples[i] = mode == 1 ? v2 : mode == 2 ? input - k * v1 - v2 : v1 * k;
     }
+    _s1 = s1;
+    _s2 = s2;
 }
 
 }  // namespace game

@@ -1,6 +1,6 @@
 #pragma once
 // A state-variable filter in the trapezoidal (zero-delay feedback) form: it stays stable and quiet while
-// its cutoff sweeps every few samples, which is what most of the effects do.
+// its cutoff sweeps every block, which is what most of the effects do.
 namespace game {
 
 enum class SynthFilterType { None, Lowpass, Highpass, Bandpass };
@@ -12,7 +12,8 @@ public:
 
     void SetCutoff(float cutoffHz);
     float Process(float input);
-    void Reset() { _s1 = _s2 = 0; }
+    // Filters count samples in place.
+    void ProcessBlock(float* samples, int count);
 
 private:
     SynthFilterType _type = SynthFilterType::None;

@@ -1,9 +1,9 @@
 #pragma once
 // One sound source of a synthesiser voice: band-limited classic waveforms (the saw and pulse edges are
 // smoothed so high notes do not alias into harsh whistles), two-operator FM for bells and electric
-// pianos, and coloured noises and crackle for blasts and whooshes.
+// pianos, and coloured noises and crackle for blasts and whooshes. It works a block at a time: a note
+// is tens of thousands of samples, and a tight loop per block keeps even unoptimised builds quick.
 #include <cstdint>
-#include <string_view>
 
 #include "presentation/SynthRandom.h"
 
@@ -20,13 +20,12 @@ public:
     // Impulses per second for crackle.
     void SetDensity(float perSecond, float sampleRate) { _density = perSecond / sampleRate; }
 
-    // The next sample in [-1, 1]; increment is frequency / sample rate, fmIndex the modulation in radians.
-    float Next(float increment, float fmIndex);
+    // Writes count samples in [-1, 1]. increments[i] is frequency / sample rate for sample i, scaled by
+    // ratio (a unison copy's detune); fmIndex is the modulation depth in radians for the block.
+    void Fill(float* out, int count, const float* increments, float ratio, float fmIndex);
 
     // A sine of a phase given in cycles, from a table (fast, and the same on every machine).
     static float Sine(float phase);
-
-    static bool IsNoise(SynthWave wave);
 
 private:
     SynthWave _wave;

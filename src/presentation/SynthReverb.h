@@ -1,7 +1,7 @@
 #pragma once
 // A stereo room: pre-delay, a few all-pass diffusers per side, then an eight-line feedback delay network
 // with a Householder mix and damping in every line, so the tail is dense and smooth instead of the
-// metallic ring of a few combs. It returns the wet signal only; the caller decides how much to add.
+// metallic ring of a few combs.
 #include <cstddef>
 #include <vector>
 
@@ -19,26 +19,18 @@ class SynthReverb {
 public:
     SynthReverb(const SynthReverbSpec& spec, float sampleRate);
 
-    void Process(float inLeft, float inRight, float& outLeft, float& outRight);
+    // Replaces count samples of input with the room's (wet only) answer.
+    void Process(float* left, float* right, size_t count);
 
 private:
+    static constexpr int lineCount = 8;
+    static constexpr int diffuserCount = 3;
     struct Line {
         std::vector<float> buffer;
         size_t position = 0;
-        float Read() const { return buffer[position]; }
-        void Write(float value) {
-            buffer[position] = value;
-            if (++position == buffer.size()) position = 0;
-        }
     };
-    struct AllPass {
-        Line line;
-        float Process(float input);
-    };
-
-    static constexpr int lineCount = 8;
     Line _preLeft, _preRight;
-    AllPass _diffuseLeft[3], _diffuseRight[3];
+    Line _diffuseLeft[diffuserCount], _diffuseRight[diffuserCount];
     Line _lines[lineCount];
     float _gains[lineCount];
     float _damp[lineCount] = {};

@@ -79,9 +79,8 @@ int SynthSpecReader::Integer(std::string_view field, int64_t min, int64_t max, i
 uint64_t SynthSpecReader::Seed(std::string_view field, uint64_t fallback) {
     const Json* value = Find(field, false);
     if (!value) return fallback;
-    if (!value->is_number_integer() || (value->is_number_integer() && !value->is_number_unsigned() &&
-                                        value->get<int64_t>() < 0))
-        Fail(field, "must be a whole number of at least 0");
+    bool negative = value->is_number_integer() && !value->is_number_unsigned() && value->get<int64_t>() < 0;
+    if (!value->is_number_integer() || negative) Fail(field, "must be a whole number of at least 0");
     return value->get<uint64_t>();
 }
 

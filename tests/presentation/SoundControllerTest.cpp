@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -21,8 +22,9 @@ namespace {
 
 constexpr double Frame = 1 / 45.0;
 
-// Records what reaches the channels. Clip lengths come from a table; the play position is whatever the
-// test sets (the controller only reads it when it keeps a track).
+// Records what reaches the channels and plays clips against game time: a clip's position runs with the
+// frame loop's clock and a clip that does not loop stops at its end. Lengths come from a table;
+// startDelay holds a clip back after PlayMusic, as a device still preparing it would.
 class FakeSink : public IAudioSink {
 public:
     struct Effect {
@@ -32,7 +34,11 @@ public:
     std::map<std::string, float, std::less<>> lengths;
     std::vector<Effect> effects;
     std::vector<std::string> musicPlays;  // the clip of every PlayMusic that started playing
-    float position = 0;
+    float startDelay = 0;
+
+    static double Now() { return engine::FrameLoop::Instance().Time(); }
+    // Moves the playing clip to the position.
+    void Seek(float position) { started = Now() - position; }
 
     void PlayEffect(std::string_view clip, float volumeScale) override {
         effects.push_back({std::string(clip), volumeScale});
@@ -42,22 +48,26 @@ public:
     void SetMusicClip(std::string_view clip) override {
         this->clip = std::string(clip);
         playing = false;
-        position = 0;
     }
     std::string MusicClip() const override { return clip; }
     void PlayMusic() override {
         if (!enabled || clip.empty()) return;
         playing = true;
-        position = 0;
+        started = Now() + startDelay;
         musicPlays.push_back(clip);
     }
     void StopMusic() override { playing = false; }
-    bool MusicPlaying() const override { return playing; }
+    bool MusicPlaying() const override { return playing && (loop || Now() - started < MusicClipLength()); }
     void SetMusicLoop(bool value) override { loop = value; }
     bool MusicLoop() const override { return loop; }
     float MusicVolume() const override { return musicVolume; }
     void SetMusicVolume(float volume) override { musicVolume = std::clamp(volume, 0.0f, 1.0f); }
-    float MusicPosition() const override { return playing ? position : 0; }
+    float MusicPosition() const override {
+        if (!MusicPlaying()) return 0;
+        const double length = MusicClipLength();
+        const double position = std::max(0.0, Now() - started);
+        return static_cast<float>(loop && length > 0 ? std::fmod(position, length) : position);
+    }
     float MusicClipLength() const override {
         auto it = lengths.find(clip);
         return it != lengths.end() ? it->second : 0;
@@ -72,6 +82,7 @@ public:
     float musicVolume = 1;
     std::string clip;
     bool playing = false;
+    double started = 0;
     bool loop = false;
     bool enabled = true;
 };
@@ -178,7 +189,7 @@ TEST_F(SoundControllerTest, FreshInstallTurnsEverythingOnAndFadesTheFirstTrackIn
     EXPECT_FALSE(sound->IsFading());
     EXPECT_GT(frames, 15);  // about half a second of game time up
     EXPECT_EQ(sink.musicVolume, 1.0f);
-    EXPECT_TRUE(sink.playing);
+    EXPECT_TRUE(sink.MusicPlaying());
     EXPECT_TRUE(sound->TrackTimerRunning());
 }
 
@@ -221,7 +232,7 @@ TEST_F(SoundControllerTest, StoredChoicesAreRestored) {
         // The chosen clip is in place at once, even with music off, so switching music on plays it.
         EXPECT_EQ(sink.clip, "track" + std::to_string(c.track));
         FinishFade();
-        EXPECT_EQ(sink.playing, c.music);
+        EXPECT_EQ(sink.MusicPlaying(), c.music);
         EXPECT_FLOAT_EQ(sink.musicVolume, c.musicVolume);
     }
 }
@@ -230,14 +241,14 @@ TEST_F(SoundControllerTest, ChoosingThePlayingTrackKeepsItWithoutAFade) {
     sound->Start();
     FinishFade();
     ASSERT_EQ(sink.musicPlays.size(), 1u);
-    sink.position = 1.2f;
+    sink.Seek(1.2f);
 
     // The same track as a fixed choice: it loops from now on and no timer runs.
     sound->ChangeTrack(1);
     EXPECT_FALSE(sound->IsFading());
     EXPECT_EQ(sink.musicPlays.size(), 1u);
-    EXPECT_TRUE(sink.playing);
-    EXPECT_EQ(sink.position, 1.2f);
+    EXPECT_TRUE(sink.MusicPlaying());
+    EXPECT_NEAR(sink.MusicPosition(), 1.2f, 1e-4);
     EXPECT_TRUE(sink.loop);
     EXPECT_FALSE(sound->TrackTimerRunning());
     EXPECT_EQ(Stored().GetInt("musicId", -5), 1);
@@ -245,6 +256,7 @@ TEST_F(SoundControllerTest, ChoosingThePlayingTrackKeepsItWithoutAFade) {
     EXPECT_EQ(sink.musicPlays.size(), 1u);
 
     // Back to changing tracks at 1.2 s into the 2 s clip: the timer is armed for the remaining 0.8 s.
+    sink.Seek(1.2f);
     sound->ChangeTrack(0);
     EXPECT_FALSE(sound->IsFading());
     EXPECT_FALSE(sink.loop);
@@ -271,12 +283,25 @@ TEST_F(SoundControllerTest, ChangingTracksWrapAfterTheLastTrack) {
     EXPECT_EQ(Stored().GetInt("activeTrackIndex", -5), 1);
 }
 
+TEST_F(SoundControllerTest, AClipThatStartsLateIsNotCutShort) {
+    sink.startDelay = 1;  // the device needs a second before the clip is heard
+    sound->Start();
+    for (int i = 0; i < 60 && sink.musicPlays.empty(); ++i) RunFor(Frame);
+    ASSERT_EQ(sink.musicPlays.size(), 1u);
+    RunFor(2.2);
+    EXPECT_FALSE(sound->IsFading()) << "the timer ran out, but a second of the clip is still to come";
+    EXPECT_TRUE(sound->TrackTimerRunning());
+    RunFor(0.9);
+    EXPECT_TRUE(sound->IsFading());
+    EXPECT_EQ(sound->activeTrackIndex, 1);
+}
+
 TEST_F(SoundControllerTest, TrackEndingWhileTheGameIsNotRunningLeavesTheMusicSilent) {
     sound->Start();
     FinishFade();
     game->state = GameState::loading;
     RunFor(2.1);
-    sink.playing = false;  // the 2 s clip ended on its own
+    EXPECT_FALSE(sink.MusicPlaying());  // the 2 s clip ended on its own
     EXPECT_FALSE(sound->IsFading());
     EXPECT_FALSE(sound->TrackTimerRunning());
     game->state = GameState::running;
@@ -286,7 +311,7 @@ TEST_F(SoundControllerTest, TrackEndingWhileTheGameIsNotRunningLeavesTheMusicSil
 
     // The next track change starts music again; choosing the silent current track restarts it.
     sound->ChangeTrack(0);
-    EXPECT_TRUE(sink.playing);
+    EXPECT_TRUE(sink.MusicPlaying());
     EXPECT_EQ(sink.musicPlays, (std::vector<std::string>{"track0", "track0"}));
     EXPECT_TRUE(sound->TrackTimerRunning());
 }
@@ -297,7 +322,7 @@ TEST_F(SoundControllerTest, MusicSliderSwitchesMusicOffAtZeroAndBackOn) {
     sound->Start();
     FinishFade();
     notices = 0;
-    sink.position = 1.5f;
+    sink.Seek(1.5f);
 
     sound->SetMusicVolume(0.5f);
     EXPECT_TRUE(sound->musicActive);
@@ -307,7 +332,7 @@ TEST_F(SoundControllerTest, MusicSliderSwitchesMusicOffAtZeroAndBackOn) {
     sound->SetMusicVolume(0);
     EXPECT_FALSE(sound->musicActive);
     EXPECT_FALSE(sink.enabled);
-    EXPECT_FALSE(sink.playing);
+    EXPECT_FALSE(sink.MusicPlaying());
     EXPECT_FALSE(sound->TrackTimerRunning());
     EXPECT_EQ(Stored().GetInt("music", -5), 0);
     EXPECT_EQ(notices, 1);
@@ -318,7 +343,7 @@ TEST_F(SoundControllerTest, MusicSliderSwitchesMusicOffAtZeroAndBackOn) {
     EXPECT_TRUE(sound->musicActive);
     EXPECT_TRUE(sink.enabled);
     EXPECT_EQ(sink.musicPlays, (std::vector<std::string>{"track0", "track0"}));
-    EXPECT_EQ(sink.position, 0);  // from its beginning
+    EXPECT_EQ(sink.MusicPosition(), 0);  // from its beginning
     EXPECT_FLOAT_EQ(sink.musicVolume, 0.6f);
     EXPECT_EQ(Stored().GetInt("music", -5), 1);
     EXPECT_EQ(notices, 2);

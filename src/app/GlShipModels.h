@@ -1,0 +1,53 @@
+#pragma once
+// The ships' meshes on the GPU: one vertex and index buffer per distinct look, built on first sight and
+// kept for the life of the renderer. Besides the triangles each model knows where its engines burn and
+// where its eye or cockpit glows, so the renderer can hang soft light sprites there.
+#include <GL/glcorearb.h>
+
+#include <glm/vec3.hpp>
+#include <map>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+#include "presentation/ShipLook.h"
+
+namespace app {
+
+struct GlShipModel {
+    // A light source on the ship, in model space.
+    struct GlowPoint {
+        glm::vec3 position{0.0f};
+        float radius = 0;
+        bool exhaust = false;  // an engine nozzle (burns backwards) rather than a lamp
+    };
+
+    game::ShipLook look;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
+    std::vector<GlowPoint> glows;
+};
+
+class GlShipModels {
+public:
+    GlShipModels();
+    ~GlShipModels();
+    GlShipModels(const GlShipModels&) = delete;
+    GlShipModels& operator=(const GlShipModels&) = delete;
+
+    // The model of a "ShipLook" component's data; null (reported once in the log) when the look is
+    // malformed. Keyed by the data object first, so a ship seen again costs one map lookup.
+    const GlShipModel* ForData(const std::shared_ptr<const nlohmann::ordered_json>& data, const std::string& source);
+    const GlShipModel* ForLook(const game::ShipLook& look);
+    size_t ModelCount() const { return _models.size(); }
+    void Release();
+
+private:
+    std::vector<std::unique_ptr<GlShipModel>> _models;
+    // The data objects are held so their addresses cannot be reused by other content.
+    std::map<const nlohmann::ordered_json*, std::pair<std::shared_ptr<const nlohmann::ordered_json>, const GlShipModel*>> _byData;
+};
+
+}  // namespace app

@@ -1,0 +1,144 @@
+#include "app/GlTextAtlas.h"
+
+#include <stb/stb_truetype.h>
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace app {
+
+namespace {
+
+constexpr int AtlasSize = 1024;
+constexpr float BakePixels = 56;
+
+struct Range {
+    int first;
+    int count;
+};
+// Printable ASCII, Latin-1 and the basic Cyrillic block: every language the game ships.
+constexpr std::array<Range, 3> Ranges = {{{32, 95}, {160, 96}, {0x400, 96}}};
+
+// Next code point of a UTF-8 string; malformed bytes come out as one replacement each.
+uint32_t NextCodePoint(std::string_view text, size_t& i) {
+    const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+    const uint8_t lead = byte(i++);
+    if (lead < 0x80) return lead;
+    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+    if (extra < 0) return 0xFFFD;
+    uint32_t cp = lead & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k) {
+        if (i >= text.size() || (byte(i) & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (byte(i++) & 0x3F);
+    }
+    return cp;
+}
+
+}  // namespace
+
+struct GlTextAtlas::Baked {
+    std::array<std::vector<stbtt_packedchar>, Ranges.size()> chars;
+    float ascent = 0;   // pixels above the baseline
+    float lineHeight = 1;
+};
+
+GlTextAtlas::GlTextAtlas() = default;
+
+GlTextAtlas::~GlTextAtlas() { Release(); }
+
+void GlTextAtlas::Release() {
+    if (_texture) glDeleteTextures(1, &_texture);
+    _texture = 0;
+    delete _baked;
+    _baked = nullptr;
+}
+
+bool GlTextAtlas::Init(const std::vector<std::string>& fontFiles, std::string& error) {
+    Release();
+    std::vector<unsigned char> font;
+    std::string tried;
+    for (const auto& path : fontFiles) {
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            font.assign(std::istreambuf_iterator<char>(in), {});
+            if (!font.empty()) break;
+        }
+        tried += (tried.empty() ? "" : ", ") + path;
+    }
+    stbtt_fontinfo info;
+    if (font.empty() || !stbtt_InitFont(&info, font.data(), stbtt_GetFontOffsetForIndex(font.data(), 0))) {
+        error = "no usable label font (tried " + tried + ")";
+        return false;
+    }
+
+    auto baked = std::make_unique<Baked>();
+    std::vector<unsigned char> pixels(AtlasSize * AtlasSize);
+    stbtt_pack_context pack;
+    if (!stbtt_PackBegin(&pack, pixels.data(), AtlasSize, AtlasSize, 0, 2, nullptr)) {
+        error = "the label font atlas cannot be packed";
+        return false;
+    }
+    stbtt_PackSetOversampling(&pack, 2, 1);
+    std::array<stbtt_pack_range, Ranges.size()> ranges{};
+    for (size_t r = 0; r < Ranges.size(); ++r) {
+        baked->chars[r].resize(static_cast<size_t>(Ranges[r].count));
+        ranges[r].font_size = BakePixels;
+        ranges[r].first_unicode_codepoint_in_range = Ranges[r].first;
+        ranges[r].num_chars = Ranges[r].count;
+        ranges[r].chardata_for_range = baked->chars[r].data();
+    }
+    // A glyph the font lacks is packed empty; that is not a failure.
+    stbtt_PackFontRanges(&pack, font.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
+    stbtt_PackEnd(&pack);
+
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+    const float scale = stbtt_ScaleForPixelHeight(&info, BakePixels);
+    baked->ascent = ascent * scale;
+    baked->lineHeight = (ascent - descent) * scale;
+
+    glGenTextures(1, &_texture);
+    glBindTexture(GL_TEXTURE_2D, _texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, AtlasSize, AtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    _baked = baked.release();
+    return true;
+}
+
+glm::vec2 GlTextAtlas::TexelSize() const { return glm::vec2(1.0f / AtlasSize); }
+
+float GlTextAtlas::Layout(std::string_view utf8, std::vector<GlyphQuad>& out) const {
+    if (!_baked) return 0;
+    float x = 0, y = 0;  // stb's pen, pixels, y down from the baseline
+    const float toLines = 1.0f / _baked->lineHeight;
+    const float bottom = _baked->lineHeight - _baked->ascent;  // the baseline sits this far above the bottom
+    for (size_t i = 0; i < utf8.size();) {
+        const uint32_t cp = NextCodePoint(utf8, i);
+        for (size_t r = 0; r < Ranges.size(); ++r) {
+            const int index = static_cast<int>(cp) - Ranges[r].first;
+            if (index < 0 || index >= Ranges[r].count) continue;
+            stbtt_aligned_quad q;
+            stbtt_GetPackedQuad(_baked->chars[r].data(), AtlasSize, AtlasSize, index, &x, &y, &q, 0);
+            if (q.x1 > q.x0 && q.y1 > q.y0) {
+                GlyphQuad g;
+                g.min = {q.x0 * toLines, (bottom - q.y1) * toLines};
+                g.max = {q.x1 * toLines, (bottom - q.y0) * toLines};
+                g.uvMin = {q.s0, q.t1};
+                g.uvMax = {q.s1, q.t0};
+                out.push_back(g);
+            }
+            break;
+        }
+    }
+    return x * toLines;
+}
+
+}  // namespace app

@@ -1,0 +1,646 @@
+#include "app/HudRenderer.h"
+
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/Widget.h"
+#include "engine/WidgetButton.h"
+#include "engine/WidgetImage.h"
+#include "engine/WidgetScrollArea.h"
+#include "engine/WidgetSlider.h"
+#include "engine/WidgetText.h"
+#include "engine/WidgetToggle.h"
+
+namespace app {
+
+namespace {
+
+using engine::Color;
+using engine::Widget;
+using engine::WidgetKind;
+
+constexpr const char* PlayRegular = "/usr/share/fonts/truetype/play/Play-Regular.ttf";
+constexpr const char* PlayBold = "/usr/share/fonts/truetype/play/Play-Bold.ttf";
+constexpr const char* DejaVuRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* DejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// Canvas sizes baked into the atlas, about a factor of 1.4 apart: a text is drawn from the smallest bake
+// at least its size, so it is only ever scaled down a little and stays sharp.
+constexpr float BakedCanvasSizes[] = {34, 48, 68, 96, 132};
+constexpr float MaxBakedPixels = 168;
+// Readouts and titles use the bold cut.
+constexpr float BoldFromCanvasSize = 60;
+// Bake again once the canvas scale is off by more than this factor.
+constexpr float RebakeRatio = 1.18f;
+constexpr float Pi = 3.14159265358979f;
+
+// What the game's languages need, from the Play font; symbols come from DejaVu Sans merged in (the
+// merge only adds glyphs Play lacks).
+const ImWchar TextRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2013, 0x2026, 0x20AC, 0x20AC, 0};
+const ImWchar FallbackRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2013, 0x2026, 0x20AC, 0x20AC, 0x2190, 0x2199,
+                                  0x25A0, 0x25FF, 0x2605, 0x2606, 0x2713, 0x2718, 0x2764, 0x2764, 0};
+
+// The HUD's own palette, used where the layout leaves a colour at plain white.
+const Color Accent{0.14f, 0.86f, 1.0f, 1};
+const Color Navy{0.02f, 0.05f, 0.11f, 1};
+const Color Disabled{0.42f, 0.45f, 0.50f, 1};
+
+bool FileExists(const char* path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+bool IsWhite(const Color& c) { return c.r > 0.99f && c.g > 0.99f && c.b > 0.99f; }
+
+Color Mix(const Color& a, const Color& b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+Color WithAlpha(Color c, float a) {
+    c.a = a;
+    return c;
+}
+
+ImU32 Col(const Color& c, float alpha = 1) {
+    auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return IM_COL32(byte(c.r), byte(c.g), byte(c.b), byte(c.a * alpha));
+}
+
+ImVec2 V(glm::vec2 p) { return ImVec2(p.x, p.y); }
+
+// Length of the UTF-8 sequence that starts with this byte.
+size_t Utf8Length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead >> 5) == 0x6) return 2;
+    if ((lead >> 4) == 0xE) return 3;
+    if ((lead >> 3) == 0x1E) return 4;
+    return 1;
+}
+
+struct Segment {
+    std::string text;
+    std::optional<Color> color;
+    float x = 0;
+    float width = 0;
+};
+
+struct Line {
+    std::vector<Segment> segments;
+    float width = 0;
+};
+
+// A text's lines, measured once per change of its text, size or box.
+struct TextLayout {
+    uint32_t revision = 0;
+    float pixelSize = 0;
+    float boxWidth = 0;
+    const ImFont* font = nullptr;
+    std::vector<Line> lines;
+    uint64_t lastUsed = 0;
+};
+
+struct BakedFont {
+    float canvasSize = 0;
+    ImFont* regular = nullptr;
+    ImFont* bold = nullptr;
+};
+
+}  // namespace
+
+struct HudRenderer::Impl {
+    std::string regularPath, boldPath, fallbackPath, fallbackBoldPath;
+    std::vector<BakedFont> fonts;
+    float bakedScale = 0;
+    std::unordered_map<uint64_t, TextLayout> layouts;
+    uint64_t frame = 0;
+    const Widget* offsetWidget = nullptr;
+    glm::vec2 offset{0, 0};
+
+    // Per frame.
+    ImDrawList* list = nullptr;
+    glm::vec2 origin{0, 0};  // window point of the canvas origin
+    float scale = 1;         // window points per canvas unit
+    glm::vec2 pointer{-1, -1};
+    double time = 0;
+
+    void Bake(float canvasScale);
+    const BakedFont& Pick(float canvasSize) const;
+    const TextLayout& Layout(const engine::WidgetText& text, const ImFont* font, float pixelSize, float boxWidth);
+
+    glm::vec2 ToWindow(glm::vec2 canvas) const { return origin + canvas * scale; }
+    void DrawWidget(const Widget& w, glm::vec2 parentOrigin, float groupAlpha);
+    void DrawText(const engine::WidgetText& t, glm::vec2 min, glm::vec2 max, float alpha);
+    void DrawImage(const engine::WidgetImage& image, glm::vec2 min, glm::vec2 max, float alpha);
+    void DrawSprite(std::string_view sprite, const Color& color, glm::vec2 min, glm::vec2 max, float alpha, float fill,
+                    engine::FillMethod method, bool clockwise);
+    void DrawRing(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float fill, bool clockwise, bool radial);
+    void DrawRingBack(glm::vec2 min, glm::vec2 max, const Color& color, float alpha);
+    void DrawButtonFace(const engine::WidgetButton& button, bool on, glm::vec2 min, glm::vec2 max, float alpha);
+    void DrawPanel(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
+    void DrawBar(const Color& color, glm::vec2 min, glm::vec2 max, float alpha, bool glow);
+    void DrawOfflineIcon(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
+    void DrawSlider(const engine::WidgetSlider& slider, glm::vec2 min, glm::vec2 max, float alpha);
+};
+
+HudRenderer::HudRenderer() : _impl(std::make_unique<Impl>()) {}
+HudRenderer::~HudRenderer() = default;
+
+bool HudRenderer::Init(std::string& error) {
+    Impl& m = *_impl;
+    // A missing file would abort inside the font loader, so every path is checked first.
+    m.regularPath = FileExists(PlayRegular) ? PlayRegular : FileExists(DejaVuRegular) ? DejaVuRegular : "";
+    m.boldPath = FileExists(PlayBold) ? PlayBold : m.regularPath;
+    m.fallbackPath = FileExists(DejaVuRegular) ? DejaVuRegular : "";
+    m.fallbackBoldPath = FileExists(DejaVuBold) ? DejaVuBold : m.fallbackPath;
+    m.Bake(0.5f);
+    if (m.regularPath.empty()) {
+        error = std::string("no interface font: neither ") + PlayRegular + " nor " + DejaVuRegular +
+                " exists (install fonts-play and fonts-dejavu-core); using the built-in font";
+        return false;
+    }
+    if (m.regularPath != PlayRegular) {
+        error = std::string("the Play font is missing (") + PlayRegular + "); using DejaVu Sans";
+        return false;
+    }
+    return true;
+}
+
+void HudRenderer::Impl::Bake(float canvasScale) {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    atlas.Clear();
+    fonts.clear();
+    bakedScale = canvasScale;
+    layouts.clear();  // measured with the old fonts
+    if (regularPath.empty()) {
+        ImFont* builtIn = atlas.AddFontDefault();
+        for (float size : BakedCanvasSizes) fonts.push_back({size, builtIn, builtIn});
+        return;
+    }
+    auto add = [&](const std::string& path, const std::string& fallback, float pixels) {
+        ImFontConfig config;
+        config.SizePixels = pixels;
+        // Small sizes gain most from horizontal oversampling; large ones are crisp without it.
+        config.OversampleH = pixels < 40 ? 3 : pixels < 80 ? 2 : 1;
+        config.OversampleV = 1;
+        ImFont* font = atlas.AddFontFromFileTTF(path.c_str(), pixels, &config, TextRanges);
+        if (!fallback.empty() && fallback != path) {
+            ImFontConfig merge;
+            merge.MergeMode = true;
+            merge.OversampleH = config.OversampleH;
+            merge.OversampleV = 1;
+            atlas.AddFontFromFileTTF(fallback.c_str(), pixels, &merge, FallbackRanges);
+        }
+        return font;
+    };
+    for (float size : BakedCanvasSizes) {
+        const float pixels = std::clamp(std::round(size * canvasScale), 8.0f, MaxBakedPixels);
+        BakedFont baked;
+        baked.canvasSize = size;
+        baked.regular = add(regularPath, fallbackPath, pixels);
+        baked.bold = add(boldPath, fallbackBoldPath, pixels);
+        fonts.push_back(baked);
+    }
+}
+
+void HudRenderer::PrepareFrame(const Viewport& viewport) {
+    Impl& m = *_impl;
+    const float scale = viewport.width / Widget::CanvasWidth;
+    if (scale <= 0) return;
+    const float ratio = scale > m.bakedScale ? scale / m.bakedScale : m.bakedScale / scale;
+    if (ratio < RebakeRatio) return;
+    m.Bake(scale);
+    // Before the backend's first frame there is no texture yet: it makes one from the new atlas itself.
+    if (ImGui::GetIO().Fonts->TexID) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+}
+
+const BakedFont& HudRenderer::Impl::Pick(float canvasSize) const {
+    for (const BakedFont& f : fonts)
+        if (f.canvasSize >= canvasSize) return f;
+    return fonts.back();
+}
+
+void HudRenderer::SetDrawOffset(const engine::Widget* widget, glm::vec2 offset) {
+    _impl->offsetWidget = widget;
+    _impl->offset = widget ? offset : glm::vec2(0, 0);
+}
+
+void HudRenderer::Draw(const engine::Widget& root, const Viewport& viewport, glm::vec2 pointer, double realTime) {
+    Impl& m = *_impl;
+    if (viewport.width <= 0 || viewport.height <= 0) return;
+    ++m.frame;
+    m.list = ImGui::GetBackgroundDrawList();
+    m.origin = glm::vec2(viewport.x, viewport.y);
+    m.scale = viewport.width / Widget::CanvasWidth;
+    m.pointer = pointer;
+    m.time = realTime;
+    m.list->PushClipRect(ImVec2(static_cast<float>(viewport.x), static_cast<float>(viewport.y)),
+                         ImVec2(static_cast<float>(viewport.x + viewport.width), static_cast<float>(viewport.y + viewport.height)), true);
+    m.DrawWidget(root, glm::vec2(0, 0), 1.0f);
+    m.list->PopClipRect();
+    // Texts that left the tree take their layouts with them after a while.
+    if (m.frame % 600 == 0)
+        std::erase_if(m.layouts, [&](const auto& entry) { return m.frame - entry.second.lastUsed > 600; });
+}
+
+void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, float groupAlpha) {
+    if (!w.visible) return;
+    glm::vec2 topLeft = parentOrigin + glm::vec2(w.rect.x, w.rect.y);
+    if (&w == offsetWidget) topLeft += offset;
+    const glm::vec2 size(w.rect.width, w.rect.height);
+    const glm::vec2 min = ToWindow(topLeft), max = ToWindow(topLeft + size);
+    const float alpha = groupAlpha * std::clamp(w.alpha, 0.0f, 1.0f);
+    glm::vec2 childOrigin = topLeft;
+
+    switch (w.Kind()) {
+        case WidgetKind::Text:
+            if (alpha > 0.002f) DrawText(static_cast<const engine::WidgetText&>(w), min, max, alpha);
+            break;
+        case WidgetKind::Image:
+            if (alpha > 0.002f) DrawImage(static_cast<const engine::WidgetImage&>(w), min, max, alpha);
+            break;
+        case WidgetKind::Button:
+        case WidgetKind::Toggle: {
+            const auto& button = static_cast<const engine::WidgetButton&>(w);
+            const bool on = w.Kind() == WidgetKind::Toggle && static_cast<const engine::WidgetToggle&>(w).IsOn();
+            if (alpha > 0.002f) DrawButtonFace(button, on, min, max, alpha);
+            // A pressed button's label sinks a little with it.
+            if (button.IsPressed()) childOrigin.y += 4;
+            break;
+        }
+        case WidgetKind::Slider:
+            if (alpha > 0.002f) DrawSlider(static_cast<const engine::WidgetSlider&>(w), min, max, alpha);
+            break;
+        case WidgetKind::ScrollArea:
+            childOrigin -= static_cast<const engine::WidgetScrollArea&>(w).ContentOffset();
+            break;
+        case WidgetKind::Panel:
+        case WidgetKind::AlphaGroup:
+            break;
+    }
+
+    const float childAlpha = w.Kind() == WidgetKind::AlphaGroup ? groupAlpha * std::clamp(w.alpha, 0.0f, 1.0f) : groupAlpha;
+    if (childAlpha <= 0.002f || w.ChildCount() == 0) return;
+    const bool clip = w.Kind() == WidgetKind::ScrollArea;
+    if (clip) list->PushClipRect(V(min), V(max), true);
+    for (size_t i = 0; i < w.ChildCount(); ++i) DrawWidget(*w.Child(i), childOrigin, childAlpha);
+    if (clip) {
+        list->PopClipRect();
+        const auto& area = static_cast<const engine::WidgetScrollArea&>(w);
+        // A thin scroll indicator when the content is taller than the area.
+        if (area.contentSize.y > w.rect.height && w.rect.height > 0) {
+            const float visible = w.rect.height / area.contentSize.y;
+            const float along = area.MaxOffset().y > 0 ? area.ContentOffset().y / area.MaxOffset().y : 0;
+            const float trackHeight = max.y - min.y;
+            const float thumb = std::max(trackHeight * visible, 24 * scale);
+            const float top = min.y + (trackHeight - thumb) * along;
+            list->AddRectFilled(ImVec2(max.x - 8 * scale, top), ImVec2(max.x - 2 * scale, top + thumb), Col(Accent, 0.5f * childAlpha),
+                                3 * scale);
+        }
+    }
+}
+
+// Texts.
+
+const TextLayout& HudRenderer::Impl::Layout(const engine::WidgetText& text, const ImFont* font, float pixelSize, float boxWidth) {
+    TextLayout& layout = layouts[text.Id()];
+    layout.lastUsed = frame;
+    const float wrapWidth = text.wrap ? boxWidth : 0;
+    if (layout.font == font && layout.revision == text.Revision() && layout.pixelSize == pixelSize && layout.boxWidth == wrapWidth &&
+        !layout.lines.empty())
+        return layout;
+    layout.font = font;
+    layout.revision = text.Revision();
+    layout.pixelSize = pixelSize;
+    layout.boxWidth = wrapWidth;
+    layout.lines.assign(1, Line{});
+
+    auto measure = [&](std::string_view s) {
+        return s.empty() ? 0.0f : font->CalcTextSizeA(pixelSize, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
+    };
+    // Adjacent pieces of one colour become one segment, so a line costs few draw calls.
+    auto emit = [&](std::string_view s, const std::optional<Color>& color, float width) {
+        Line& line = layout.lines.back();
+        if (!line.segments.empty() && line.segments.back().color == color) {
+            line.segments.back().text.append(s);
+            line.segments.back().width += width;
+        } else {
+            line.segments.push_back(Segment{std::string(s), color, line.width, width});
+        }
+        line.width += width;
+    };
+    auto newLine = [&] { layout.lines.emplace_back(); };
+
+    struct Space {
+        std::string_view text;
+        const std::optional<Color>* color;
+        float width;
+    };
+    std::vector<Space> spaces;  // waiting for the next word: dropped at a line's end
+    for (const engine::TextRun& run : text.Runs()) {
+        std::string_view s = run.text;
+        size_t i = 0;
+        while (i < s.size()) {
+            if (s[i] == '\n') {
+                spaces.clear();
+                newLine();
+                ++i;
+                continue;
+            }
+            if (s[i] == ' ' || s[i] == '\t') {
+                size_t end = s.find_first_not_of(" \t", i);
+                if (end == std::string_view::npos) end = s.size();
+                std::string_view piece = s.substr(i, end - i);
+                spaces.push_back({piece, &run.color, measure(piece)});
+                i = end;
+                continue;
+            }
+            size_t end = s.find_first_of(" \t\n", i);
+            if (end == std::string_view::npos) end = s.size();
+            std::string_view word = s.substr(i, end - i);
+            i = end;
+            float spaceWidth = 0;
+            for (const Space& sp : spaces) spaceWidth += sp.width;
+            const float wordWidth = measure(word);
+            Line* line = &layout.lines.back();
+            if (wrapWidth > 0 && !line->segments.empty() && line->width + spaceWidth + wordWidth > wrapWidth) {
+                newLine();
+                spaces.clear();
+            } else {
+                for (const Space& sp : spaces) emit(sp.text, *sp.color, sp.width);
+                spaces.clear();
+            }
+            line = &layout.lines.back();
+            if (wrapWidth > 0 && line->width + wordWidth > wrapWidth) {
+                // A word longer than the box is broken between characters.
+                size_t start = 0;
+                while (start < word.size()) {
+                    size_t cut = start;
+                    float width = 0;
+                    while (cut < word.size()) {
+                        const size_t next = std::min(word.size(), cut + Utf8Length(static_cast<unsigned char>(word[cut])));
+                        const float w = measure(word.substr(start, next - start));
+                        if (cut > start && layout.lines.back().width + w > wrapWidth) break;
+                        width = w;
+                        cut = next;
+                    }
+                    emit(word.substr(start, cut - start), run.color, width);
+                    start = cut;
+                    if (start < word.size()) newLine();
+                }
+            } else {
+                emit(word, run.color, wordWidth);
+            }
+        }
+    }
+    return layout;
+}
+
+void HudRenderer::Impl::DrawText(const engine::WidgetText& t, glm::vec2 min, glm::vec2 max, float alpha) {
+    if (t.Text().empty() || fonts.empty()) return;
+    const float pixelSize = t.fontSize * scale;
+    if (pixelSize < 1) return;
+    const BakedFont& baked = Pick(t.fontSize);
+    const ImFont* font = t.fontSize >= BoldFromCanvasSize ? baked.bold : baked.regular;
+    const TextLayout& layout = Layout(t, font, pixelSize, max.x - min.x);
+    const float lineHeight = pixelSize * 1.12f;
+    const float blockHeight = lineHeight * static_cast<float>(layout.lines.size());
+    float y = min.y + ((max.y - min.y) - blockHeight) * 0.5f + (lineHeight - pixelSize) * 0.5f;
+    // A soft shadow keeps light text readable over bright ships and nebulae.
+    const float shadow = std::max(1.0f, pixelSize * 0.05f);
+    for (const Line& line : layout.lines) {
+        float x = min.x;
+        if (t.align == engine::TextAlign::Center) x = min.x + ((max.x - min.x) - line.width) * 0.5f;
+        else if (t.align == engine::TextAlign::Right) x = max.x - line.width;
+        x = std::round(x);
+        const float ly = std::round(y);
+        for (const Segment& seg : line.segments) {
+            const Color c = seg.color.value_or(t.color);
+            const char* begin = seg.text.data();
+            const char* end = begin + seg.text.size();
+            list->AddText(font, pixelSize, ImVec2(x + seg.x + shadow, ly + shadow), Col(Color{0, 0, 0, c.a}, alpha * 0.6f), begin, end);
+            list->AddText(font, pixelSize, ImVec2(x + seg.x, ly), Col(c, alpha), begin, end);
+        }
+        y += lineHeight;
+    }
+}
+
+// Pictures.
+
+void HudRenderer::Impl::DrawImage(const engine::WidgetImage& image, glm::vec2 min, glm::vec2 max, float alpha) {
+    DrawSprite(image.sprite, image.color, min, max, alpha, image.FillAmount(), image.fillMethod, image.fillClockwise);
+}
+
+void HudRenderer::Impl::DrawSprite(std::string_view sprite, const Color& color, glm::vec2 min, glm::vec2 max, float alpha, float fill,
+                                   engine::FillMethod method, bool clockwise) {
+    using engine::FillMethod;
+    if (sprite == "Ring" || sprite == "RingBack" || method == FillMethod::Radial) {
+        if (sprite == "RingBack") DrawRingBack(min, max, color, alpha);
+        else DrawRing(min, max, color, alpha, method == FillMethod::None ? 1.0f : fill, clockwise, method == FillMethod::Radial);
+        return;
+    }
+    // Bars fill from the left or from the bottom.
+    const bool partial = method == FillMethod::Horizontal || method == FillMethod::Vertical;
+    if (partial) {
+        if (fill <= 0) return;
+        glm::vec2 clipMin = min, clipMax = max;
+        if (method == FillMethod::Horizontal) clipMax.x = min.x + (max.x - min.x) * fill;
+        else clipMin.y = max.y - (max.y - min.y) * fill;
+        list->PushClipRect(V(clipMin), V(clipMax), true);
+    }
+    if (sprite.empty()) {
+        list->AddRectFilled(V(min), V(max), Col(color, alpha));
+    } else if (sprite == "Panel") {
+        DrawPanel(color, min, max, alpha);
+    } else if (sprite == "Bar") {
+        DrawBar(color, min, max, alpha, false);
+    } else if (sprite == "OfflineIcon") {
+        DrawOfflineIcon(color, min, max, alpha);
+    } else if (sprite == "Button") {
+        DrawBar(IsWhite(color) ? Accent : color, min, max, alpha * 0.6f, false);
+    } else {
+        // A sprite this front end does not know yet: a tinted plate, so the layout still reads.
+        list->AddRectFilled(V(min), V(max), Col(color, alpha * 0.8f), 10 * scale);
+    }
+    if (partial) list->PopClipRect();
+}
+
+void HudRenderer::Impl::DrawRing(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float fill, bool clockwise, bool radial) {
+    const glm::vec2 center = (min + max) * 0.5f;
+    const float outer = std::min(max.x - min.x, max.y - min.y) * 0.5f;
+    if (outer < 2) return;
+    const float thickness = std::max(2.0f, outer * 0.055f + 3 * scale);
+    const float radius = outer - thickness * 1.1f;
+    fill = std::clamp(fill, 0.0f, 1.0f);
+    if (fill <= 0.001f) return;
+    const Color bright = Mix(color, Color{1, 1, 1, color.a}, 0.55f);
+    if (fill >= 0.999f || !radial) {
+        list->AddCircle(V(center), radius, Col(color, alpha * 0.22f), 0, thickness * 2.2f);
+        list->AddCircle(V(center), radius, Col(color, alpha), 0, thickness);
+        list->AddCircle(V(center), radius, Col(bright, alpha * 0.75f), 0, std::max(1.0f, thickness * 0.28f));
+        return;
+    }
+    constexpr float Top = -Pi * 0.5f;
+    const float sweep = 2 * Pi * fill * (clockwise ? 1.0f : -1.0f);
+    const int segments = std::max(6, static_cast<int>(std::ceil(std::fabs(sweep) * radius / 6.0f)));
+    auto arc = [&](float width, ImU32 col) {
+        list->PathArcTo(V(center), radius, Top, Top + sweep, segments);
+        list->PathStroke(col, 0, width);
+    };
+    arc(thickness * 2.2f, Col(color, alpha * 0.22f));
+    arc(thickness, Col(color, alpha));
+    arc(std::max(1.0f, thickness * 0.28f), Col(bright, alpha * 0.75f));
+    // A bright head where the ring ends, like a tracer.
+    const glm::vec2 head = center + glm::vec2(std::cos(Top + sweep), std::sin(Top + sweep)) * radius;
+    list->AddCircleFilled(V(head), thickness * 0.95f, Col(color, alpha * 0.35f), 16);
+    list->AddCircleFilled(V(head), thickness * 0.6f, Col(bright, alpha), 16);
+}
+
+void HudRenderer::Impl::DrawRingBack(glm::vec2 min, glm::vec2 max, const Color& color, float alpha) {
+    const glm::vec2 center = (min + max) * 0.5f;
+    const float outer = std::min(max.x - min.x, max.y - min.y) * 0.5f;
+    if (outer < 2) return;
+    const float thickness = std::max(2.0f, outer * 0.055f + 3 * scale);
+    const float radius = outer - thickness * 1.1f;
+    // The track the fill runs in, a fine inner guide and a slowly turning scale of ticks.
+    list->AddCircle(V(center), radius, Col(color, alpha), 0, thickness);
+    list->AddCircle(V(center), radius - thickness * 1.5f, Col(color, alpha * 0.8f), 0, std::max(1.0f, scale * 2));
+    const int ticks = outer > 120 * scale ? 72 : 36;
+    const float turn = static_cast<float>(std::fmod(time * 0.06, 2 * Pi));
+    const ImU32 tickColor = Col(color, alpha * 1.4f);
+    for (int i = 0; i < ticks; ++i) {
+        const float a = turn + 2 * Pi * static_cast<float>(i) / static_cast<float>(ticks);
+        const bool major = i % 6 == 0;
+        const float r0 = radius - thickness * (major ? 1.9f : 1.8f) - scale * 2;
+        const float r1 = radius - thickness * (major ? 2.9f : 2.3f) - scale * 2;
+        const glm::vec2 dir(std::cos(a), std::sin(a));
+        list->AddLine(V(center + dir * r0), V(center + dir * r1), tickColor, std::max(1.0f, scale * (major ? 3.0f : 1.6f)));
+    }
+}
+
+void HudRenderer::Impl::DrawButtonFace(const engine::WidgetButton& button, bool on, glm::vec2 min, glm::vec2 max, float alpha) {
+    const bool interactive = button.Interactive();
+    const bool pressed = button.IsPressed() || on;
+    const engine::Rect r = button.CanvasRect();
+    const bool hover = interactive && !button.IsPressed() && r.Contains(pointer);
+    Color accent = IsWhite(button.color) ? Accent : button.color;
+    if (!interactive) accent = Disabled;
+    accent.a = 1;
+    const float rounding = std::min(max.y - min.y, max.x - min.x) * 0.22f;
+    if (button.sprite.empty()) {
+        list->AddRectFilled(V(min), V(max), Col(pressed ? Mix(button.color, Color{1, 1, 1, 1}, 0.25f) : button.color, alpha), rounding);
+        return;
+    }
+    const float line = std::max(1.0f, 3 * scale);
+    if (hover || pressed) list->AddRect(V(min - glm::vec2(line)), V(max + glm::vec2(line)), Col(accent, alpha * 0.25f), rounding + line, 0, line * 3);
+    const Color base = Mix(Navy, accent, pressed ? 0.42f : hover ? 0.3f : 0.2f);
+    list->AddRectFilled(V(min), V(max), Col(WithAlpha(base, 0.92f), alpha), rounding);
+    // The upper half catches light.
+    const glm::vec2 mid(max.x, min.y + (max.y - min.y) * 0.5f);
+    list->AddRectFilled(V(min + glm::vec2(line)), V(mid - glm::vec2(line, 0)), Col(accent, alpha * (pressed ? 0.12f : 0.09f)),
+                        std::max(0.0f, rounding - line), ImDrawFlags_RoundCornersTop);
+    list->AddRect(V(min), V(max), Col(accent, alpha * (hover ? 1.0f : 0.85f)), rounding, 0, line);
+    // Short bright strokes on the top and bottom edges, a touch of ship console.
+    const float w = max.x - min.x;
+    const float dash = w * 0.18f;
+    list->AddLine(ImVec2(min.x + w * 0.5f - dash, min.y + line * 0.5f), ImVec2(min.x + w * 0.5f + dash, min.y + line * 0.5f),
+                  Col(Mix(accent, Color{1, 1, 1, 1}, 0.6f), alpha), line * 1.6f);
+    list->AddLine(ImVec2(min.x + w * 0.5f - dash * 0.5f, max.y - line * 0.5f), ImVec2(min.x + w * 0.5f + dash * 0.5f, max.y - line * 0.5f),
+                  Col(accent, alpha * 0.9f), line * 1.2f);
+}
+
+void HudRenderer::Impl::DrawPanel(const Color& color, glm::vec2 min, glm::vec2 max, float alpha) {
+    const Color tint = IsWhite(color) ? Color{1, 1, 1, color.a} : color;
+    const Color fill{Navy.r * tint.r + 0.01f, Navy.g * tint.g + 0.02f, Navy.b * tint.b + 0.04f, 0.95f * tint.a};
+    const float rounding = 28 * scale;
+    const float line = std::max(1.0f, 3 * scale);
+    list->AddRect(V(min - glm::vec2(line * 2)), V(max + glm::vec2(line * 2)), Col(Accent, alpha * 0.18f), rounding + line * 2, 0, line * 4);
+    list->AddRectFilled(V(min), V(max), Col(fill, alpha), rounding);
+    // A faint wash of the accent at the top.
+    list->AddRectFilledMultiColor(V(min + glm::vec2(rounding * 0.5f, line)), ImVec2(max.x - rounding * 0.5f, min.y + (max.y - min.y) * 0.35f),
+                                  Col(Accent, alpha * 0.10f), Col(Accent, alpha * 0.10f), Col(Accent, 0), Col(Accent, 0));
+    list->AddRect(V(min), V(max), Col(Accent, alpha * 0.9f), rounding, 0, line);
+    const float inset = 12 * scale;
+    list->AddRect(V(min + glm::vec2(inset)), V(max - glm::vec2(inset)), Col(Accent, alpha * 0.22f), std::max(0.0f, rounding - inset), 0,
+                  std::max(1.0f, scale * 1.5f));
+    // Corner brackets just outside the frame.
+    const float arm = std::min(64 * scale, (max.x - min.x) * 0.2f);
+    const float gap = 8 * scale;
+    const ImU32 bright = Col(Mix(Accent, Color{1, 1, 1, 1}, 0.4f), alpha);
+    const float thick = std::max(1.5f, 5 * scale);
+    auto bracket = [&](glm::vec2 corner, glm::vec2 dir) {
+        list->AddLine(V(corner), V(corner + glm::vec2(dir.x * arm, 0)), bright, thick);
+        list->AddLine(V(corner), V(corner + glm::vec2(0, dir.y * arm)), bright, thick);
+    };
+    bracket(min - glm::vec2(gap), glm::vec2(1, 1));
+    bracket(glm::vec2(max.x + gap, min.y - gap), glm::vec2(-1, 1));
+    bracket(glm::vec2(min.x - gap, max.y + gap), glm::vec2(1, -1));
+    bracket(max + glm::vec2(gap), glm::vec2(-1, -1));
+}
+
+void HudRenderer::Impl::DrawBar(const Color& color, glm::vec2 min, glm::vec2 max, float alpha, bool glow) {
+    const float rounding = (max.y - min.y) * 0.5f;
+    if (glow) list->AddRectFilled(V(min - glm::vec2(4 * scale)), V(max + glm::vec2(4 * scale)), Col(color, alpha * 0.25f), rounding + 4 * scale);
+    list->AddRectFilled(V(min), V(max), Col(color, alpha), rounding);
+    if (glow) {
+        const Color bright = Mix(color, Color{1, 1, 1, color.a}, 0.6f);
+        const float h = max.y - min.y;
+        list->AddRectFilled(ImVec2(min.x + rounding * 0.5f, min.y + h * 0.2f), ImVec2(max.x - rounding * 0.5f, min.y + h * 0.38f),
+                            Col(bright, alpha * 0.6f), h * 0.1f);
+    }
+}
+
+void HudRenderer::Impl::DrawOfflineIcon(const Color& color, glm::vec2 min, glm::vec2 max, float alpha) {
+    // A signal with a stroke through it, pulsing gently so it is noticed without nagging.
+    const float pulse = 0.7f + 0.3f * static_cast<float>(std::sin(time * 3.0));
+    const float size = std::min(max.x - min.x, max.y - min.y);
+    const glm::vec2 center = (min + max) * 0.5f;
+    const glm::vec2 base = center + glm::vec2(0, size * 0.28f);
+    const float line = std::max(1.5f, size * 0.075f);
+    list->AddCircleFilled(V(center), size * 0.5f, Col(WithAlpha(Navy, 0.7f), alpha), 32);
+    list->AddCircle(V(center), size * 0.5f - line * 0.5f, Col(color, alpha * pulse), 32, line * 0.8f);
+    for (int i = 1; i <= 3; ++i) {
+        list->PathArcTo(V(base), size * 0.13f * static_cast<float>(i) + size * 0.03f, -Pi * 0.78f, -Pi * 0.22f, 12);
+        list->PathStroke(Col(color, alpha * pulse), 0, line);
+    }
+    list->AddCircleFilled(V(base), line * 0.9f, Col(color, alpha * pulse), 12);
+    list->AddLine(V(center + glm::vec2(-size * 0.3f, -size * 0.3f)), V(center + glm::vec2(size * 0.3f, size * 0.3f)),
+                  Col(Color{1, 1, 1, 1}, alpha * pulse), line * 1.2f);
+}
+
+void HudRenderer::Impl::DrawSlider(const engine::WidgetSlider& slider, glm::vec2 min, glm::vec2 max, float alpha) {
+    if (slider.sprite.empty()) list->AddRectFilled(V(min), V(max), Col(slider.color, alpha));
+    else DrawBar(slider.color, min, max, alpha, false);
+    const float t = slider.NormalizedValue();
+    if (t > 0) {
+        const glm::vec2 fillMax(min.x + (max.x - min.x) * t, max.y);
+        if (fillMax.x - min.x >= max.y - min.y || slider.fillSprite.empty()) {
+            if (slider.fillSprite.empty()) list->AddRectFilled(V(min), V(fillMax), Col(slider.fillColor, alpha));
+            else DrawBar(slider.fillColor, min, fillMax, alpha, true);
+        } else {
+            // Shorter than it is tall: a rounded bar would bulge past its end, so it is cut instead.
+            list->PushClipRect(V(min), V(fillMax), true);
+            DrawBar(slider.fillColor, min, glm::vec2(min.x + (max.y - min.y), max.y), alpha, true);
+            list->PopClipRect();
+        }
+    }
+    if (slider.Interactive()) {
+        const glm::vec2 knob(min.x + (max.x - min.x) * t, (min.y + max.y) * 0.5f);
+        list->AddCircleFilled(V(knob), (max.y - min.y) * 0.8f, Col(Color{1, 1, 1, 1}, alpha), 24);
+        list->AddCircle(V(knob), (max.y - min.y) * 0.8f, Col(slider.fillColor, alpha), 24, std::max(1.0f, 3 * scale));
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,44 @@
+#pragma once
+// Draws the interface's widget tree with ImGui draw lists, over the 3D view: texts with their colour
+// tags (our own line layout, also for wrapped texts), and every picture procedurally by its sprite
+// name (rings with their fill, buttons with their states, panels, bars, the offline icon), so the HUD
+// needs no image files. Transparency groups multiply the opacity of everything under them. It only
+// reads the tree; input goes through engine::WidgetInput.
+#include <glm/vec2.hpp>
+#include <memory>
+#include <string>
+
+#include "app/SceneRenderer.h"
+
+namespace engine {
+class Widget;
+}
+
+namespace app {
+
+class HudRenderer {
+public:
+    HudRenderer();
+    ~HudRenderer();
+    HudRenderer(const HudRenderer&) = delete;
+    HudRenderer& operator=(const HudRenderer&) = delete;
+
+    // Needs the ImGui context. Loads the Play font (regular and bold) with DejaVu Sans merged in for the
+    // symbols Play lacks; false with a reason when no usable font file exists.
+    bool Init(std::string& error);
+    // Before ImGui's new frame: bakes the fonts again when the canvas scale has changed enough that the
+    // baked sizes would blur (the window was resized or went full screen). Needs the GL backend.
+    void PrepareFrame(const Viewport& viewport);
+    // Draws the tree into the current ImGui frame's background list, clipped to the viewport (window
+    // points, not drawable pixels). pointer is the mouse in canvas units, for the buttons' hover look.
+    void Draw(const engine::Widget& root, const Viewport& viewport, glm::vec2 pointer, double realTime);
+    // Moves the drawing of one subtree by canvas units (the enemy's health ring follows the enemy on
+    // screen); hit tests still use the layout. Null clears it.
+    void SetDrawOffset(const engine::Widget* widget, glm::vec2 offset);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace app

@@ -1,0 +1,1023 @@
+#include "app/SceneRenderer.h"
+
+#include <GL/glcorearb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/vec4.hpp>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "app/GlProgram.h"
+#include "app/GlShipModels.h"
+#include "app/GlSkyboxes.h"
+#include "app/GlTextAtlas.h"
+#include "core/Enemy.h"
+#include "core/GameScene.h"
+#include "engine/Label3D.h"
+#include "engine/LineRenderer.h"
+#include "engine/Log.h"
+#include "engine/Material.h"
+#include "engine/NodeTemplate.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Resources.h"
+#include "presentation/CameraControl.h"
+#include "presentation/CameraMath.h"
+#include "presentation/ShipLook.h"
+#include "presentation/WarpFXController.h"
+#include "ships/Player.h"
+
+namespace app {
+
+namespace {
+
+using game::CameraMath;
+
+// Sky faces are generated at this size: the sky is soft, and a larger face only costs start-up time.
+constexpr int SkyFaceSize = 512;
+// How much of its motion a fast particle smears into a streak, in seconds.
+constexpr float StreakSeconds = 0.035f;
+// Faint dust hangs in the space around the camera so that travel between enemies reads as motion.
+constexpr int DustCount = 140;
+constexpr float DustCell = 150;
+
+// ---------------------------------------------------------------------------------------------------
+// Shaders. Lighting runs in linear light with a filmic curve at the end, so glows can be brighter than
+// white without clipping to flat colour.
+
+const char* SkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vNdc = p;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* SkyFragment = R"(#version 330 core
+in vec2 vNdc;
+out vec4 fragColor;
+uniform samplerCube uCubeA;
+uniform samplerCube uCubeB;
+uniform float uBlend;
+uniform float uFov;
+uniform vec2 uHalfExtent;
+uniform mat3 uBasis;
+uniform float uTime;
+
+vec3 Sky(vec3 d) {
+    vec3 c = vec3(0.0);
+    if (uBlend < 0.999) c += texture(uCubeA, d).rgb * (1.0 - uBlend);
+    if (uBlend > 0.001) c += texture(uCubeB, d).rgb * uBlend;
+    return c;
+}
+
+float Hash(float n) { return fract(sin(n * 91.3458) * 47453.5453); }
+
+void main() {
+    vec2 p = vNdc * uHalfExtent;
+    float warp = 1.0 - uFov;
+    vec3 col;
+    if (warp < 0.002) {
+        col = Sky(uBasis * vec3(p, 1.0));
+    } else {
+        // In the tunnel the narrowed sky rushes outwards from the centre: a zoom blur along the radius
+        // and lanes of light streaming past.
+        col = vec3(0.0);
+        const int Taps = 5;
+        for (int i = 0; i < Taps; ++i) {
+            float k = 1.0 - min(warp, 0.9) * 0.4 * float(i) / float(Taps);
+            col += Sky(uBasis * vec3(p * uFov * k, 1.0));
+        }
+        col /= float(Taps);
+        float r = length(vNdc * vec2(uHalfExtent.x / uHalfExtent.y, 1.0));
+        float lanes = 140.0;
+        float u = (atan(vNdc.y, vNdc.x) / 6.2831853 + 0.5) * lanes;
+        float id = floor(u);
+        float h = Hash(id);
+        float across = smoothstep(0.5, 0.0, abs(fract(u) - 0.5) / (0.25 + 0.5 * h));
+        float dash = fract(h * 17.0 + log(r + 0.02) * (0.6 + h) - uTime * (1.2 + 1.6 * h));
+        float streak = smoothstep(0.0, 0.08, dash) * smoothstep(0.55, 0.1, dash);
+        float lane = across * streak * step(0.35, Hash(id + 7.0));
+        vec3 tint = mix(vec3(0.55, 0.75, 1.0), normalize(col + 0.05) * 1.4, 0.45);
+        col += tint * lane * warp * smoothstep(0.05, 0.9, r) * 1.3;
+        col += tint * warp * 0.15 * smoothstep(0.6, 0.0, r);
+    }
+    fragColor = vec4(col, 1.0);
+}
+)";
+
+const char* ShipVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aGlow;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vColor;
+out float vGlow;
+out vec3 vLocal;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = uNormalMatrix * aNormal;
+    vColor = pow(aColor.rgb, vec3(2.2));
+    vGlow = aGlow;
+    vLocal = aPosition;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* ShipFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vColor;
+in float vGlow;
+in vec3 vLocal;
+out vec4 fragColor;
+uniform vec3 uEye;
+uniform vec3 uKeyDirection;
+uniform vec3 uKeyColor;
+uniform vec3 uFillDirection;
+uniform vec3 uFillColor;
+uniform vec3 uRimColor;
+uniform float uGlowGain;
+uniform float uShimmer;
+uniform float uTime;
+uniform float uSize;
+uniform samplerCube uCubeA;
+uniform samplerCube uCubeB;
+uniform float uBlend;
+uniform mat3 uSkyFromWorld;
+
+vec3 Filmic(vec3 x) { return clamp(x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0); }
+
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(uEye - vWorld);
+    if (dot(n, v) < 0.0) n = -n;  // thin blades are seen from both sides
+    vec3 skyN = uSkyFromWorld * n;
+    vec3 ambient = mix(textureLod(uCubeA, skyN, 6.0).rgb, textureLod(uCubeB, skyN, 6.0).rgb, uBlend);
+    ambient = pow(ambient, vec3(2.2)) * 2.2 + vec3(0.035, 0.04, 0.055);
+
+    float key = max(dot(n, uKeyDirection), 0.0);
+    float fill = max(dot(n, uFillDirection), 0.0);
+    vec3 h = normalize(uKeyDirection + v);
+    float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.7;
+    float fresnel = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+
+    vec3 lit = vColor * (ambient + key * uKeyColor + fill * uFillColor) + spec * uKeyColor * (0.35 + 0.65 * key)
+             + fresnel * uRimColor;
+    if (uShimmer > 0.5) {
+        // Treasure ships: a sheen sweeping nose to tail and sparkling plates.
+        float band = pow(max(sin(dot(vLocal, vec3(0.35, 0.5, 0.8)) * 7.0 / uSize - uTime * 2.6), 0.0), 20.0);
+        vec3 cell = floor(vLocal * 22.0 / uSize);
+        float rnd = fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
+        float twinkle = pow(max(sin(uTime * 5.0 + rnd * 60.0), 0.0), 40.0) * step(0.7, rnd);
+        lit += (band * 1.4 + twinkle * 3.0) * vec3(1.0, 0.82, 0.42) * (0.25 + key + fresnel);
+    }
+    vec3 emissive = vColor * (1.0 + 1.6 * uGlowGain) * 1.7;
+    vec3 col = mix(lit, emissive, clamp(vGlow, 0.0, 1.0));
+    fragColor = vec4(pow(Filmic(col), vec3(1.0 / 2.2)), 1.0);
+}
+)";
+
+// Camera-facing sprites: particles, engine flares. A sprite with a long axis becomes a streak from its
+// position back along the axis; tiny sprites are kept at least a pixel and a half wide and dimmed
+// instead, so distant stars neither vanish nor flicker.
+const char* SpriteVertex = R"(#version 330 core
+layout(location = 0) in vec3 aCenter;
+layout(location = 1) in float aSize;
+layout(location = 2) in vec3 aAxis;
+layout(location = 3) in float aCore;
+layout(location = 4) in vec4 aColor;
+uniform mat4 uView;
+uniform mat4 uProjection;
+uniform float uPixelAngle;
+out vec2 vUv;
+out vec4 vColor;
+out float vStreak;
+out float vCore;
+out float vLength;
+const vec2 Corners[4] = vec2[4](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(-1.0, 1.0), vec2(1.0, 1.0));
+void main() {
+    vec2 c = Corners[gl_VertexID];
+    vec3 center = (uView * vec4(aCenter, 1.0)).xyz;
+    vec3 axis = mat3(uView) * aAxis;
+    float minSize = max(-center.z, 0.0) * uPixelAngle * 1.5;
+    float size = max(aSize, minSize);
+    float energy = aSize < minSize ? (aSize * aSize) / (minSize * minSize) : 1.0;
+    float halfSize = size * 0.5;
+    float len = length(axis);
+    vec3 pos = center + vec3(c * halfSize, 0.0);
+    vStreak = 0.0;
+    vLength = 1.0;
+    if (len > halfSize) {
+        vec3 along = axis / len;
+        vec3 mid = center - axis * 0.5;
+        vec3 side = cross(along, normalize(mid));
+        float sideLength = length(side);
+        if (sideLength > 0.02) {
+            side /= sideLength;
+            pos = mid + along * c.y * (len * 0.5 + halfSize) + side * c.x * halfSize;
+            vStreak = 1.0;
+            vLength = (len * 0.5 + halfSize) / halfSize;
+        }
+    }
+    vUv = c;
+    vColor = vec4(aColor.rgb * aColor.a * energy, 0.0);
+    vCore = aCore;
+    gl_Position = uProjection * vec4(pos, 1.0);
+}
+)";
+
+const char* SpriteFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in float vStreak;
+in float vCore;
+in float vLength;
+out vec4 fragColor;
+void main() {
+    float f;
+    if (vStreak > 0.5) {
+        // A capsule with round ends, brightest at the head.
+        float y = vUv.y * vLength;
+        float d = length(vec2(vUv.x, max(abs(y) - (vLength - 1.0), 0.0)));
+        float along = clamp(vUv.y * 0.5 + 0.5, 0.0, 1.0);
+        f = max(exp(-d * d * 4.0) - 0.0183, 0.0) * (0.2 + 0.8 * along * along);
+        f += vCore * smoothstep(0.3, 0.0, d) * along;
+    } else {
+        float r2 = dot(vUv, vUv);
+        f = max(exp(-r2 * 4.0) - 0.0183, 0.0) * 1.02 + vCore * smoothstep(0.12, 0.0, r2);
+    }
+    fragColor = vec4(vColor.rgb * f, 0.0);
+}
+)";
+
+const char* RibbonVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in float aAcross;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out float vAcross;
+out vec4 vColor;
+void main() {
+    vAcross = aAcross;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+const char* RibbonFragment = R"(#version 330 core
+in float vAcross;
+in vec4 vColor;
+out vec4 fragColor;
+uniform float uGlow;
+void main() {
+    float a = abs(vAcross);
+    if (uGlow > 0.5) {
+        float halo = 1.0 - a * a;
+        float core = smoothstep(0.4, 0.0, a);
+        vec3 c = vColor.rgb * halo * halo + mix(vColor.rgb, vec3(1.0), 0.6) * core;
+        fragColor = vec4(c * vColor.a, 0.0);
+    } else {
+        fragColor = vec4(vColor.rgb, vColor.a * smoothstep(1.0, 0.55, a));
+    }
+}
+)";
+
+const char* GlyphVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+const char* GlyphFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+uniform sampler2D uAtlas;
+uniform vec2 uTexel;
+void main() {
+    float a = texture(uAtlas, vUv).r;
+    // A dark halo keeps the label readable over a bright nebula.
+    float halo = 0.0;
+    for (int i = 0; i < 8; ++i) {
+        float t = float(i) * 0.7853982;
+        halo = max(halo, texture(uAtlas, vUv + vec2(cos(t), sin(t)) * uTexel * 2.0).r);
+    }
+    vec3 rgb = mix(vec3(0.0), vColor.rgb, a);
+    float alpha = max(a, halo * 0.65);
+    fragColor = vec4(rgb, alpha * vColor.a);
+}
+)";
+
+// ---------------------------------------------------------------------------------------------------
+
+struct SpriteInstance {
+    glm::vec3 center;
+    float size;
+    glm::vec3 axis;
+    float core;
+    glm::vec4 color;
+};
+
+struct RibbonVertexData {
+    glm::vec3 position;
+    float across;
+    glm::vec4 color;
+};
+
+struct GlyphVertexData {
+    glm::vec3 position;
+    glm::vec2 uv;
+    glm::vec4 color;
+};
+
+// A vertex buffer refilled every frame. It only grows, so a steady scene stops allocating.
+struct StreamBuffer {
+    GLuint vao = 0, vbo = 0;
+    size_t capacity = 0;
+
+    void Create() {
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+    }
+    void Release() {
+        if (vao) glDeleteVertexArrays(1, &vao);
+        if (vbo) glDeleteBuffers(1, &vbo);
+        vao = vbo = 0;
+        capacity = 0;
+    }
+    void Upload(const void* data, size_t bytes) {
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        if (bytes > capacity) {
+            capacity = std::max(bytes, capacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+        } else {
+            // Orphan the old storage so the driver need not wait for last frame's draws.
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+    }
+};
+
+void Attribute(GLuint index, GLint size, GLsizei stride, size_t offset, bool instanced) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    if (instanced) glVertexAttribDivisor(index, 1);
+}
+
+glm::vec4 ToVec4(const engine::Color& c) { return {c.r, c.g, c.b, c.a}; }
+
+float ScaleOf(const glm::mat4& m) { return glm::length(glm::vec3(m[0])); }
+
+struct ShipDraw {
+    const GlShipModel* model;
+    glm::mat4 world;
+    bool boss;
+};
+struct ParticleDraw {
+    const engine::ParticleSystem* system;
+    glm::mat4 world;
+};
+struct LineDraw {
+    const engine::LineRenderer* line;
+    glm::mat4 world;
+};
+struct LabelDraw {
+    const engine::Label3D* label;
+    glm::mat4 world;
+};
+struct RibbonRange {
+    GLint first;
+    GLsizei count;
+    bool glow;
+};
+
+}  // namespace
+
+struct SceneRenderer::Impl {
+    bool ready = false;
+    GlProgram sky, ship, sprite, ribbon, glyph;
+    GLint skyCubeA = -1, skyCubeB = -1, skyBlend = -1, skyFov = -1, skyHalfExtent = -1, skyBasis = -1, skyTime = -1;
+    GLint shipModel = -1, shipNormalMatrix = -1, shipViewProjection = -1, shipEye = -1, shipKeyDirection = -1,
+          shipKeyColor = -1, shipFillDirection = -1, shipFillColor = -1, shipRimColor = -1, shipGlowGain = -1,
+          shipShimmer = -1, shipTime = -1, shipSize = -1, shipCubeA = -1, shipCubeB = -1, shipBlend = -1,
+          shipSkyFromWorld = -1;
+    GLint spriteView = -1, spriteProjection = -1, spritePixelAngle = -1;
+    GLint ribbonViewProjection = -1, ribbonGlow = -1;
+    GLint glyphViewProjection = -1, glyphAtlas = -1, glyphTexel = -1;
+
+    GLuint emptyVao = 0;
+    GLuint blackCube = 0;
+    StreamBuffer sprites, ribbons, glyphs;
+    GlShipModels models;
+    GlSkyboxes skies;
+    GlTextAtlas font;
+
+    // The player's ship look, read once from its content file.
+    bool playerLookLoaded = false;
+    const GlShipModel* playerModel = nullptr;
+
+    // Per-frame lists; cleared, never shrunk.
+    std::vector<ShipDraw> shipDraws;
+    std::vector<ParticleDraw> particleDraws;
+    std::vector<LineDraw> lineDraws;
+    std::vector<LabelDraw> labelDraws;
+    std::vector<SpriteInstance> spriteData;
+    std::vector<RibbonVertexData> ribbonData;
+    std::vector<RibbonRange> ribbonRanges;
+    std::vector<glm::vec3> linePoints;
+    std::vector<GlyphVertexData> glyphData;
+    std::vector<GlTextAtlas::GlyphQuad> glyphQuads;
+
+    float aspect = CameraMath::CanvasAspect;
+
+    // Dust: fixed points tiled through space; the camera's motion between frames streaks them.
+    std::vector<glm::vec3> dust;
+    glm::vec3 lastEye{0.0f};
+    double lastTime = -1;
+    float warpFlow = 0;  // how far the warp stream has carried the dust
+    void AddDust(const glm::vec3& eye, const glm::quat& cameraRotation, double realTime);
+
+    bool Init(std::string& error);
+    void Release();
+    void LoadPlayerLook();
+    const engine::Node* CameraNode(const game::GameScene& scene) const;
+    void Collect(const engine::Node* node, const glm::mat4& parentWorld, const engine::Node* gameRoot, bool inGame,
+                 const engine::Node* playerNode);
+    void DrawSky(const game::GameScene& scene, const glm::quat& cameraRotation, float time);
+    void DrawShips(const glm::mat4& viewProjection, const glm::vec3& eye, const glm::quat& cameraRotation,
+                   double realTime);
+    void BuildSprites(double realTime);
+    void DrawSprites(const glm::mat4& view, const glm::mat4& projection, float viewportHeight);
+    void DrawLines(const glm::mat4& viewProjection, const glm::vec3& eye);
+    void DrawLabels(const glm::mat4& viewProjection, const glm::vec3& right, const glm::vec3& up);
+
+    // Current sky state, read from the sky material each frame.
+    GLuint cubeA = 0, cubeB = 0;
+    float blend = 0, fov = 1;
+    glm::mat3 skyFromWorld{1.0f};
+};
+
+bool SceneRenderer::Impl::Init(std::string& error) {
+    if (!sky.Build("sky", SkyVertex, SkyFragment, error)) return false;
+    if (!ship.Build("ship", ShipVertex, ShipFragment, error)) return false;
+    if (!sprite.Build("sprite", SpriteVertex, SpriteFragment, error)) return false;
+    if (!ribbon.Build("line", RibbonVertex, RibbonFragment, error)) return false;
+    if (!glyph.Build("label", GlyphVertex, GlyphFragment, error)) return false;
+
+    skyCubeA = sky.Uniform("uCubeA");
+    skyCubeB = sky.Uniform("uCubeB");
+    skyBlend = sky.Uniform("uBlend");
+    skyFov = sky.Uniform("uFov");
+    skyHalfExtent = sky.Uniform("uHalfExtent");
+    skyBasis = sky.Uniform("uBasis");
+    skyTime = sky.Uniform("uTime");
+    shipModel = ship.Uniform("uModel");
+    shipNormalMatrix = ship.Uniform("uNormalMatrix");
+    shipViewProjection = ship.Uniform("uViewProjection");
+    shipEye = ship.Uniform("uEye");
+    shipKeyDirection = ship.Uniform("uKeyDirection");
+    shipKeyColor = ship.Uniform("uKeyColor");
+    shipFillDirection = ship.Uniform("uFillDirection");
+    shipFillColor = ship.Uniform("uFillColor");
+    shipRimColor = ship.Uniform("uRimColor");
+    shipGlowGain = ship.Uniform("uGlowGain");
+    shipShimmer = ship.Uniform("uShimmer");
+    shipTime = ship.Uniform("uTime");
+    shipSize = ship.Uniform("uSize");
+    shipCubeA = ship.Uniform("uCubeA");
+    shipCubeB = ship.Uniform("uCubeB");
+    shipBlend = ship.Uniform("uBlend");
+    shipSkyFromWorld = ship.Uniform("uSkyFromWorld");
+    spriteView = sprite.Uniform("uView");
+    spriteProjection = sprite.Uniform("uProjection");
+    spritePixelAngle = sprite.Uniform("uPixelAngle");
+    ribbonViewProjection = ribbon.Uniform("uViewProjection");
+    ribbonGlow = ribbon.Uniform("uGlow");
+    glyphViewProjection = glyph.Uniform("uViewProjection");
+    glyphAtlas = glyph.Uniform("uAtlas");
+    glyphTexel = glyph.Uniform("uTexel");
+
+    glGenVertexArrays(1, &emptyVao);
+
+    dust.clear();
+    uint32_t state = 0x9E3779B9u;
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<float>(state & 0xFFFFFF) / static_cast<float>(0x1000000);
+    };
+    for (int i = 0; i < DustCount; ++i) dust.emplace_back(next() * DustCell, next() * DustCell, next() * DustCell);
+
+    // Stands in for a sky slot that holds nothing yet.
+    glGenTextures(1, &blackCube);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, blackCube);
+    const uint8_t black[4] = {0, 0, 0, 255};
+    for (int face = 0; face < 6; ++face)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+    sprites.Create();
+    glBindVertexArray(sprites.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, sprites.vbo);
+    glBufferData(GL_ARRAY_BUFFER, 1, nullptr, GL_STREAM_DRAW);
+    sprites.capacity = 1;
+    Attribute(0, 3, sizeof(SpriteInstance), offsetof(SpriteInstance, center), true);
+    Attribute(1, 1, sizeof(SpriteInstance), offsetof(SpriteInstance, size), true);
+    Attribute(2, 3, sizeof(SpriteInstance), offsetof(SpriteInstance, axis), true);
+    Attribute(3, 1, sizeof(SpriteInstance), offsetof(SpriteInstance, core), true);
+    Attribute(4, 4, sizeof(SpriteInstance), offsetof(SpriteInstance, color), true);
+
+    ribbons.Create();
+    glBindVertexArray(ribbons.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, ribbons.vbo);
+    glBufferData(GL_ARRAY_BUFFER, 1, nullptr, GL_STREAM_DRAW);
+    ribbons.capacity = 1;
+    Attribute(0, 3, sizeof(RibbonVertexData), offsetof(RibbonVertexData, position), false);
+    Attribute(1, 1, sizeof(RibbonVertexData), offsetof(RibbonVertexData, across), false);
+    Attribute(2, 4, sizeof(RibbonVertexData), offsetof(RibbonVertexData, color), false);
+
+    glyphs.Create();
+    glBindVertexArray(glyphs.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, glyphs.vbo);
+    glBufferData(GL_ARRAY_BUFFER, 1, nullptr, GL_STREAM_DRAW);
+    glyphs.capacity = 1;
+    Attribute(0, 3, sizeof(GlyphVertexData), offsetof(GlyphVertexData, position), false);
+    Attribute(1, 2, sizeof(GlyphVertexData), offsetof(GlyphVertexData, uv), false);
+    Attribute(2, 4, sizeof(GlyphVertexData), offsetof(GlyphVertexData, color), false);
+    glBindVertexArray(0);
+
+    if (!font.Init({"/usr/share/fonts/truetype/play/Play-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
+                   error))
+        return false;
+    if (!skies.Init(SkyFaceSize, error)) return false;
+    ready = true;
+    return true;
+}
+
+void SceneRenderer::Impl::Release() {
+    sky.Release();
+    ship.Release();
+    sprite.Release();
+    ribbon.Release();
+    glyph.Release();
+    if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+    if (blackCube) glDeleteTextures(1, &blackCube);
+    emptyVao = blackCube = 0;
+    sprites.Release();
+    ribbons.Release();
+    glyphs.Release();
+    models.Release();
+    skies.Release();
+    font.Release();
+    playerModel = nullptr;
+    playerLookLoaded = false;
+    ready = false;
+}
+
+void SceneRenderer::Impl::LoadPlayerLook() {
+    playerLookLoaded = true;
+    const char* path = "Player/PlayerShip";
+    auto text = engine::Resources::LoadText(path);
+    if (!text) {
+        engine::Log::Warning("The player's ship look \"Player/PlayerShip\" is missing; the player's ship is not drawn");
+        return;
+    }
+    try {
+        const auto json = nlohmann::ordered_json::parse(*text);
+        // Either a ship template (its "ShipLook" component) or the look on its own.
+        const nlohmann::ordered_json* look = &json;
+        if (json.contains("components") && json["components"].contains("ShipLook")) look = &json["components"]["ShipLook"];
+        playerModel = models.ForLook(game::ShipLook::Parse(*look, path));
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("The player's ship is not drawn: ") + e.what());
+    }
+}
+
+const engine::Node* SceneRenderer::Impl::CameraNode(const game::GameScene& scene) const {
+    if (scene.camera && scene.camera->cam) return scene.camera->cam;
+    return scene.root ? scene.root->Find("Camera Rig/Camera") : nullptr;
+}
+
+void SceneRenderer::Impl::Collect(const engine::Node* node, const glm::mat4& parentWorld, const engine::Node* gameRoot,
+                                  bool inGame, const engine::Node* playerNode) {
+    if (!node->ActiveSelf() || node->IsDestroyRequested()) return;
+    inGame = inGame || node == gameRoot;
+    const glm::mat4 world = parentWorld * node->LocalMatrix();
+    bool drewShip = false;
+    for (size_t i = 0; i < node->ComponentCount(); ++i) {
+        const engine::Component* c = node->ComponentAt(i);
+        if (auto* data = dynamic_cast<const engine::DataComponent*>(c)) {
+            // Ships outside the game's own tree are the roster's warm-up copies, never meant to be seen.
+            if (data->type == "ShipLook" && inGame && !drewShip) {
+                if (const GlShipModel* model = models.ForData(data->data, node->Name())) {
+                    const auto* enemy = node->GetComponent<game::Enemy>();
+                    shipDraws.push_back({model, world, enemy && enemy->isBoss});
+                    drewShip = true;
+                }
+            }
+        } else if (auto* ps = dynamic_cast<const engine::ParticleSystem*>(c)) {
+            if (ps->ParticleCount()) particleDraws.push_back({ps, world});
+        } else if (auto* line = dynamic_cast<const engine::LineRenderer*>(c)) {
+            if (line->visible && line->points.size() >= 2) lineDraws.push_back({line, world});
+        } else if (auto* label = dynamic_cast<const engine::Label3D*>(c)) {
+            if (!label->text.empty() && label->color.a > 0.003f) labelDraws.push_back({label, world});
+        }
+    }
+    if (node == playerNode && !drewShip && playerModel) shipDraws.push_back({playerModel, world, false});
+    for (size_t i = 0; i < node->ChildCount(); ++i) Collect(node->Child(i), world, gameRoot, inGame, playerNode);
+}
+
+void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat& cameraRotation, float time) {
+    const float tanHalf = std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f);
+    glm::quat skyRotation(1, 0, 0, 0);
+    if (scene.warp && scene.warp->skyboxCam) skyRotation = scene.warp->skyboxCam->localRotation;
+    const glm::mat3 basis = CameraMath::SkyBasis(cameraRotation, skyRotation);
+    // The ships' ambient light comes from the same sky as the backdrop, turned the same way.
+    skyFromWorld = basis * glm::transpose(glm::mat3_cast(cameraRotation));
+
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    sky.Use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cubeA);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cubeB);
+    glUniform1i(skyCubeA, 0);
+    glUniform1i(skyCubeB, 1);
+    glUniform1f(skyBlend, blend);
+    glUniform1f(skyFov, fov);
+    glUniform2f(skyHalfExtent, tanHalf * aspect, tanHalf);
+    glUniformMatrix3fv(skyBasis, 1, GL_FALSE, glm::value_ptr(basis));
+    glUniform1f(skyTime, time);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void SceneRenderer::Impl::DrawShips(const glm::mat4& viewProjection, const glm::vec3& eye, const glm::quat& cameraRotation,
+                                    double realTime) {
+    if (shipDraws.empty()) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    // The meshes wind counter-clockwise around their outward normals in our +Z-forward space; the
+    // view's Z flip mirrors that on screen, so the front faces come out clockwise.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    ship.Use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cubeA);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cubeB);
+    glUniform1i(shipCubeA, 0);
+    glUniform1i(shipCubeB, 1);
+    glUniform1f(shipBlend, blend);
+    glUniformMatrix3fv(shipSkyFromWorld, 1, GL_FALSE, glm::value_ptr(skyFromWorld));
+    glUniformMatrix4fv(shipViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3fv(shipEye, 1, glm::value_ptr(eye));
+    // Lights ride with the camera, so a ship is lit the same way wherever the fleet has turned: a warm
+    // key from above and to the left, a cool fill from below right.
+    const glm::vec3 key = glm::normalize(cameraRotation * glm::vec3(-0.45f, 0.75f, -0.5f));
+    const glm::vec3 fill = glm::normalize(cameraRotation * glm::vec3(0.6f, -0.35f, -0.4f));
+    glUniform3fv(shipKeyDirection, 1, glm::value_ptr(key));
+    glUniform3f(shipKeyColor, 1.0f, 0.94f, 0.86f);
+    glUniform3fv(shipFillDirection, 1, glm::value_ptr(fill));
+    glUniform3f(shipFillColor, 0.12f, 0.16f, 0.26f);
+    glUniform1f(shipTime, static_cast<float>(std::fmod(realTime, 3600.0)));
+
+    for (const ShipDraw& d : shipDraws) {
+        const game::ShipLook& look = d.model->look;
+        const float pulse = look.pulse > 0 ? 0.5f + 0.5f * std::sin(static_cast<float>(realTime * look.pulse * 2 * M_PI)) : 0.5f;
+        const glm::vec3 glow = look.glow.ToVec3();
+        const glm::vec3 glowLinear = glm::pow(glow, glm::vec3(2.2f));
+        // The rim picks up the ship's own glow colour; a boss's burns hot and breathes with its pulse.
+        const glm::vec3 rim = d.boss ? glowLinear * (0.8f + 0.9f * pulse) : glm::mix(glm::vec3(0.25f, 0.32f, 0.45f), glowLinear, 0.45f) * 0.55f;
+        glUniformMatrix4fv(shipModel, 1, GL_FALSE, glm::value_ptr(d.world));
+        const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(d.world));
+        glUniformMatrix3fv(shipNormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        glUniform3fv(shipRimColor, 1, glm::value_ptr(rim));
+        glUniform1f(shipGlowGain, look.pulse > 0 ? pulse : 0.6f);
+        glUniform1f(shipShimmer, look.shimmer ? 1.0f : 0.0f);
+        glUniform1f(shipSize, std::max(look.size, 0.1f));
+        glBindVertexArray(d.model->vao);
+        glDrawElements(GL_TRIANGLES, d.model->indexCount, GL_UNSIGNED_INT, nullptr);
+    }
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+}
+
+void SceneRenderer::Impl::BuildSprites(double realTime) {
+    spriteData.clear();
+    // Engine flares and lamps of every ship.
+    for (const ShipDraw& d : shipDraws) {
+        const game::ShipLook& look = d.model->look;
+        const float pulse = look.pulse > 0 ? 0.5f + 0.5f * std::sin(static_cast<float>(realTime * look.pulse * 2 * M_PI)) : 0.5f;
+        const float flicker = 0.9f + 0.1f * std::sin(static_cast<float>(realTime * 31.0 + look.seed % 97));
+        const glm::vec3 glow = look.glow.ToVec3();
+        const glm::vec3 forward = glm::vec3(d.world[2]);
+        const float scale = ScaleOf(d.world);
+        for (const auto& g : d.model->glows) {
+            SpriteInstance s;
+            s.center = glm::vec3(d.world * glm::vec4(g.position, 1.0f));
+            const float radius = std::max(g.radius * scale, 0.05f);
+            if (g.exhaust) {
+                // A plume trailing from the nozzle (longer on a stretched, warping ship) and a faint halo.
+                s.size = radius * 2.0f;
+                s.axis = forward * (radius * 4.0f);
+                s.core = 0.6f;
+                s.color = glm::vec4(glow * 0.7f * flicker, 1.0f);
+                spriteData.push_back(s);
+                s.axis = glm::vec3(0);
+                s.size = radius * 3.2f;
+                s.core = 0.0f;
+                s.color = glm::vec4(glow * 0.3f * flicker, 1.0f);
+                spriteData.push_back(s);
+            } else {
+                const float strength = d.boss ? 0.7f + 0.8f * pulse : 0.35f + 0.3f * pulse;
+                s.size = radius * (d.boss ? 5.0f : 3.5f);
+                s.axis = glm::vec3(0);
+                s.core = 0.3f;
+                s.color = glm::vec4(glow * strength, 1.0f);
+                spriteData.push_back(s);
+            }
+        }
+    }
+    // Every particle, in its emitter's space.
+    for (const ParticleDraw& d : particleDraws) {
+        const glm::mat3 basis(d.world);
+        const float scale = ScaleOf(d.world);
+        for (const engine::Particle& p : d.system->Particles()) {
+            if (p.lifetime <= 0) continue;
+            SpriteInstance s;
+            s.center = glm::vec3(d.world * glm::vec4(p.position, 1.0f));
+            s.size = p.size * scale;
+            s.axis = basis * p.velocity * StreakSeconds;
+            s.core = 0.4f;
+            // Fade in over the first tenth of a particle's life and out over the last third.
+            const float age = p.startLifetime > 0 ? 1.0f - p.lifetime / p.startLifetime : 0.5f;
+            const float fade = std::min(1.0f, age * 10.0f) * std::min(1.0f, (1.0f - age) * 3.0f + 0.05f);
+            s.color = glm::vec4(p.color.r, p.color.g, p.color.b, p.color.a * fade);
+            spriteData.push_back(s);
+        }
+    }
+}
+
+void SceneRenderer::Impl::AddDust(const glm::vec3& eye, const glm::quat& cameraRotation, double realTime) {
+    const float dt = lastTime < 0 ? 0.0f : static_cast<float>(realTime - lastTime);
+    glm::vec3 velocity(0.0f);
+    if (dt > 1e-4f && dt < 0.25f) {
+        const glm::vec3 moved = eye - lastEye;
+        // A recentring of the world jumps the camera; that is no motion to show.
+        if (glm::length(moved) < 40.0f) velocity = -moved / dt;
+    }
+    // In the warp's tunnel the dust streams past like the stars.
+    const float c = 1.0f - fov;
+    const glm::vec3 forward = cameraRotation * glm::vec3(0, 0, 1);
+    if (c > 0.001f) {
+        warpFlow = std::fmod(warpFlow + (100.0f + 500.0f * c) * std::max(dt, 0.0f), DustCell);
+        velocity += forward * (100.0f + 500.0f * c) * 0.5f;
+    }
+    lastEye = eye;
+    lastTime = realTime;
+    const glm::vec3 flow = forward * warpFlow;
+    for (const glm::vec3& base : dust) {
+        const glm::vec3 p = base + flow - eye;
+        const glm::vec3 offset = p - glm::floor(p / DustCell) * DustCell - glm::vec3(DustCell * 0.5f);
+        const float distance = glm::length(offset);
+        const float fade = std::clamp((DustCell * 0.5f - distance) / (DustCell * 0.25f), 0.0f, 1.0f) *
+                           std::clamp((distance - 4.0f) / 8.0f, 0.0f, 1.0f);
+        if (fade <= 0) continue;
+        SpriteInstance s;
+        s.center = eye + offset;
+        s.size = 0.12f;
+        s.axis = velocity * StreakSeconds;
+        s.core = 0.0f;
+        s.color = glm::vec4(0.55f, 0.62f, 0.75f, 0.5f * fade);
+        spriteData.push_back(s);
+    }
+}
+
+void SceneRenderer::Impl::DrawSprites(const glm::mat4& view, const glm::mat4& projection, float viewportHeight) {
+    if (spriteData.empty()) return;
+    sprites.Upload(spriteData.data(), spriteData.size() * sizeof(SpriteInstance));
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    sprite.Use();
+    glUniformMatrix4fv(spriteView, 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(spriteProjection, 1, GL_FALSE, glm::value_ptr(projection));
+    const float tanHalf = std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f);
+    glUniform1f(spritePixelAngle, 2 * tanHalf / std::max(viewportHeight, 1.0f));
+    glBindVertexArray(sprites.vao);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(spriteData.size()));
+}
+
+void SceneRenderer::Impl::DrawLines(const glm::mat4& viewProjection, const glm::vec3& eye) {
+    if (lineDraws.empty()) return;
+    ribbonData.clear();
+    ribbonRanges.clear();
+    for (const LineDraw& d : lineDraws) {
+        const engine::LineRenderer& line = *d.line;
+        linePoints.clear();
+        for (const auto& p : line.points) linePoints.push_back(glm::vec3(d.world * glm::vec4(p, 1.0f)));
+        float total = 0;
+        for (size_t i = 1; i < linePoints.size(); ++i) total += glm::length(linePoints[i] - linePoints[i - 1]);
+        if (total <= 0) continue;
+        const float halfWidth = line.width * 0.5f * ScaleOf(d.world) * (line.glow ? 2.0f : 1.0f);
+        const GLint first = static_cast<GLint>(ribbonData.size());
+        float run = 0;
+        glm::vec3 lastSide(0);
+        for (size_t i = 0; i < linePoints.size(); ++i) {
+            if (i) run += glm::length(linePoints[i] - linePoints[i - 1]);
+            const glm::vec3 a = linePoints[i ? i - 1 : 0];
+            const glm::vec3 b = linePoints[std::min(i + 1, linePoints.size() - 1)];
+            glm::vec3 side = glm::cross(b - a, linePoints[i] - eye);
+            const float len = glm::length(side);
+            // A segment pointing straight at the eye has no side; keep the previous one.
+            side = len > 1e-6f ? side / len : lastSide;
+            lastSide = side;
+            const float t = run / total;
+            glm::vec4 color = glm::mix(ToVec4(line.startColor), ToVec4(line.endColor), t);
+            ribbonData.push_back({linePoints[i] + side * halfWidth, 1.0f, color});
+            ribbonData.push_back({linePoints[i] - side * halfWidth, -1.0f, color});
+        }
+        ribbonRanges.push_back({first, static_cast<GLsizei>(ribbonData.size()) - first, line.glow});
+    }
+    if (ribbonData.empty()) return;
+    ribbons.Upload(ribbonData.data(), ribbonData.size() * sizeof(RibbonVertexData));
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    ribbon.Use();
+    glUniformMatrix4fv(ribbonViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glBindVertexArray(ribbons.vao);
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool glow = pass == 1;
+        glUniform1f(ribbonGlow, glow ? 1.0f : 0.0f);
+        if (glow)
+            glBlendFunc(GL_ONE, GL_ONE);
+        else
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        for (const RibbonRange& r : ribbonRanges)
+            if (r.glow == glow) glDrawArrays(GL_TRIANGLE_STRIP, r.first, r.count);
+    }
+}
+
+void SceneRenderer::Impl::DrawLabels(const glm::mat4& viewProjection, const glm::vec3& right, const glm::vec3& up) {
+    if (labelDraws.empty()) return;
+    glyphData.clear();
+    for (const LabelDraw& d : labelDraws) {
+        const engine::Label3D& label = *d.label;
+        glyphQuads.clear();
+        const float width = font.Layout(label.text, glyphQuads);
+        glm::vec2 offset(-width * 0.5f, -0.5f);
+        if (label.alignment == engine::Label3D::Alignment::BottomLeft) offset = {0, 0};
+        if (label.alignment == engine::Label3D::Alignment::BottomRight) offset = {-width, 0};
+        const glm::vec3 origin(d.world[3]);
+        const float size = label.size * ScaleOf(d.world);
+        const glm::vec4 color = ToVec4(label.color);
+        for (const auto& q : glyphQuads) {
+            auto at = [&](float x, float y) { return origin + (right * (x + offset.x) + up * (y + offset.y)) * size; };
+            const GlyphVertexData a{at(q.min.x, q.min.y), q.uvMin, color};
+            const GlyphVertexData b{at(q.max.x, q.min.y), {q.uvMax.x, q.uvMin.y}, color};
+            const GlyphVertexData c{at(q.max.x, q.max.y), q.uvMax, color};
+            const GlyphVertexData e{at(q.min.x, q.max.y), {q.uvMin.x, q.uvMax.y}, color};
+            glyphData.insert(glyphData.end(), {a, b, c, a, c, e});
+        }
+    }
+    if (glyphData.empty()) return;
+    glyphs.Upload(glyphData.data(), glyphData.size() * sizeof(GlyphVertexData));
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glyph.Use();
+    glUniformMatrix4fv(glyphViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, font.Texture());
+    glUniform1i(glyphAtlas, 0);
+    const glm::vec2 texel = font.TexelSize();
+    glUniform2f(glyphTexel, texel.x, texel.y);
+    glBindVertexArray(glyphs.vao);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(glyphData.size()));
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+SceneRenderer::SceneRenderer() : _impl(std::make_unique<Impl>()) {}
+
+SceneRenderer::~SceneRenderer() = default;
+
+bool SceneRenderer::Init(std::string& error) {
+    _impl->Release();
+    if (_impl->Init(error)) return true;
+    _impl->Release();
+    return false;
+}
+
+void SceneRenderer::Shutdown() { _impl->Release(); }
+
+void SceneRenderer::Render(const game::GameScene& scene, const Viewport& viewport, double realTime) {
+    Impl& r = *_impl;
+    if (!r.ready || !scene.root || viewport.width <= 0 || viewport.height <= 0) return;
+    if (!r.playerLookLoaded) r.LoadPlayerLook();
+    r.skies.Update();
+    const engine::Node* cameraNode = r.CameraNode(scene);
+    if (!cameraNode) return;
+
+    r.aspect = static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
+    const glm::mat4 cameraWorld = cameraNode->WorldMatrix();
+    const glm::mat4 view = CameraMath::ViewMatrix(cameraWorld);
+    const glm::mat4 projection = CameraMath::ProjectionMatrix(r.aspect);
+    const glm::mat4 viewProjection = projection * view;
+    const glm::vec3 eye(cameraWorld[3]);
+    const glm::quat cameraRotation = cameraNode->WorldRotation();
+    const glm::vec3 right = glm::normalize(glm::vec3(cameraWorld[0]));
+    const glm::vec3 up = glm::normalize(glm::vec3(cameraWorld[1]));
+
+    // The sky material's slots; an empty slot shows black until the warp fills it.
+    r.cubeA = r.cubeB = r.blackCube;
+    r.blend = 0;
+    r.fov = 1;
+    if (const engine::Material* m = scene.skyMaterial) {
+        if (GLuint t = r.skies.Texture(m->GetTexture(game::WarpFXController::cubeNames[0]))) r.cubeA = t;
+        if (GLuint t = r.skies.Texture(m->GetTexture(game::WarpFXController::cubeNames[1]))) r.cubeB = t;
+        r.blend = std::clamp(m->GetFloat(game::WarpFXController::BlendName, 0), 0.0f, 1.0f);
+        r.fov = std::clamp(m->GetFloat(game::WarpFXController::FovName, 1), 0.0f, 1.0f);
+    }
+
+    r.shipDraws.clear();
+    r.particleDraws.clear();
+    r.lineDraws.clear();
+    r.labelDraws.clear();
+    const engine::Node* playerNode = scene.player ? scene.player->node : nullptr;
+    r.Collect(engine::Scene::Current().Root(), glm::mat4(1.0f), scene.root, false, playerNode);
+
+    const GLint glY = viewport.windowHeight - viewport.y - viewport.height;
+    glViewport(viewport.x, glY, viewport.width, viewport.height);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport.x, glY, viewport.width, viewport.height);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+
+    const float time = static_cast<float>(std::fmod(realTime, 3600.0));
+    r.DrawSky(scene, cameraRotation, time);
+    r.DrawShips(viewProjection, eye, cameraRotation, realTime);
+    r.BuildSprites(realTime);
+    r.AddDust(eye, cameraRotation, realTime);
+    r.DrawLines(viewProjection, eye);
+    r.DrawSprites(view, projection, static_cast<float>(viewport.height));
+    r.DrawLabels(viewProjection, right, up);
+
+    // Leave the state the interface pass expects to set up for itself.
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+bool SceneRenderer::SkiesFinished() const { return _impl->ready && _impl->skies.FinishedCount() == _impl->skies.Count(); }
+
+std::optional<glm::vec2> SceneRenderer::WorldToCanvas(const game::GameScene& scene, const glm::vec3& world) const {
+    const engine::Node* cameraNode = _impl->CameraNode(scene);
+    if (!cameraNode) return std::nullopt;
+    const glm::mat4 vp = CameraMath::ProjectionMatrix(_impl->aspect) * CameraMath::ViewMatrix(cameraNode->WorldMatrix());
+    return CameraMath::WorldToCanvas(vp, world);
+}
+
+}  // namespace app

@@ -1,0 +1,16 @@
+#pragma once
+// Writes what the window shows as a PNG: the frame just drawn, read from the back buffer before it is
+// swapped (the front buffer's contents are undefined once swapped). Used by --screenshot and the
+// screen tests.
+#include <string>
+
+namespace app {
+
+class Screenshot {
+public:
+    // Reads width x height pixels of the current GL context's back buffer (origin bottom-left), turns
+    // them upright and writes an RGB PNG. False with a reason when the pixels or the file cannot be had.
+    static bool Capture(int width, int height, const std::string& path, std::string& error);
+};
+
+}  // namespace app

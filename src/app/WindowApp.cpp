@@ -1,0 +1,476 @@
+#include "app/WindowApp.h"
+
+#include <GL/glcorearb.h>
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ConsoleInput.h"
+#include "app/HudRenderer.h"
+#include "app/Options.h"
+#include "app/SceneRenderer.h"
+#include "app/Screenshot.h"
+#include "console/Console.h"
+#include "core/GameController.h"
+#include "core/GameScene.h"
+#include "engine/FrameLoop.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Widget.h"
+#include "engine/WidgetInput.h"
+#include "ships/Player.h"
+#include "ui/UIController.h"
+
+namespace app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int DefaultWidth = 540;
+constexpr int DefaultHeight = 960;
+// The console's frame step in window mode: "advance S" runs the window for S seconds of real time.
+constexpr double ConsoleFrameStep = 1.0 / 45.0;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The canvas fitted whole into a window of this size and centred (the same fit as WidgetInput's).
+Viewport FitCanvas(int width, int height) {
+    Viewport v;
+    v.windowWidth = width;
+    v.windowHeight = height;
+    const glm::vec2 size(static_cast<float>(width), static_cast<float>(height));
+    const float scale = engine::WidgetInput::CanvasScale(size);
+    v.width = static_cast<int>(std::lround(engine::Widget::CanvasWidth * scale));
+    v.height = static_cast<int>(std::lround(engine::Widget::CanvasHeight * scale));
+    v.x = (width - v.width) / 2;
+    v.y = (height - v.height) / 2;
+    return v;
+}
+
+// Where the time of a frame goes, for --timing.
+struct FrameTiming {
+    double logic = 0, interface = 0, drawing = 0, total = 0;
+    long frames = 0;
+};
+
+}  // namespace
+
+struct WindowApp::Impl {
+    explicit Impl(const Options& o) : options(o) {}
+
+    const Options& options;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    GLuint vao = 0;
+    bool imgui = false, imguiSdl = false, imguiGl = false;
+    SceneRenderer sceneRenderer;
+    bool sceneRendererReady = false;
+    HudRenderer hud;
+    game::GameScene scene;
+    std::unique_ptr<engine::WidgetInput> input;
+    std::unique_ptr<ConsoleInput> consoleInput;
+    std::unique_ptr<game::Console> console;
+
+    bool quit = false;
+    int status = 0;
+    bool fullscreen = false;
+    bool inAdvance = false;
+    long framesDrawn = 0;
+    std::optional<Clock::time_point> lastFrame;
+    Clock::time_point started = Clock::now();
+    FrameTiming timing;
+
+    // Pointer and key input waits here until the frame's interface has been laid out.
+    struct QueuedInput {
+        enum Type { Down, Up, Move, Wheel, Key } type;
+        glm::vec2 window{0, 0};
+        glm::vec2 wheel{0, 0};
+    };
+    std::vector<QueuedInput> queued;
+    glm::vec2 mouse{-1, -1};
+
+    bool OpenWindow(std::string& error, bool& noDisplay);
+    void InitInterface();
+    void CloseWindow();
+    void Frame();
+    void PumpEvents();
+    void HandleQueuedInput();
+    void Tap();
+    void BackKey();
+    void ToggleFullscreen();
+    void RunConsoleCommands();
+    void RunFor(double seconds);
+    void Limit(Clock::time_point frameStart);
+    void FollowEnemy(const Viewport& points);
+    glm::vec2 WindowSize() const;
+    void PrintTiming() const;
+};
+
+WindowApp::WindowApp(const Options& options) : _impl(std::make_unique<Impl>(options)) {}
+
+WindowApp::~WindowApp() { _impl->CloseWindow(); }
+
+void WindowApp::Quit() { _impl->quit = true; }
+
+bool WindowApp::QuitRequested() const { return _impl->quit; }
+
+int WindowApp::Run() {
+    Impl& m = *_impl;
+    std::string error;
+    bool noDisplay = false;
+    if (!m.OpenWindow(error, noDisplay)) {
+        std::cerr << (noDisplay ? "starwake: no display: " : "starwake: cannot open the window: ") << error << std::endl;
+        m.CloseWindow();
+        return 1;
+    }
+    m.InitInterface();
+
+    try {
+        m.scene.Build(m.options.seed);
+    } catch (const std::exception& e) {
+        std::cerr << "starwake: " << e.what() << std::endl;
+        engine::Log::Error(e.what());
+        m.CloseWindow();
+        return 1;
+    }
+    m.input = std::make_unique<engine::WidgetInput>(m.scene.ui->Root());
+    m.scene.ui->SetExitAction([this] { Quit(); });
+    if (m.options.console) {
+        m.consoleInput = std::make_unique<ConsoleInput>();
+        m.console = std::make_unique<game::Console>(
+            m.scene, [&m](long frames) { m.RunFor(static_cast<double>(frames) * ConsoleFrameStep); }, ConsoleFrameStep);
+    }
+
+    while (!m.quit) {
+        m.Frame();
+        m.RunConsoleCommands();
+    }
+
+    if (m.options.timing) m.PrintTiming();
+    if (m.consoleInput) m.consoleInput->Stop();
+    m.console.reset();
+    m.input.reset();
+    m.scene.Teardown();
+    m.CloseWindow();
+    return m.status;
+}
+
+bool WindowApp::Impl::OpenWindow(std::string& error, bool& noDisplay) {
+    // Without a display SDL would quietly pick its offscreen driver; asking for X11 makes it say so. An
+    // explicit SDL_VIDEODRIVER in the environment still wins.
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // The game keeps running when the window loses focus, and the desktop may dim as it likes.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // A click that brings the window to the front is a tap too, as a touch would be.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        error = SDL_GetError();
+        if (error.empty()) error = "the video system did not start";
+        noDisplay = true;
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    window = SDL_CreateWindow("Starwake", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWidth, DefaultHeight,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window, 270, 480);
+    context = SDL_GL_CreateContext(window);
+    if (!context) {
+        error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_MakeCurrent(window, context);
+    // Our own limiter paces the frames; a swap that waits for the display would fight it.
+    SDL_GL_SetSwapInterval(0);
+    // A core profile draws nothing without a bound vertex array, even for attribute-less draws.
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    return true;
+}
+
+void WindowApp::Impl::InitInterface() {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    imgui = true;
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    std::string warning;
+    if (!hud.Init(warning)) engine::Log::Warning(warning);
+    imguiSdl = ImGui_ImplSDL2_InitForOpenGL(window, context);
+    imguiGl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    std::string error;
+    sceneRendererReady = sceneRenderer.Init(error);
+    // The HUD alone still plays; the log says why the battle view is missing.
+    if (!sceneRendererReady) engine::Log::Error("the 3D view is off: " + error);
+    glBindVertexArray(vao);
+    // FOR THE LEAD: the sound goes here once app::MixerAudio is in the tree (a member `MixerAudio audio;`,
+    // closed in CloseWindow):
+    //   std::string audioError; if (!audio.Open(audioError)) engine::Log::Warning(audioError);
+}
+
+void WindowApp::Impl::CloseWindow() {
+    if (sceneRendererReady) {
+        sceneRenderer.Shutdown();
+        sceneRendererReady = false;
+    }
+    if (imguiGl) ImGui_ImplOpenGL3_Shutdown();
+    if (imguiSdl) ImGui_ImplSDL2_Shutdown();
+    if (imgui) ImGui::DestroyContext();
+    imgui = imguiSdl = imguiGl = false;
+    if (vao) glDeleteVertexArrays(1, &vao);
+    vao = 0;
+    if (context) SDL_GL_DeleteContext(context);
+    context = nullptr;
+    if (window) SDL_DestroyWindow(window);
+    window = nullptr;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+}
+
+glm::vec2 WindowApp::Impl::WindowSize() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return glm::vec2(static_cast<float>(w), static_cast<float>(h));
+}
+
+void WindowApp::Impl::Frame() {
+    const Clock::time_point frameStart = Clock::now();
+    auto& loop = engine::FrameLoop::Instance();
+    const double target = 1.0 / std::max(1, loop.TargetFrameRate());
+    const double dt = lastFrame ? Seconds(frameStart - *lastFrame) : target;
+    lastFrame = frameStart;
+
+    PumpEvents();
+    const Clock::time_point t0 = Clock::now();
+    loop.RunFrame(dt);
+    const Clock::time_point t1 = Clock::now();
+
+    int windowW = 0, windowH = 0, pixelsW = 0, pixelsH = 0;
+    SDL_GetWindowSize(window, &windowW, &windowH);
+    SDL_GL_GetDrawableSize(window, &pixelsW, &pixelsH);
+    const Viewport points = FitCanvas(windowW, windowH);
+    const Viewport pixels = FitCanvas(pixelsW, pixelsH);
+    const double realTime = Seconds(frameStart - started);
+
+    hud.PrepareFrame(points);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    FollowEnemy(points);
+    const glm::vec2 pointer = engine::WidgetInput::WindowToCanvas(mouse, WindowSize());
+    hud.Draw(scene.ui->Root(), points, pointer, realTime);
+    ImGui::Render();
+    // Only now, with this frame's interface laid out, is it known whether a click hit a widget.
+    HandleQueuedInput();
+    const Clock::time_point t2 = Clock::now();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, pixelsW, pixelsH);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glBindVertexArray(vao);
+    if (sceneRendererReady) sceneRenderer.Render(scene, pixels, realTime);
+    glBindVertexArray(vao);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+
+    ++framesDrawn;
+    const bool last = options.frames && framesDrawn >= *options.frames;
+    if (last && !options.screenshotFile.empty()) {
+        std::string error;
+        if (Screenshot::Capture(pixelsW, pixelsH, options.screenshotFile, error)) {
+            engine::Log::Info("screenshot written to " + options.screenshotFile);
+        } else {
+            std::cerr << "starwake: screenshot: " << error << std::endl;
+            status = 1;
+        }
+    }
+    SDL_GL_SwapWindow(window);
+    const Clock::time_point t3 = Clock::now();
+    if (last) quit = true;
+
+    timing.logic += Seconds(t1 - t0);
+    timing.interface += Seconds(t2 - t1);
+    timing.drawing += Seconds(t3 - t2);
+    timing.total += Seconds(t3 - frameStart);
+    ++timing.frames;
+    if (!quit) Limit(frameStart);
+}
+
+void WindowApp::Impl::Limit(Clock::time_point frameStart) {
+    // Sleep, never spin, until the next frame is due; a frame that ran late starts the next at once.
+    const int fps = std::max(1, engine::FrameLoop::Instance().TargetFrameRate());
+    const Clock::time_point due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    if (Clock::now() < due) std::this_thread::sleep_until(due);
+}
+
+void WindowApp::Impl::PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        switch (e.type) {
+            case SDL_QUIT:
+                quit = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+                // A press held while the window lost focus is forgotten rather than released over something.
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input) input->Cancel();
+                if (e.window.event == SDL_WINDOWEVENT_LEAVE) mouse = glm::vec2(-1, -1);
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.repeat) break;
+                if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+                else if (e.key.keysym.sym == SDLK_SPACE) queued.push_back({QueuedInput::Key});
+                break;
+            case SDL_KEYUP:
+                // The back key acts on release.
+                if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) BackKey();
+                break;
+            case SDL_MOUSEMOTION:
+                mouse = glm::vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                if (e.motion.state & SDL_BUTTON_LMASK) queued.push_back({QueuedInput::Move, mouse});
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                // Touches arrive here too: SDL turns them into left-button presses.
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                mouse = glm::vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                queued.push_back({e.type == SDL_MOUSEBUTTONDOWN ? QueuedInput::Down : QueuedInput::Up, mouse});
+                break;
+            case SDL_MOUSEWHEEL:
+                queued.push_back({QueuedInput::Wheel, mouse, glm::vec2(static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y))});
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void WindowApp::Impl::HandleQueuedInput() {
+    if (!input) {
+        queued.clear();
+        return;
+    }
+    const glm::vec2 size = WindowSize();
+    for (const QueuedInput& q : queued) {
+        const glm::vec2 canvas = engine::WidgetInput::WindowToCanvas(q.window, size);
+        switch (q.type) {
+            case QueuedInput::Down: {
+                // The black bars beside the play field are not part of the game.
+                const engine::Rect field{0, 0, engine::Widget::CanvasWidth, engine::Widget::CanvasHeight};
+                if (!field.Contains(canvas)) break;
+                if (!input->PointerDown(canvas)) Tap();
+                break;
+            }
+            case QueuedInput::Up:
+                input->PointerUp(canvas);
+                break;
+            case QueuedInput::Move:
+                input->PointerMove(canvas);
+                break;
+            case QueuedInput::Wheel:
+                // One notch of the wheel scrolls a list by about one row.
+                input->Scroll(canvas, glm::vec2(-q.wheel.x, -q.wheel.y) * 120.0f);
+                break;
+            case QueuedInput::Key:
+                Tap();
+                break;
+        }
+    }
+    queued.clear();
+}
+
+void WindowApp::Impl::Tap() {
+    if (scene.player) scene.player->Shoot(true);
+}
+
+void WindowApp::Impl::BackKey() {
+    // The game has no windows of its own on top of the HUD yet, so the back key always answers with
+    // the exit question; windows will take it first through the game's window history.
+    if (scene.ui) scene.ui->Exit();
+}
+
+void WindowApp::Impl::ToggleFullscreen() {
+    fullscreen = !fullscreen;
+    if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        engine::Log::Warning(std::string("full screen failed: ") + SDL_GetError());
+        fullscreen = !fullscreen;
+    }
+}
+
+void WindowApp::Impl::FollowEnemy(const Viewport& points) {
+    // The enemy's health ring sits around the enemy where the 3D view shows it, which moves while the
+    // camera travels between places. Without the 3D view it stays where the layout put it.
+    engine::Widget* canvas = scene.ui ? scene.ui->Root().FindByName("EnemyCanvas") : nullptr;
+    engine::Widget* ring = scene.ui ? scene.ui->Root().FindByName("HPBar") : nullptr;
+    if (!canvas || !ring || !sceneRendererReady || !scene.controller || !scene.controller->uiEnemyCanvas) {
+        hud.SetDrawOffset(nullptr, {});
+        return;
+    }
+    const auto at = sceneRenderer.WorldToCanvas(scene, scene.controller->uiEnemyCanvas->WorldPosition());
+    if (!at) {
+        hud.SetDrawOffset(nullptr, {});
+        return;
+    }
+    const engine::Rect r = ring->CanvasRect();
+    const glm::vec2 centre(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+    hud.SetDrawOffset(canvas, *at - centre);
+    (void)points;
+}
+
+void WindowApp::Impl::RunConsoleCommands() {
+    // Commands wait until the first game is running, as in the headless console; and none runs from
+    // inside another's "advance".
+    if (!console || inAdvance || quit || !scene.controller || !scene.controller->playing) return;
+    while (!quit) {
+        std::optional<std::string> line = consoleInput->TakeLine();
+        if (!line) break;
+        const std::string answer = console->Execute(*line);
+        std::cout << answer << std::endl;
+        if (console->QuitRequested()) quit = true;
+    }
+}
+
+void WindowApp::Impl::RunFor(double seconds) {
+    inAdvance = true;
+    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    while (!quit && Clock::now() < end) Frame();
+    inAdvance = false;
+}
+
+void WindowApp::Impl::PrintTiming() const {
+    if (timing.frames == 0) return;
+    const double n = static_cast<double>(timing.frames);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "starwake: timing over %ld frames (ms per frame): game logic %.3f, interface %.3f, drawing %.3f, total %.3f "
+                  "(%.0f fps possible)",
+                  timing.frames, timing.logic * 1000 / n, timing.interface * 1000 / n, timing.drawing * 1000 / n,
+                  timing.total * 1000 / n, timing.total > 0 ? n / timing.total : 0.0);
+    std::cerr << line << std::endl;
+}
+
+}  // namespace app

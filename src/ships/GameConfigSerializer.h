@@ -1,0 +1,49 @@
+#pragma once
+// The ally configuration: one entry per allied ship (its price, damage, firing rate, picture and its ten
+// skills), read once from the text resource "Config/Config" when the game controller is created. The
+// scene makes one ally per entry, and every restart loads each ally from its entry again.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Record.h"
+#include "ships/Skill.h"
+
+namespace game {
+
+struct SkillConfig {
+    float skillValue = 0;
+    SkillType skillType = SkillType::damageMultiplier;
+};
+SW_RECORD_DECLARE(SkillConfig)
+
+struct AllyConfig {
+    int32_t shipIndex = 0;
+    double baseDamage = 0;
+    std::string imageSpritePath;
+    double baseLevelUpCost = 0;
+    float shotsPerSecond = 1;
+    std::vector<SkillConfig> skillConfig;
+};
+SW_RECORD_DECLARE(AllyConfig)
+
+struct AllyConfigArray {
+    std::vector<AllyConfig> configs;
+};
+SW_RECORD_DECLARE(AllyConfigArray)
+
+class GameConfigSerializer {
+public:
+    static constexpr const char* ResourceName = "Config/Config";
+    static constexpr int SkillsPerAlly = 10;
+
+    static std::vector<AllyConfig> allyConfig;
+
+    // Fills allyConfig from the resource. Throws std::runtime_error naming the resource and the entry
+    // when it is missing or malformed; allyConfig is left as it was then.
+    static void Load();
+    // Reads and checks a configuration text; source names it in the error messages.
+    static std::vector<AllyConfig> Parse(const std::string& text, const std::string& source);
+};
+
+}  // namespace game

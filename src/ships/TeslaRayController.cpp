@@ -1,0 +1,79 @@
+#include "ships/TeslaRayController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <glm/gtc/constants.hpp>
+
+#include "engine/FrameLoop.h"
+#include "engine/LineRenderer.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Random.h"
+
+namespace game {
+
+TeslaRayController::TeslaRayController() {
+    engine::FrameLoop::Instance().update.Subscribe(this, &TeslaRayController::FrameUpdate);
+    _subscribed = true;
+}
+
+TeslaRayController::~TeslaRayController() { OnDestroy(); }
+
+void TeslaRayController::OnDestroy() {
+    if (!_subscribed) return;
+    engine::FrameLoop::Instance().update.Unsubscribe(this, &TeslaRayController::FrameUpdate);
+    _subscribed = false;
+}
+
+void TeslaRayController::Create() {
+    if (!line && node) line = node->GetComponent<engine::LineRenderer>();
+    if (line) line->visible = false;
+    if (sparks) emitter = sparks->GetComponentInChildren<engine::ParticleSystem>();
+    shooting = false;
+    hitTime = duration * 0.5f;
+}
+
+void TeslaRayController::Reshape() {
+    displacement = glm::vec3(engine::Random::Range(-randomCurve, randomCurve), engine::Random::Range(-randomCurve, randomCurve), 0.0f);
+    if (!line) return;
+    const int32_t count = std::max<int32_t>(vertices, 1);
+    line->points.resize(static_cast<size_t>(count));  // no allocation once the arc has had its size
+    line->points[0] = glm::vec3(0.0f);
+    const int32_t h = vertices / 2;
+    for (int32_t k = 1; k < vertices; ++k) {
+        const float bow = std::sin(static_cast<float>(h - std::abs(k - h)) * glm::half_pi<float>() / static_cast<float>(h));
+        const glm::vec3 jitter(engine::Random::Range(-randomTarget, randomTarget), engine::Random::Range(-randomTarget, randomTarget),
+                               engine::Random::Range(-randomTarget, randomTarget));
+        line->points[static_cast<size_t>(k)] =
+            target * (static_cast<float>(k) / static_cast<float>(vertices)) + displacement * bow + jitter;
+    }
+}
+
+void TeslaRayController::Shoot() {
+    ++_shotsFired;
+    target = glm::vec3(0, 0, 52);
+    Reshape();
+    elapsedTime = 0;
+    shooting = true;
+    if (line) line->visible = true;
+    if (sparks) {
+        sparks->localPosition = target;
+        if (emitter) emitter->Play();
+    }
+}
+
+void TeslaRayController::Stop() {
+    if (line) line->visible = false;
+    if (sparks) StopAndClear(sparks);
+    shooting = false;
+}
+
+void TeslaRayController::FrameUpdate() {
+    if (!shooting || !node || !node->ActiveInHierarchy()) return;
+    elapsedTime += engine::FrameLoop::Instance().DeltaTime();
+    if (sparks) sparks->localPosition = target;
+    Reshape();
+    if (elapsedTime >= duration) Stop();
+}
+
+}  // namespace game

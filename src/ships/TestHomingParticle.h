@@ -1,0 +1,52 @@
+#pragma once
+// A homing shot: its particles turn toward a point on the current enemy every frame while keeping their
+// speed, so a volley curves in from wherever it was fired. A new aim point is taken only when the
+// previous volley has gone, so a volley in flight never changes course. An optional follower emitter (a
+// trail) is steered the same way.
+//
+// Particles live in their emitter's local space; target is a world position and is brought into each
+// emitter's space for steering. With rotateTowardsTarget the particles' Euler angles (degrees) are kept in
+// ParticleRotations(), one per live particle of the emitter in its current order, for the front end.
+#include <glm/vec3.hpp>
+#include <vector>
+
+#include "engine/ParticleSystem.h"
+#include "ships/ShotParticleController.h"
+
+namespace game {
+
+class TestHomingParticle : public ShotParticleController {
+public:
+    bool rotateTowardsTarget = false;
+    float forceToTarget = 100;  // how fast the direction turns
+    engine::ParticleSystem* followerParticleSystem = nullptr;
+    glm::vec3 target{0.0f};  // world position
+
+    TestHomingParticle();
+    ~TestHomingParticle() override;
+    void OnDestroy() override;
+
+    // The base creation step, then the particle buffers.
+    void Create() override;
+    // Aims anew when no particle of the last volley is left, then plays the emitter.
+    void Shoot() override;
+
+    const std::vector<glm::vec3>& ParticleRotations() const { return _rotations; }
+
+    // The Euler angles (degrees) that turn the forward axis (0, 0, 1) along the velocity w.
+    static glm::vec3 RotationAlong(const glm::vec3& w);
+    // Unsigned angle in degrees between two vectors; 0 when either is (nearly) zero.
+    static float Angle(const glm::vec3& a, const glm::vec3& b);
+
+private:
+    // Runs after the frame's ordinary updates, once the emitters have moved their particles.
+    void LateUpdate();
+    void Steer(engine::ParticleSystem& system, std::vector<engine::Particle>& buffer, bool rotate);
+
+    std::vector<engine::Particle> _particles;
+    std::vector<engine::Particle> _followerParticles;
+    std::vector<glm::vec3> _rotations;
+    bool _subscribed = false;
+};
+
+}  // namespace game

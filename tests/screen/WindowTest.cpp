@@ -1,0 +1,195 @@
+// The game in its real window on a virtual X server: it draws the battle view and the HUD, a click on
+// the enemy fires the ship, the back key brings the exit question, a boss falls and the fleet warps,
+// and it ends cleanly (or explains itself when there is no display).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "GameWindow.h"
+
+namespace screen_tests {
+namespace {
+
+using nlohmann::json;
+
+// The window opens at 540 x 960: half the 1080 x 1920 canvas, with no bars beside it.
+constexpr float WindowPerCanvas = 0.5f;
+int ToWindow(float canvas) { return static_cast<int>(canvas * WindowPerCanvas); }
+
+// Canvas points of the HUD layout (resources/UI/HUD.json).
+constexpr float EnemyX = 540, EnemyY = 970;        // the centre of the enemy's health ring
+constexpr float ExitYesX = 350, ExitYesY = 1080;    // the exit question's "Yes"
+
+// Enough frames for the roster to load and the loading curtain to fade (both count frames, not
+// seconds, so a slow machine needs no more).
+constexpr int FramesUntilPlaying = 150;
+
+bool Playing(const json& s) { return !s["enemy"].is_null() && s["damageEnabled"].get<bool>() && s["stage"] == "ordinary"; }
+
+uint64_t Taps(const json& s) { return s["stats"]["taps"].get<uint64_t>(); }
+
+GameWindow::Launch WithConsole(std::vector<std::string> more = {}) {
+    GameWindow::Launch launch;
+    launch.arguments = {"--console", "--seed", "7"};
+    launch.arguments.insert(launch.arguments.end(), more.begin(), more.end());
+    return launch;
+}
+
+// Whether a pixel is the gold readout's green (#25FF3A) rather than anything a sky would show.
+bool IsGoldGreen(const unsigned char* p) { return p[1] > 170 && p[0] < 140 && p[2] < 160 && p[1] > p[0] + 60; }
+
+TEST(WindowScreen, ScreenshotShowsTheBattleViewAndTheHud) {
+    const std::string picture = (std::filesystem::temp_directory_path() / ("starwake-shot-" + std::to_string(getpid()) + ".png")).string();
+    GameWindow::Launch launch;
+    launch.arguments = {"--seed", "7", "--frames", std::to_string(FramesUntilPlaying), "--screenshot", picture};
+    GameWindow game(launch);
+    ASSERT_EQ(game.WaitForExit(300), 0) << game.Stderr();
+    const Picture shot = LoadPng(picture);
+    std::filesystem::remove(picture);
+    ASSERT_EQ(shot.width, 540);
+    ASSERT_EQ(shot.height, 960);
+
+    // Not one flat colour: a sky, ships and text make many.
+    std::set<uint32_t> colours;
+    for (int y = 0; y < shot.height; y += 3)
+        for (int x = 0; x < shot.width; x += 3) {
+            const unsigned char* p = shot.At(x, y);
+            colours.insert(static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]);
+        }
+    EXPECT_GT(colours.size(), 200u);
+
+    // The gold readout ("$ 0" in green) is drawn in its box at the top left, and that green is the
+    // HUD's, not the sky's: a band of open sky further down has none of it.
+    auto greenIn = [&](int x0, int y0, int x1, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) count += IsGoldGreen(shot.At(x, y)) ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(greenIn(ToWindow(40), ToWindow(24), ToWindow(680), ToWindow(108)), 60);
+    EXPECT_LT(greenIn(ToWindow(40), ToWindow(1240), ToWindow(680), ToWindow(1324)), 5);
+
+    // The loading curtain has gone: the middle of the screen is not its flat black.
+    int dark = 0, total = 0;
+    for (int y = ToWindow(600); y < ToWindow(1400); y += 2)
+        for (int x = 0; x < shot.width; x += 2, ++total) {
+            const unsigned char* p = shot.At(x, y);
+            dark += (p[0] < 4 && p[1] < 4 && p[2] < 4) ? 1 : 0;
+        }
+    EXPECT_LT(dark, total * 9 / 10);
+}
+
+TEST(WindowScreen, ClickOnTheEnemyFiresTheShip) {
+    GameWindow game(WithConsole());
+    const json before = game.WaitForState("the first enemy to take damage", Playing);
+    ASSERT_EQ(Taps(before), 0u);
+    const double hitPoints = before["enemy"]["hitPoints"].get<double>();
+    ASSERT_EQ(hitPoints, before["enemy"]["maxHitPoints"].get<double>());
+
+    game.Click(ToWindow(EnemyX), ToWindow(EnemyY));
+    const json after = game.WaitForState("the click to land as a tap", [](const json& s) { return Taps(s) >= 1; });
+    EXPECT_EQ(Taps(after), 1u);
+    EXPECT_LT(after["enemy"]["hitPoints"].get<double>(), hitPoints);
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
+}
+
+TEST(WindowScreen, BackKeyAsksBeforeLeavingAndItsPanelTakesTheClicks) {
+    GameWindow game(WithConsole());
+    game.WaitForState("the first enemy to take damage", Playing);
+
+    // With the exit question up, a click where the enemy is lands on the question, not on the game.
+    game.Key("Escape");
+    game.Send("advance 0.3");
+    game.Click(ToWindow(EnemyX), ToWindow(EnemyY));
+    // The back key again hides it, and the same click fires. Events arrive in order, so once that tap
+    // has landed the first click has been handled too.
+    game.Send("advance 0.3");
+    game.Key("Escape");
+    game.Send("advance 0.3");
+    game.Click(ToWindow(EnemyX), ToWindow(EnemyY));
+    game.WaitForState("the second click to land as a tap", [](const json& s) { return Taps(s) >= 1; });
+    game.Send("advance 1");
+    EXPECT_EQ(Taps(game.Send("state")), 1u) << "the click on the exit question reached the game";
+
+    // Its "Yes" leaves the game through the quit path.
+    game.Key("Escape");
+    game.Send("advance 0.3");
+    game.Click(ToWindow(ExitYesX), ToWindow(ExitYesY));
+    EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
+}
+
+TEST(WindowScreen, BossFallsAndTheFleetWarpsToLevelTwo) {
+    GameWindow game(WithConsole());
+    game.WaitForState("the first enemy to take damage", Playing);
+    game.Send("set gold 1e9");
+    const json bought = game.Send("buy player 100");
+    ASSERT_EQ(bought["bought"], true) << bought.dump();
+
+    bool sawWarp = false;
+    const json done = game.WaitForState(
+        "level 2",
+        [&](const json& s) {
+            sawWarp = sawWarp || s["stage"] == "warp";
+            if (s["level"] == 2 && s["stage"] != "warp") return true;
+            if (s["damageEnabled"].get<bool>() && !s["enemy"].is_null()) game.Send("tap 3");
+            return false;
+        },
+        300);
+    EXPECT_EQ(done["level"], 2);
+    EXPECT_EQ(done["stats"]["bossKills"], 1);
+    EXPECT_EQ(done["enemiesKilled"], 0);
+    EXPECT_TRUE(sawWarp) << "the boss kill went to level 2 without the warp";
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
+}
+
+TEST(WindowScreen, ConsoleQuitEndsCleanly) {
+    GameWindow game(WithConsole());
+    game.WaitForState("the game to run", [](const json& s) { return !s["enemy"].is_null(); });
+    EXPECT_EQ(game.Send("bogus")["error"].get<std::string>().find("unknown command"), 0u);
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    EXPECT_EQ(game.WaitForExit(), 0);
+    const std::string err = game.Stderr();
+    EXPECT_EQ(err.find("AddressSanitizer"), std::string::npos) << err;
+    EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+}
+
+TEST(WindowScreen, WithoutADisplayItSaysSoOnOneLine) {
+    GameWindow::Launch launch;
+    launch.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    GameWindow game(launch);
+    EXPECT_EQ(game.WaitForExit(), 1);
+    const std::string err = game.Stderr();
+    EXPECT_EQ(err.rfind("starwake: no display: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// Command lines the window cannot honour are refused before anything opens.
+TEST(WindowScreen, RefusesOptionsTheWindowCannotHonour) {
+    const std::vector<std::tuple<std::vector<std::string>, std::string>> cases = {
+        {{"--frames", "0"}, "--frames needs a whole number"},
+        {{"--frames", "ten"}, "--frames needs a whole number"},
+        {{"--headless", "--screenshot", "x.png"}, "need the window"},
+        {{"--headless", "--timing"}, "need the window"},
+        {{"--start-time", "2026-01-31T12:00:00"}, "need --headless"},
+        {{"--screenshot"}, "--screenshot needs a value"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        GameWindow::Launch launch;
+        launch.arguments = arguments;
+        GameWindow game(launch);
+        EXPECT_EQ(game.WaitForExit(), 2) << arguments.front();
+        EXPECT_NE(game.Stderr().find(message), std::string::npos) << game.Stderr();
+    }
+}
+
+}  // namespace
+}  // namespace screen_tests
