@@ -135,8 +135,10 @@ def duration(seconds):
 class Game:
     """The headless game: one command per line, one JSON line back."""
 
-    def __init__(self, binary, seed, data_dir):
-        args = [binary, "--headless", "--data-dir", data_dir, "--config-dir", data_dir, "--seed", str(seed),
+    def __init__(self, binary, data_dir):
+        # No time server: the clock stays local, which the allies do not need. The zones reseed the
+        # random draws at every level, so a run is the same whatever the starting seed.
+        args = [binary, "--headless", "--data-dir", data_dir, "--config-dir", data_dir, "--seed", "1",
                 "--ntp-server", "127.0.0.1:9"]
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                      text=True, bufsize=1)
@@ -168,12 +170,13 @@ class Player:
         self.configs = configs
         self.taps = taps_per_second
         self.purchases = {"player": 0, "ally": 0, "skill": 0, "boss": 0}
+        self.first_bought = {}  # ally number -> (game seconds, level of the game) of its first level
+        self.seconds = 0
 
     # Expected damage per second that each choice adds, from the figures the console shows.
     def options(self, s):
         p = s["player"]
         allies = s["allies"]
-        total = s["totalDps"]
         tap_factor = self.taps * (1 + p["critChance"] * (p["critDamage"] - 1))
         tap_mult = p["damage"] / max(p["baseDamage"] + self.allies_tap_damage(s), 1e-300)
         share = self.tap_share(s)
@@ -192,16 +195,15 @@ class Player:
             if a["level"] == 0:
                 buyable_next = False
             own = self.own_factor(i, a)
+            # The DPS a level adds, and what that adds to every tap through the allies' tap share.
             per_level = c["baseDamage"] * c["shotsPerSecond"] * own * shared
             if a["level"] % 1000 == 0 and a["level"] > 0:
                 per_level = 0  # the evolution: far beyond a first run
             gain = per_level * (1 + share * tap_mult * self.taps)
             out.append(("buy ally %d 1" % i, a["levelUpCost"], gain))
             for j, bought in enumerate(a["skills"]):
-                if bought or a["level"] < 10:
-                    continue
-                level = [10, 25, 50, 75, 100, 150, 250, 400, 650, 900][j]
-                if a["level"] < level:
+                level = SKILL_LEVELS[j]
+                if bought or a["level"] < level:
                     continue
                 kind = KINDS[c["skillConfig"][j]["skillType"]]
                 value = c["skillConfig"][j]["skillValue"]
@@ -216,7 +218,6 @@ class Player:
         tap_dps = p["damage"] * tap_factor
         everything = total + tap_dps
         if kind == "damageMultiplier":
-            own = self.own_factor(i, a)
             return a["dps"] * value * (1 + share * tap_mult * self.taps)
         if kind == "alliesDamageMultiplier":
             return total * value / shared * (1 + share * tap_mult * self.taps)
@@ -225,7 +226,7 @@ class Player:
         if kind == "tapMultiplier":
             return tap_dps * value / tap_mult
         if kind == "increaseGold":
-            return everything * value / s.get("_goldMultiplier", 1.0)
+            return everything * value / (1 + sum(v for _, v in self.bought(s, "increaseGold")))
         if kind == "tapCriticalChance":
             return p["damage"] * self.taps * value * (p["critDamage"] - 1)
         if kind == "tapCriticalDamage":
@@ -288,14 +289,17 @@ class Player:
             answer = self.game.send(best[1])
             if not answer.get("bought"):
                 return s
-            self.purchases[best[1].split()[0] if best[1].startswith("skill") else best[1].split()[1]] += 1
+            words = best[1].split()
+            self.purchases[words[0] if words[0] == "skill" else words[1]] += 1
+            if words[1] == "ally" and answer["level"] == 1:
+                self.first_bought[int(words[2]) + 1] = (self.seconds, s["level"])
             s = self.game.send("state")
         return s
 
 
-def simulate(binary, levels, taps, hours, seed, data_dir):
+def simulate(binary, levels, taps, hours, data_dir):
     configs = load_config(CONFIG)
-    game = Game(binary, seed, data_dir)
+    game = Game(binary, data_dir)
     player = Player(game, configs, taps)
     targets = sorted(levels)
     reached = {}
@@ -308,6 +312,7 @@ def simulate(binary, levels, taps, hours, seed, data_dir):
             game.send("tap %d" % taps)
             game.send("advance 1")
             seconds += 1
+            player.seconds = seconds
             s = game.send("state")
             earned = s["stats"]["gold"] - last_gold_total
             last_gold_total = s["stats"]["gold"]
@@ -323,7 +328,7 @@ def simulate(binary, levels, taps, hours, seed, data_dir):
                     player.purchases["boss"] += 1
     finally:
         game.close()
-    return reached, seconds, player.purchases
+    return reached, seconds, player
 
 
 def summary(s):
@@ -350,7 +355,6 @@ def main():
     r.add_argument("--levels", default="10,25,50")
     r.add_argument("--taps", type=int, default=5, help="taps per second")
     r.add_argument("--hours", type=float, default=12, help="give up after this much game time")
-    r.add_argument("--seed", type=int, default=1)
     r.add_argument("--data-dir", default="/tmp/starwake-balance")
     args = parser.parse_args()
 
@@ -361,14 +365,16 @@ def main():
     else:
         os.makedirs(args.data_dir, exist_ok=True)
         levels = [int(x) for x in args.levels.split(",")]
-        reached, seconds, purchases = simulate(args.binary, levels, args.taps, args.hours, args.seed, args.data_dir)
+        reached, seconds, player = simulate(args.binary, levels, args.taps, args.hours, args.data_dir)
         for level in sorted(levels):
             if level in reached:
                 t, state = reached[level]
                 print("level %d after %s: %s" % (level, duration(t), json.dumps(state)))
             else:
                 print("level %d not reached in %s" % (level, duration(seconds)))
-        print("purchases: %s" % json.dumps(purchases))
+        print("purchases: %s" % json.dumps(player.purchases))
+        for ally, (t, level) in sorted(player.first_bought.items()):
+            print("ally %d bought at level %d after %s" % (ally, level, duration(t)))
         return 0 if len(reached) == len(levels) else 1
     return 0
 

@@ -147,6 +147,7 @@ struct HudRenderer::Impl {
     void DrawRingBack(glm::vec2 min, glm::vec2 max, const Color& color, float alpha);
     void DrawButtonFace(const engine::WidgetButton& button, bool on, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawPanel(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
+    void DrawShade(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawBar(const Color& color, glm::vec2 min, glm::vec2 max, float alpha, bool glow);
     void DrawOfflineIcon(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawSlider(const engine::WidgetSlider& slider, glm::vec2 min, glm::vec2 max, float alpha);
@@ -462,6 +463,8 @@ void HudRenderer::Impl::DrawSprite(std::string_view sprite, const Color& color, 
     }
     if (sprite.empty()) {
         list->AddRectFilled(V(min), V(max), Col(color, alpha));
+    } else if (sprite == "Shade") {
+        DrawShade(color, min, max, alpha);
     } else if (sprite == "Panel") {
         DrawPanel(color, min, max, alpha);
     } else if (sprite == "Bar") {
@@ -588,6 +591,21 @@ void HudRenderer::Impl::DrawPanel(const Color& color, glm::vec2 min, glm::vec2 m
     bracket(glm::vec2(max.x + gap, min.y - gap), glm::vec2(-1, 1));
     bracket(glm::vec2(min.x - gap, max.y + gap), glm::vec2(1, -1));
     bracket(max + glm::vec2(gap), glm::vec2(-1, -1));
+}
+
+void HudRenderer::Impl::DrawShade(const Color& color, glm::vec2 min, glm::vec2 max, float alpha) {
+    // A band that darkens the sky behind readouts and fades out towards the play field, edged with a
+    // thin lit rule that is brightest in the middle.
+    const ImU32 top = Col(color, alpha), bottom = Col(color, alpha * 0.25f);
+    list->AddRectFilledMultiColor(V(min), V(max), top, top, bottom, bottom);
+    const float line = std::max(1.0f, 2 * scale);
+    const float y = max.y - line * 0.5f;
+    const float w = max.x - min.x;
+    list->AddRectFilledMultiColor(ImVec2(min.x, y - line * 3), ImVec2(max.x, y + line), Col(Accent, 0), Col(Accent, 0),
+                                  Col(Accent, alpha * 0.18f), Col(Accent, alpha * 0.18f));
+    list->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), Col(Accent, alpha * 0.35f), line);
+    list->AddLine(ImVec2(min.x + w * 0.3f, y), ImVec2(min.x + w * 0.7f, y), Col(Accent, alpha * 0.8f), line);
+    list->AddLine(ImVec2(min.x + w * 0.44f, y), ImVec2(min.x + w * 0.56f, y), Col(Mix(Accent, Color{1, 1, 1, 1}, 0.6f), alpha), line * 1.5f);
 }
 
 void HudRenderer::Impl::DrawBar(const Color& color, glm::vec2 min, glm::vec2 max, float alpha, bool glow) {

@@ -1,8 +1,8 @@
 #pragma once
 // Draws the interface's widget tree with ImGui draw lists, over the 3D view: texts with their colour
 // tags (our own line layout, also for wrapped texts), and every picture procedurally by its sprite
-// name (rings with their fill, buttons with their states, panels, bars, the offline icon), so the HUD
-// needs no image files. Transparency groups multiply the opacity of everything under them. It only
+// name (rings with their fill, buttons with their states, panels, shades, bars, the offline icon), so
+// the HUD needs no image files. Transparency groups multiply the opacity of everything under them. It only
 // reads the tree; input goes through engine::WidgetInput.
 #include <glm/vec2.hpp>
 #include <memory>

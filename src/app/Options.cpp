@@ -68,7 +68,7 @@ Options ParseOptions(int argc, char** argv) {
         throw std::invalid_argument("--frames, --screenshot and --timing need the window (not --headless)");
     if (!o.headless && !o.checkContent && !o.help && (!o.startTime.empty() || !o.scriptFile.empty()))
         throw std::invalid_argument("--start-time and --script need --headless (the window runs on the real clock)");
-    if (!o.screenshotFile.empty() && !o.frames) o.frames = 1;
+    if (!o.screenshotFile.empty() && !o.frames && !o.console) o.frames = 1;
     return o;
 }
 
@@ -88,7 +88,8 @@ std::string Usage() {
            "  --headless       run the game without a window; commands on stdin (or --script), one JSON line each\n"
            "  --console        the window plus the same console on stdin\n"
            "  --frames N       draw N frames in the window, then end\n"
-           "  --screenshot F   write the window's last frame as a PNG (after --frames N, default 1) and end\n"
+           "  --screenshot F   write the window's last frame as a PNG: after --frames N (default 1), or with\n"
+           "                   --console when the game quits\n"
            "  --timing         print the average time per frame (game logic, interface, drawing) at exit\n"
            "  --check-content  load every piece of content and report what is missing or malformed\n";
 }

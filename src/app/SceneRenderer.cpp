@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/vec4.hpp>
@@ -57,7 +58,9 @@ void main() {
 }
 )";
 
-const char* SkyFragment = R"(#version 330 core
+// The sky's fragment program comes in variants (one slot or a blend of two, plain or in the warp's
+// tunnel): a software rasteriser runs both sides of a branch, so each variant holds only its own work.
+const char* SkyFragment = R"(
 in vec2 vNdc;
 out vec4 fragColor;
 uniform samplerCube uCubeA;
@@ -69,43 +72,43 @@ uniform mat3 uBasis;
 uniform float uTime;
 
 vec3 Sky(vec3 d) {
-    vec3 c = vec3(0.0);
-    if (uBlend < 0.999) c += texture(uCubeA, d).rgb * (1.0 - uBlend);
-    if (uBlend > 0.001) c += texture(uCubeB, d).rgb * uBlend;
-    return c;
+#if BLEND
+    return mix(texture(uCubeA, d).rgb, texture(uCubeB, d).rgb, uBlend);
+#else
+    return texture(uCubeA, d).rgb;
+#endif
 }
 
 float Hash(float n) { return fract(sin(n * 91.3458) * 47453.5453); }
 
 void main() {
     vec2 p = vNdc * uHalfExtent;
+#if !WARP
+    vec3 col = Sky(uBasis * vec3(p, 1.0));
+#else
+    // In the tunnel the narrowed sky rushes outwards from the centre: a zoom blur along the radius
+    // and lanes of light streaming past.
     float warp = 1.0 - uFov;
-    vec3 col;
-    if (warp < 0.002) {
-        col = Sky(uBasis * vec3(p, 1.0));
-    } else {
-        // In the tunnel the narrowed sky rushes outwards from the centre: a zoom blur along the radius
-        // and lanes of light streaming past.
-        col = vec3(0.0);
-        const int Taps = 5;
-        for (int i = 0; i < Taps; ++i) {
-            float k = 1.0 - min(warp, 0.9) * 0.4 * float(i) / float(Taps);
-            col += Sky(uBasis * vec3(p * uFov * k, 1.0));
-        }
-        col /= float(Taps);
-        float r = length(vNdc * vec2(uHalfExtent.x / uHalfExtent.y, 1.0));
-        float lanes = 140.0;
-        float u = (atan(vNdc.y, vNdc.x) / 6.2831853 + 0.5) * lanes;
-        float id = floor(u);
-        float h = Hash(id);
-        float across = smoothstep(0.5, 0.0, abs(fract(u) - 0.5) / (0.25 + 0.5 * h));
-        float dash = fract(h * 17.0 + log(r + 0.02) * (0.6 + h) - uTime * (1.2 + 1.6 * h));
-        float streak = smoothstep(0.0, 0.08, dash) * smoothstep(0.55, 0.1, dash);
-        float lane = across * streak * step(0.35, Hash(id + 7.0));
-        vec3 tint = mix(vec3(0.55, 0.75, 1.0), normalize(col + 0.05) * 1.4, 0.45);
-        col += tint * lane * warp * smoothstep(0.05, 0.9, r) * 1.3;
-        col += tint * warp * 0.15 * smoothstep(0.6, 0.0, r);
+    vec3 col = vec3(0.0);
+    const int Taps = 4;
+    for (int i = 0; i < Taps; ++i) {
+        float k = 1.0 - min(warp, 0.9) * 0.4 * float(i) / float(Taps);
+        col += Sky(uBasis * vec3(p * uFov * k, 1.0));
     }
+    col /= float(Taps);
+    float r = length(vNdc * vec2(uHalfExtent.x / uHalfExtent.y, 1.0));
+    float lanes = 140.0;
+    float u = (atan(vNdc.y, vNdc.x) / 6.2831853 + 0.5) * lanes;
+    float id = floor(u);
+    float h = Hash(id);
+    float across = smoothstep(0.5, 0.0, abs(fract(u) - 0.5) / (0.25 + 0.5 * h));
+    float dash = fract(h * 17.0 + log(r + 0.02) * (0.6 + h) - uTime * (1.2 + 1.6 * h));
+    float streak = smoothstep(0.0, 0.08, dash) * smoothstep(0.55, 0.1, dash);
+    float lane = across * streak * step(0.35, Hash(id + 7.0));
+    vec3 tint = mix(vec3(0.55, 0.75, 1.0), normalize(col + 0.05) * 1.4, 0.45);
+    col += tint * lane * warp * smoothstep(0.05, 0.9, r) * 1.3;
+    col += tint * warp * 0.15 * smoothstep(0.6, 0.0, r);
+#endif
     fragColor = vec4(col, 1.0);
 }
 )";
@@ -134,7 +137,8 @@ void main() {
 }
 )";
 
-const char* ShipFragment = R"(#version 330 core
+// Built twice, with and without the treasure ships' shimmer (see the sky's variants for why).
+const char* ShipFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vColor;
@@ -148,7 +152,6 @@ uniform vec3 uFillDirection;
 uniform vec3 uFillColor;
 uniform vec3 uRimColor;
 uniform float uGlowGain;
-uniform float uShimmer;
 uniform float uTime;
 uniform float uSize;
 uniform samplerCube uCubeA;
@@ -174,7 +177,8 @@ void main() {
 
     vec3 lit = vColor * (ambient + key * uKeyColor + fill * uFillColor) + spec * uKeyColor * (0.35 + 0.65 * key)
              + fresnel * uRimColor;
-    if (uShimmer > 0.5) {
+#if SHIMMER
+    {
         // Treasure ships: a sheen sweeping nose to tail and sparkling plates.
         float band = pow(max(sin(dot(vLocal, vec3(0.35, 0.5, 0.8)) * 7.0 / uSize - uTime * 2.6), 0.0), 20.0);
         vec3 cell = floor(vLocal * 22.0 / uSize);
@@ -182,6 +186,7 @@ void main() {
         float twinkle = pow(max(sin(uTime * 5.0 + rnd * 60.0), 0.0), 40.0) * step(0.7, rnd);
         lit += (band * 1.4 + twinkle * 3.0) * vec3(1.0, 0.82, 0.42) * (0.25 + key + fresnel);
     }
+#endif
     vec3 emissive = vColor * (1.0 + 1.6 * uGlowGain) * 1.7;
     vec3 col = mix(lit, emissive, clamp(vGlow, 0.0, 1.0));
     fragColor = vec4(pow(Filmic(col), vec3(1.0 / 2.2)), 1.0);
@@ -387,6 +392,12 @@ glm::vec4 ToVec4(const engine::Color& c) { return {c.r, c.g, c.b, c.a}; }
 
 float ScaleOf(const glm::mat4& m) { return glm::length(glm::vec3(m[0])); }
 
+// The glow's breathing, 0..1; a steady glow sits in the middle.
+float Pulse(const game::ShipLook& look, double realTime) {
+    if (look.pulse <= 0) return 0.5f;
+    return 0.5f + 0.5f * static_cast<float>(std::sin(std::fmod(realTime * look.pulse, 1.0) * glm::two_pi<double>()));
+}
+
 struct ShipDraw {
     const GlShipModel* model;
     glm::mat4 world;
@@ -414,17 +425,27 @@ struct RibbonRange {
 
 struct SceneRenderer::Impl {
     bool ready = false;
-    GlProgram sky, ship, sprite, ribbon, glyph;
-    GLint skyCubeA = -1, skyCubeB = -1, skyBlend = -1, skyFov = -1, skyHalfExtent = -1, skyBasis = -1, skyTime = -1;
-    GLint shipModel = -1, shipNormalMatrix = -1, shipViewProjection = -1, shipEye = -1, shipKeyDirection = -1,
-          shipKeyColor = -1, shipFillDirection = -1, shipFillColor = -1, shipRimColor = -1, shipGlowGain = -1,
-          shipShimmer = -1, shipTime = -1, shipSize = -1, shipCubeA = -1, shipCubeB = -1, shipBlend = -1,
-          shipSkyFromWorld = -1;
+    struct SkyProgram {
+        GlProgram program;
+        GLint cubeA = -1, cubeB = -1, blend = -1, fov = -1, halfExtent = -1, basis = -1, time = -1;
+    };
+    // [blend][warp]
+    SkyProgram skyPrograms[2][2];
+    struct ShipProgram {
+        GlProgram program;
+        GLint model = -1, normalMatrix = -1, viewProjection = -1, eye = -1, keyDirection = -1, keyColor = -1,
+              fillDirection = -1, fillColor = -1, rimColor = -1, glowGain = -1, time = -1, size = -1, cubeA = -1,
+              cubeB = -1, blend = -1, skyFromWorld = -1;
+    };
+    // [shimmer]
+    ShipProgram shipPrograms[2];
+    GlProgram sprite, ribbon, glyph;
     GLint spriteView = -1, spriteProjection = -1, spritePixelAngle = -1;
     GLint ribbonViewProjection = -1, ribbonGlow = -1;
     GLint glyphViewProjection = -1, glyphAtlas = -1, glyphTexel = -1;
 
     GLuint emptyVao = 0;
+    GLuint skySampler = 0;
     GLuint blackCube = 0;
     StreamBuffer sprites, ribbons, glyphs;
     GlShipModels models;
@@ -477,36 +498,46 @@ struct SceneRenderer::Impl {
 };
 
 bool SceneRenderer::Impl::Init(std::string& error) {
-    if (!sky.Build("sky", SkyVertex, SkyFragment, error)) return false;
-    if (!ship.Build("ship", ShipVertex, ShipFragment, error)) return false;
+    for (int blendVariant = 0; blendVariant < 2; ++blendVariant) {
+        for (int warpVariant = 0; warpVariant < 2; ++warpVariant) {
+            SkyProgram& p = skyPrograms[blendVariant][warpVariant];
+            const std::string source = std::string("#version 330 core\n#define BLEND ") + std::to_string(blendVariant) +
+                                       "\n#define WARP " + std::to_string(warpVariant) + "\n" + SkyFragment;
+            if (!p.program.Build("sky", SkyVertex, source.c_str(), error)) return false;
+            p.cubeA = p.program.Uniform("uCubeA");
+            p.cubeB = p.program.Uniform("uCubeB");
+            p.blend = p.program.Uniform("uBlend");
+            p.fov = p.program.Uniform("uFov");
+            p.halfExtent = p.program.Uniform("uHalfExtent");
+            p.basis = p.program.Uniform("uBasis");
+            p.time = p.program.Uniform("uTime");
+        }
+    }
+    for (int shimmer = 0; shimmer < 2; ++shimmer) {
+        ShipProgram& p = shipPrograms[shimmer];
+        const std::string source = std::string("#version 330 core\n#define SHIMMER ") + std::to_string(shimmer) + "\n" + ShipFragment;
+        if (!p.program.Build("ship", ShipVertex, source.c_str(), error)) return false;
+        p.model = p.program.Uniform("uModel");
+        p.normalMatrix = p.program.Uniform("uNormalMatrix");
+        p.viewProjection = p.program.Uniform("uViewProjection");
+        p.eye = p.program.Uniform("uEye");
+        p.keyDirection = p.program.Uniform("uKeyDirection");
+        p.keyColor = p.program.Uniform("uKeyColor");
+        p.fillDirection = p.program.Uniform("uFillDirection");
+        p.fillColor = p.program.Uniform("uFillColor");
+        p.rimColor = p.program.Uniform("uRimColor");
+        p.glowGain = p.program.Uniform("uGlowGain");
+        p.time = p.program.Uniform("uTime");
+        p.size = p.program.Uniform("uSize");
+        p.cubeA = p.program.Uniform("uCubeA");
+        p.cubeB = p.program.Uniform("uCubeB");
+        p.blend = p.program.Uniform("uBlend");
+        p.skyFromWorld = p.program.Uniform("uSkyFromWorld");
+    }
     if (!sprite.Build("sprite", SpriteVertex, SpriteFragment, error)) return false;
     if (!ribbon.Build("line", RibbonVertex, RibbonFragment, error)) return false;
     if (!glyph.Build("label", GlyphVertex, GlyphFragment, error)) return false;
 
-    skyCubeA = sky.Uniform("uCubeA");
-    skyCubeB = sky.Uniform("uCubeB");
-    skyBlend = sky.Uniform("uBlend");
-    skyFov = sky.Uniform("uFov");
-    skyHalfExtent = sky.Uniform("uHalfExtent");
-    skyBasis = sky.Uniform("uBasis");
-    skyTime = sky.Uniform("uTime");
-    shipModel = ship.Uniform("uModel");
-    shipNormalMatrix = ship.Uniform("uNormalMatrix");
-    shipViewProjection = ship.Uniform("uViewProjection");
-    shipEye = ship.Uniform("uEye");
-    shipKeyDirection = ship.Uniform("uKeyDirection");
-    shipKeyColor = ship.Uniform("uKeyColor");
-    shipFillDirection = ship.Uniform("uFillDirection");
-    shipFillColor = ship.Uniform("uFillColor");
-    shipRimColor = ship.Uniform("uRimColor");
-    shipGlowGain = ship.Uniform("uGlowGain");
-    shipShimmer = ship.Uniform("uShimmer");
-    shipTime = ship.Uniform("uTime");
-    shipSize = ship.Uniform("uSize");
-    shipCubeA = ship.Uniform("uCubeA");
-    shipCubeB = ship.Uniform("uCubeB");
-    shipBlend = ship.Uniform("uBlend");
-    shipSkyFromWorld = ship.Uniform("uSkyFromWorld");
     spriteView = sprite.Uniform("uView");
     spriteProjection = sprite.Uniform("uProjection");
     spritePixelAngle = sprite.Uniform("uPixelAngle");
@@ -517,6 +548,14 @@ bool SceneRenderer::Impl::Init(std::string& error) {
     glyphTexel = glyph.Uniform("uTexel");
 
     glGenVertexArrays(1, &emptyVao);
+    // The backdrop is magnified everywhere, so plain bilinear filtering looks the same as mipmapped
+    // filtering and costs far less on a software rasteriser.
+    glGenSamplers(1, &skySampler);
+    glSamplerParameteri(skySampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(skySampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(skySampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(skySampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(skySampler, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
 
     dust.clear();
     uint32_t state = 0x9E3779B9u;
@@ -576,12 +615,15 @@ bool SceneRenderer::Impl::Init(std::string& error) {
 }
 
 void SceneRenderer::Impl::Release() {
-    sky.Release();
-    ship.Release();
+    for (auto& row : skyPrograms)
+        for (auto& p : row) p.program.Release();
+    for (auto& p : shipPrograms) p.program.Release();
     sprite.Release();
     ribbon.Release();
     glyph.Release();
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+    if (skySampler) glDeleteSamplers(1, &skySampler);
+    skySampler = 0;
     if (blackCube) glDeleteTextures(1, &blackCube);
     emptyVao = blackCube = 0;
     sprites.Release();
@@ -659,20 +701,28 @@ void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat&
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
-    sky.Use();
+    // A settled blend shows one slot; only a cross-fade pays for two.
+    const bool mixing = blend > 0.001f && blend < 0.999f;
+    const GLuint first = mixing || blend <= 0.5f ? cubeA : cubeB;
+    const SkyProgram& p = skyPrograms[mixing ? 1 : 0][fov < 0.999f ? 1 : 0];
+    p.program.Use();
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cubeA);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, first);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_CUBE_MAP, cubeB);
-    glUniform1i(skyCubeA, 0);
-    glUniform1i(skyCubeB, 1);
-    glUniform1f(skyBlend, blend);
-    glUniform1f(skyFov, fov);
-    glUniform2f(skyHalfExtent, tanHalf * aspect, tanHalf);
-    glUniformMatrix3fv(skyBasis, 1, GL_FALSE, glm::value_ptr(basis));
-    glUniform1f(skyTime, time);
+    glUniform1i(p.cubeA, 0);
+    glUniform1i(p.cubeB, 1);
+    glBindSampler(0, skySampler);
+    glBindSampler(1, skySampler);
+    glUniform1f(p.blend, blend);
+    glUniform1f(p.fov, fov);
+    glUniform2f(p.halfExtent, tanHalf * aspect, tanHalf);
+    glUniformMatrix3fv(p.basis, 1, GL_FALSE, glm::value_ptr(basis));
+    glUniform1f(p.time, time);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindSampler(0, 0);
+    glBindSampler(1, 0);
 }
 
 void SceneRenderer::Impl::DrawShips(const glm::mat4& viewProjection, const glm::vec3& eye, const glm::quat& cameraRotation,
@@ -687,43 +737,46 @@ void SceneRenderer::Impl::DrawShips(const glm::mat4& viewProjection, const glm::
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
-    ship.Use();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_CUBE_MAP, cubeA);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_CUBE_MAP, cubeB);
-    glUniform1i(shipCubeA, 0);
-    glUniform1i(shipCubeB, 1);
-    glUniform1f(shipBlend, blend);
-    glUniformMatrix3fv(shipSkyFromWorld, 1, GL_FALSE, glm::value_ptr(skyFromWorld));
-    glUniformMatrix4fv(shipViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform3fv(shipEye, 1, glm::value_ptr(eye));
     // Lights ride with the camera, so a ship is lit the same way wherever the fleet has turned: a warm
     // key from above and to the left, a cool fill from below right.
     const glm::vec3 key = glm::normalize(cameraRotation * glm::vec3(-0.45f, 0.75f, -0.5f));
     const glm::vec3 fill = glm::normalize(cameraRotation * glm::vec3(0.6f, -0.35f, -0.4f));
-    glUniform3fv(shipKeyDirection, 1, glm::value_ptr(key));
-    glUniform3f(shipKeyColor, 1.0f, 0.94f, 0.86f);
-    glUniform3fv(shipFillDirection, 1, glm::value_ptr(fill));
-    glUniform3f(shipFillColor, 0.12f, 0.16f, 0.26f);
-    glUniform1f(shipTime, static_cast<float>(std::fmod(realTime, 3600.0)));
-
-    for (const ShipDraw& d : shipDraws) {
-        const game::ShipLook& look = d.model->look;
-        const float pulse = look.pulse > 0 ? 0.5f + 0.5f * std::sin(static_cast<float>(realTime * look.pulse * 2 * M_PI)) : 0.5f;
-        const glm::vec3 glow = look.glow.ToVec3();
-        const glm::vec3 glowLinear = glm::pow(glow, glm::vec3(2.2f));
-        // The rim picks up the ship's own glow colour; a boss's burns hot and breathes with its pulse.
-        const glm::vec3 rim = d.boss ? glowLinear * (0.8f + 0.9f * pulse) : glm::mix(glm::vec3(0.25f, 0.32f, 0.45f), glowLinear, 0.45f) * 0.55f;
-        glUniformMatrix4fv(shipModel, 1, GL_FALSE, glm::value_ptr(d.world));
-        const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(d.world));
-        glUniformMatrix3fv(shipNormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        glUniform3fv(shipRimColor, 1, glm::value_ptr(rim));
-        glUniform1f(shipGlowGain, look.pulse > 0 ? pulse : 0.6f);
-        glUniform1f(shipShimmer, look.shimmer ? 1.0f : 0.0f);
-        glUniform1f(shipSize, std::max(look.size, 0.1f));
-        glBindVertexArray(d.model->vao);
-        glDrawElements(GL_TRIANGLES, d.model->indexCount, GL_UNSIGNED_INT, nullptr);
+    const float time = static_cast<float>(std::fmod(realTime, 3600.0));
+    for (int shimmer = 0; shimmer < 2; ++shimmer) {
+        const ShipProgram& p = shipPrograms[shimmer];
+        p.program.Use();
+        glUniform1i(p.cubeA, 0);
+        glUniform1i(p.cubeB, 1);
+        glUniform1f(p.blend, blend);
+        glUniformMatrix3fv(p.skyFromWorld, 1, GL_FALSE, glm::value_ptr(skyFromWorld));
+        glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glUniform3fv(p.eye, 1, glm::value_ptr(eye));
+        glUniform3fv(p.keyDirection, 1, glm::value_ptr(key));
+        glUniform3f(p.keyColor, 1.0f, 0.94f, 0.86f);
+        glUniform3fv(p.fillDirection, 1, glm::value_ptr(fill));
+        glUniform3f(p.fillColor, 0.12f, 0.16f, 0.26f);
+        glUniform1f(p.time, time);
+        for (const ShipDraw& d : shipDraws) {
+            const game::ShipLook& look = d.model->look;
+            if (look.shimmer != (shimmer == 1)) continue;
+            const float pulse = Pulse(look, realTime);
+            const glm::vec3 glowLinear = glm::pow(look.glow.ToVec3(), glm::vec3(2.2f));
+            // The rim picks up the ship's own glow colour; a boss's burns hot and breathes with its pulse.
+            const glm::vec3 rim = d.boss ? glowLinear * (0.8f + 0.9f * pulse)
+                                         : glm::mix(glm::vec3(0.25f, 0.32f, 0.45f), glowLinear, 0.45f) * 0.55f;
+            glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(d.world));
+            const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(d.world));
+            glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+            glUniform3fv(p.rimColor, 1, glm::value_ptr(rim));
+            glUniform1f(p.glowGain, look.pulse > 0 ? pulse : 0.6f);
+            glUniform1f(p.size, std::max(look.size, 0.1f));
+            glBindVertexArray(d.model->vao);
+            glDrawElements(GL_TRIANGLES, d.model->indexCount, GL_UNSIGNED_INT, nullptr);
+        }
     }
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
@@ -734,7 +787,7 @@ void SceneRenderer::Impl::BuildSprites(double realTime) {
     // Engine flares and lamps of every ship.
     for (const ShipDraw& d : shipDraws) {
         const game::ShipLook& look = d.model->look;
-        const float pulse = look.pulse > 0 ? 0.5f + 0.5f * std::sin(static_cast<float>(realTime * look.pulse * 2 * M_PI)) : 0.5f;
+        const float pulse = Pulse(look, realTime);
         const float flicker = 0.9f + 0.1f * std::sin(static_cast<float>(realTime * 31.0 + look.seed % 97));
         const glm::vec3 glow = look.glow.ToVec3();
         const glm::vec3 forward = glm::vec3(d.world[2]);
@@ -988,12 +1041,13 @@ void SceneRenderer::Render(const game::GameScene& scene, const Viewport& viewpor
     glClear(GL_DEPTH_BUFFER_BIT);
 
     const float time = static_cast<float>(std::fmod(realTime, 3600.0));
-    r.DrawSky(scene, cameraRotation, time);
-    r.DrawShips(viewProjection, eye, cameraRotation, realTime);
+    static const int skipMask = getenv("SKIPMASK") ? atoi(getenv("SKIPMASK")) : 0; // PROFILE-HACK
+    if (!(skipMask & 1)) r.DrawSky(scene, cameraRotation, time);
+    if (!(skipMask & 2)) r.DrawShips(viewProjection, eye, cameraRotation, realTime);
     r.BuildSprites(realTime);
     r.AddDust(eye, cameraRotation, realTime);
     r.DrawLines(viewProjection, eye);
-    r.DrawSprites(view, projection, static_cast<float>(viewport.height));
+    if (!(skipMask & 4)) r.DrawSprites(view, projection, static_cast<float>(viewport.height));
     r.DrawLabels(viewProjection, right, up);
 
     // Leave the state the interface pass expects to set up for itself.

@@ -17,6 +17,7 @@
 
 #include "app/ConsoleInput.h"
 #include "app/HudRenderer.h"
+#include "app/MixerAudio.h"
 #include "app/Options.h"
 #include "app/SceneRenderer.h"
 #include "app/Screenshot.h"
@@ -28,6 +29,7 @@
 #include "engine/Node.h"
 #include "engine/Widget.h"
 #include "engine/WidgetInput.h"
+#include "presentation/SoundController.h"
 #include "ships/Player.h"
 #include "ui/UIController.h"
 
@@ -60,7 +62,7 @@ Viewport FitCanvas(int width, int height) {
 
 // Where the time of a frame goes, for --timing.
 struct FrameTiming {
-    double logic = 0, interface = 0, drawing = 0, total = 0;
+    double logic = 0, interface = 0, drawing = 0, drawing3d = 0, total = 0;
     long frames = 0;
 };
 
@@ -77,6 +79,8 @@ struct WindowApp::Impl {
     SceneRenderer sceneRenderer;
     bool sceneRendererReady = false;
     HudRenderer hud;
+    // Declared before the scene, so the scene (and its sound controller) goes first.
+    MixerAudio audio;
     game::GameScene scene;
     std::unique_ptr<engine::WidgetInput> input;
     std::unique_ptr<ConsoleInput> consoleInput;
@@ -86,6 +90,8 @@ struct WindowApp::Impl {
     int status = 0;
     bool fullscreen = false;
     bool inAdvance = false;
+    bool captureThisFrame = false;
+    bool captured = false;
     long framesDrawn = 0;
     std::optional<Clock::time_point> lastFrame;
     Clock::time_point started = Clock::now();
@@ -144,6 +150,7 @@ int WindowApp::Run() {
         m.CloseWindow();
         return 1;
     }
+    if (game::SoundController::Instance && m.audio.IsOpen()) game::SoundController::Instance->SetSink(&m.audio);
     m.input = std::make_unique<engine::WidgetInput>(m.scene.ui->Root());
     m.scene.ui->SetExitAction([this] { Quit(); });
     if (m.options.console) {
@@ -156,11 +163,18 @@ int WindowApp::Run() {
         m.Frame();
         m.RunConsoleCommands();
     }
+    // A game that ended some other way than after its --frames still leaves its picture: one more
+    // frame shows the state it quit in.
+    if (!m.options.screenshotFile.empty() && !m.captured) {
+        m.captureThisFrame = true;
+        m.Frame();
+    }
 
     if (m.options.timing) m.PrintTiming();
     if (m.consoleInput) m.consoleInput->Stop();
     m.console.reset();
     m.input.reset();
+    if (game::SoundController::Instance) game::SoundController::Instance->SetSink(nullptr);
     m.scene.Teardown();
     m.CloseWindow();
     return m.status;
@@ -226,12 +240,13 @@ void WindowApp::Impl::InitInterface() {
     // The HUD alone still plays; the log says why the battle view is missing.
     if (!sceneRendererReady) engine::Log::Error("the 3D view is off: " + error);
     glBindVertexArray(vao);
-    // FOR THE LEAD: the sound goes here once app::MixerAudio is in the tree (a member `MixerAudio audio;`,
-    // closed in CloseWindow):
-    //   std::string audioError; if (!audio.Open(audioError)) engine::Log::Warning(audioError);
+    // Opened early: the clips render on the mixer's own thread while the roster loads. Without a sound
+    // card it plays on the dummy driver; when not even that opens the game runs silent.
+    audio.Open();
 }
 
 void WindowApp::Impl::CloseWindow() {
+    audio.Close();
     if (sceneRendererReady) {
         sceneRenderer.Shutdown();
         sceneRendererReady = false;
@@ -293,12 +308,17 @@ void WindowApp::Impl::Frame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glBindVertexArray(vao);
     if (sceneRendererReady) sceneRenderer.Render(scene, pixels, realTime);
+    // Only when timing: wait for the 3D view to be drawn, so its share of the drawing can be told apart
+    // (a software renderer would otherwise do all the work inside the swap).
+    if (options.timing) glFinish();
+    const Clock::time_point t2b = Clock::now();
     glBindVertexArray(vao);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 
     ++framesDrawn;
     const bool last = options.frames && framesDrawn >= *options.frames;
-    if (last && !options.screenshotFile.empty()) {
+    if ((last || captureThisFrame) && !options.screenshotFile.empty() && !captured) {
+        captured = true;
         std::string error;
         if (Screenshot::Capture(pixelsW, pixelsH, options.screenshotFile, error)) {
             engine::Log::Info("screenshot written to " + options.screenshotFile);
@@ -314,6 +334,7 @@ void WindowApp::Impl::Frame() {
     timing.logic += Seconds(t1 - t0);
     timing.interface += Seconds(t2 - t1);
     timing.drawing += Seconds(t3 - t2);
+    timing.drawing3d += Seconds(t2b - t2);
     timing.total += Seconds(t3 - frameStart);
     ++timing.frames;
     if (!quit) Limit(frameStart);
@@ -466,10 +487,11 @@ void WindowApp::Impl::PrintTiming() const {
     const double n = static_cast<double>(timing.frames);
     char line[256];
     std::snprintf(line, sizeof line,
-                  "starwake: timing over %ld frames (ms per frame): game logic %.3f, interface %.3f, drawing %.3f, total %.3f "
-                  "(%.0f fps possible)",
+                  "starwake: timing over %ld frames (ms per frame): game logic %.3f, interface %.3f, drawing %.3f (3D view "
+                  "%.3f, HUD and swap %.3f), total %.3f (%.0f fps possible)",
                   timing.frames, timing.logic * 1000 / n, timing.interface * 1000 / n, timing.drawing * 1000 / n,
-                  timing.total * 1000 / n, timing.total > 0 ? n / timing.total : 0.0);
+                  timing.drawing3d * 1000 / n, (timing.drawing - timing.drawing3d) * 1000 / n, timing.total * 1000 / n,
+                  timing.total > 0 ? n / timing.total : 0.0);
     std::cerr << line << std::endl;
 }
 

@@ -172,8 +172,13 @@ std::string Console::Execute(std::string_view line) {
             if (argc != 3 || !ParseAllyIndex(words[2], gc, index) || !ParseLong(words[3], n) || n < 1 || n > 1000000)
                 return Error("usage: buy ally I N with I " + AllyRange(gc) + " and N from 1 to 1000000");
             Ally& ally = *gc.allies[index];
-            // As in the ally's panel, a purchase stops at the next evolution, which is bought on its own.
-            if (ally.level + n > ally.evolveLevelUp)
+            // As in the ally's panel, a purchase stops at the next evolution level, and the evolution (the
+            // level bought there, at five times the price) is bought on its own.
+            const bool evolving = ally.level > 0 && ally.level % Ally::evolutionLevels == 0;
+            if (evolving && n != 1)
+                return Error("ally " + std::to_string(index) + " is at level " + std::to_string(ally.level) +
+                             ": its evolution is bought alone (buy ally " + std::to_string(index) + " 1)");
+            if (!evolving && ally.level + n > ally.evolveLevelUp)
                 return Error("ally " + std::to_string(index) + " evolves at level " + std::to_string(ally.evolveLevelUp) +
                              ": buy at most " + std::to_string(ally.evolveLevelUp - ally.level) + " levels now");
             const int before = ally.level;

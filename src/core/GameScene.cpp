@@ -106,7 +106,8 @@ void GameScene::Build(std::optional<int> seed) {
     controller->Awake();
     if (seed) engine::Random::InitState(*seed);
 
-    controllerNode->AddComponent<SoundController>();
+    // Effects and music follow the player's settings (loaded before the scene is built).
+    controllerNode->AddComponent<SoundController>()->Start();
 
     // The enemy places: the first one at the origin, facing the fleet that arrives from -Z.
     engine::Node* places = root->CreateChild("Enemy Containers");

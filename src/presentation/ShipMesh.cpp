@@ -28,7 +28,14 @@ glm::vec3 ForwardAlong(const glm::vec3& normal) {
 }
 
 std::optional<SurfaceHit> SurfaceFrom(const ShipMeshBuilder& b, float x, float z, bool top) {
-    return b.Raycast({x, top ? 5.0f : -5.0f, z}, {0, top ? -1.0f : 1.0f, 0});
+    auto hit = b.Raycast({x, top ? 5.0f : -5.0f, z}, {0, top ? -1.0f : 1.0f, 0});
+    // On the centre line the ray may meet a ridge between a left and a right face; whichever it picks,
+    // a part seated there must stand straight.
+    if (hit && x == 0) {
+        hit->normal.x = 0;
+        hit->normal = glm::length(hit->normal) > 1e-4f ? glm::normalize(hit->normal) : glm::vec3(0, top ? 1.0f : -1.0f, 0);
+    }
+    return hit;
 }
 
 // Wings spaced evenly round the long axis: an even count starts with a left/right pair, an odd count
@@ -73,7 +80,8 @@ void AddWings(ShipMeshBuilder& b, const ShipStyle& s, const HullShape& hull) {
         float offset = reach * tanSweep;
         // Sweep is kept within the hull length: a wing never reaches past nose or tail.
         offset = std::clamp(offset, zr - 0.5f, zr + 0.5f - tipChord);
-        glm::vec3 lift = up * (reach * std::tan(Radians(hull.wingDihedral)));
+        // Dihedral tilts a left/right pair; an upright blade stays upright.
+        glm::vec3 lift = single ? glm::vec3(0.0f) : up * (reach * std::tan(Radians(hull.wingDihedral)));
         glm::vec3 rootLead = d * r0 + glm::vec3(0, 0, zr);
         glm::vec3 rootTrail = rootLead - glm::vec3(0, 0, chord);
         glm::vec3 tipLead = d * tip + lift + glm::vec3(0, 0, zr - offset);
@@ -117,7 +125,7 @@ void Nozzle(ShipMeshBuilder& b, const ShipStyle& s, const glm::vec3& c, float r,
     for (int k = 0; k < sides; ++k) {
         glm::vec3 d0 = dir(k), d1 = dir(k + 1);
         const glm::vec3 shell[4] = {c + d0 * outer0, c + d1 * outer0, mouth + d1 * outer1, mouth + d0 * outer1};
-        b.PolygonAway(shell, middle, k % 2 ? s.Dark() : s.Trim(302));
+        b.PolygonAway(shell, middle, std::min(k, sides - 1 - k) % 2 ? s.Dark() : s.Trim(302));  // striped alike on both sides
         const glm::vec3 rim[4] = {mouth + d0 * outer1, mouth + d1 * outer1, mouth + d1 * inner, mouth + d0 * inner};
         b.PolygonAway(rim, mouth - back * 0.01f, s.Glow(0.7f));
         const glm::vec3 wall[4] = {mouth + d0 * inner, mouth + d1 * inner, floor + d1 * (0.85f * inner), floor + d0 * (0.85f * inner)};
@@ -177,7 +185,7 @@ void AddFins(ShipMeshBuilder& b, const ShipStyle& s, const HullShape& hull) {
             float x = std::sin(a);
             glm::vec3 d(std::abs(x) < 1e-5f ? 0.0f : x, std::cos(a), 0);
             glm::vec3 base = glm::vec3(0, 0, hull.ringZ) + d * (hull.ringRadius + 0.7f * hull.ringTube);
-            float length = hull.finHeight * (k % 2 == 0 ? 1.0f : 0.7f);
+            float length = hull.finHeight * (std::min(k, n - k) % 2 == 0 ? 1.0f : 0.7f);  // long and short in turn, alike on both sides
             Spike(b, s, base, d, 0.55f * hull.ringTube, length);
         }
         return;

@@ -96,11 +96,11 @@ void ShipMeshBuilder::Emit(std::span<const glm::vec3> input, const ShipPaint& pa
         return;
     }
     if (points.size() == 4) {
-        // Split along the shorter diagonal: a choice a mirror image makes the same way. On a tie the
-        // split could differ between the two sides, so fan around the centre instead.
+        // Split along the shorter diagonal: a choice a mirror image makes the same way. Near a tie,
+        // rounding could make the two sides choose differently, so fan around the centre instead.
         float d02 = glm::length(points[2] - points[0]);
         float d13 = glm::length(points[3] - points[1]);
-        if (std::abs(d02 - d13) > 1e-5f) {
+        if (std::abs(d02 - d13) > 1e-3f * std::max(d02, d13)) {
             if (d02 < d13) {
                 EmitTriangle(points[0], points[1], points[2], paint);
                 EmitTriangle(points[0], points[2], points[3], paint);
@@ -220,8 +220,10 @@ void ShipMeshBuilder::Blade(const glm::vec3& rootLead, const glm::vec3& rootTrai
     glm::vec3 inside(0.0f);
     for (int i = 0; i < 4; ++i) inside += root[i] + tip[i];
     inside /= 8.0f;
+    // The underside is a shade darker, except on upright blades (fins, dorsal wings) whose two sides
+    // are the ship's left and right and must match.
     ShipPaint under = paint;
-    under.color *= 0.72f;
+    if (std::abs(n.x) < 0.7f) under.color *= 0.72f;
     for (int i = 0; i < 4; ++i) {
         int j = (i + 1) % 4;
         const glm::vec3 face[4] = {root[i], root[j], tip[j], tip[i]};

@@ -16,15 +16,15 @@ struct Station {
     float z, halfWidth, top, bottom, y = 0, droop = 0;
 };
 
-// Stations at or behind the tail (long engines shorten the hull) are dropped and the last one is put
-// at the tail, so the nozzles always fit behind it.
-std::vector<LoftStation> AlongZ(std::vector<Station> list, float tail, float x = 0) {
+// Stations that would fall at or behind the last one are dropped: long engines shorten a hull, and its
+// last station (the tail the nozzles sit on) moves forward past the stations planned for a long one.
+std::vector<LoftStation> AlongZ(std::vector<Station> list, float x = 0) {
     std::vector<LoftStation> out;
+    const float tail = list.back().z;
     for (size_t i = 0; i < list.size(); ++i) {
-        Station s = list[i];
+        const Station& s = list[i];
         bool last = i + 1 == list.size();
         if (!last && s.z < tail + 0.03f) continue;
-        if (last) s.z = std::min(s.z, tail);
         LoftStation st;
         st.center = glm::vec3(x, s.y, s.z);
         st.halfWidth = s.halfWidth;
@@ -59,12 +59,15 @@ Profile Symmetric(glm::vec2 top, std::initializer_list<glm::vec2> left, glm::vec
 
 enum class Role { Plating, Belly, Trim, Glow, Dark, Glass };
 
-// Paints the faces of a loft by role; plating varies panel by panel with mirror-invariant keys.
+// Paints the faces of a loft by role; plating varies panel by panel with mirror-invariant keys. A loft
+// running across the ship (a crossbar) is its own mirror image end to end: give its station count so
+// that the two halves are painted alike.
 ShipMeshBuilder::LoftPaint Painter(const ShipStyle& style, const Profile& profile, uint32_t salt,
-                                   std::function<Role(int station, int quad)> role = {}) {
+                                   std::function<Role(int station, int quad)> role = {}, int acrossStations = 0) {
     int n = static_cast<int>(profile.size());
-    return [&style, n, salt, role, profile](int station, int quad) -> ShipPaint {
-        if (quad < 0) return station < 0 ? style.Plating(salt, -1, 0) : style.Dark();
+    return [&style, n, salt, role, profile, acrossStations](int station, int quad) -> ShipPaint {
+        if (quad < 0) return station < 0 || acrossStations > 0 ? style.Plating(salt, -1, 0) : style.Dark();
+        if (acrossStations > 0) station = std::min(station, acrossStations - 2 - station);
         int sym = std::min(quad, n - 1 - quad);
         Role r = role ? role(station, sym) : Role::Plating;
         if (r == Role::Plating) {
@@ -116,8 +119,7 @@ HullShape Dart(ShipMeshBuilder& b, const ShipStyle& s) {
                             {0.0f, 0.74f * hw, hh, 0.85f * hh},
                             {-0.2f, 0.95f * hw, hh, 0.95f * hh},
                             {-0.36f, hw, 0.92f * hh, 0.92f * hh},
-                            {tail, 0.8f * hw, 0.8f * hh, 0.8f * hh}},
-                           tail);
+                            {tail, 0.8f * hw, 0.8f * hh, 0.8f * hh}});
     auto grid = b.Loft(stations, profile, Painter(s, profile, 11, [](int st, int q) {
                            return q == 0 && st >= 2 ? Role::Trim : Role::Plating;
                        }));
@@ -150,8 +152,7 @@ HullShape Wedge(ShipMeshBuilder& b, const ShipStyle& s) {
                             {0.08f, 0.52f * hw, 0.74f * hh, 0.7f * hh},
                             {-0.16f, 0.78f * hw, 0.92f * hh, 0.88f * hh},
                             {-0.38f, hw, hh, hh},
-                            {tail, 0.95f * hw, 0.86f * hh, 0.9f * hh}},
-                           tail);
+                            {tail, 0.95f * hw, 0.86f * hh, 0.9f * hh}});
     auto grid = b.Loft(stations, profile, Painter(s, profile, 12, [](int st, int q) {
                            if (q == 0 && st >= 1) return Role::Trim;
                            if (q == 2 && st % 2 == 1) return Role::Trim;
@@ -165,8 +166,7 @@ HullShape Wedge(ShipMeshBuilder& b, const ShipStyle& s) {
         auto deckStations = AlongZ({{-0.02f, 0.12f * hw, 0.5f * dh, 0.5f * dh, y},
                                     {-0.08f, 0.22f * hw, dh, dh, y},
                                     {-0.28f, 0.26f * hw, dh, dh, y},
-                                    {-0.36f, 0.2f * hw, 0.7f * dh, dh, y}},
-                                   -1);
+                                    {-0.36f, 0.2f * hw, 0.7f * dh, dh, y}});
         b.Loft(deckStations, deck, Painter(s, deck, 13, [](int st, int q) { return q == 1 ? Role::Trim : Role::Plating; }));
     }
     HullShape h;
@@ -254,8 +254,7 @@ HullShape Crab(ShipMeshBuilder& b, const ShipStyle& s) {
                             {-0.1f, bw, hh, hh},
                             {-0.26f, 0.92f * bw, 0.88f * hh, 0.85f * hh},
                             {-0.38f, 0.7f * bw, 0.62f * hh, 0.6f * hh},
-                            {tail, 0.45f * bw, 0.4f * hh, 0.4f * hh}},
-                           tail);
+                            {tail, 0.45f * bw, 0.4f * hh, 0.4f * hh}});
     auto grid = b.Loft(stations, profile, Painter(s, profile, 31, [](int st, int q) {
                            if (q == 0 && st >= 1 && st <= 3) return Role::Trim;
                            if (q == 2 && st % 2 == 0) return Role::Trim;
@@ -324,8 +323,7 @@ HullShape Spindle(ShipMeshBuilder& b, const ShipStyle& s) {
                             {-0.22f, 0.8f * hw, 0.8f * hh, 0.8f * hh},
                             {-0.36f, 0.52f * hw, 0.52f * hh, 0.52f * hh},
                             {engines ? tail : -0.5f, engines ? 0.36f * hw : 0.0f, engines ? 0.36f * hh : 0.0f,
-                             engines ? 0.36f * hh : 0.0f}},
-                           engines ? tail : -0.5f);
+                             engines ? 0.36f * hh : 0.0f}});
     bool band = s.look.detail >= 0.2f || s.look.pulse > 0;
     b.Loft(stations, profile, Painter(s, profile, 41, [band](int st, int q) {
                if (st == 4) return band ? Role::Glow : Role::Trim;
@@ -359,8 +357,7 @@ HullShape Hammer(ShipMeshBuilder& b, const ShipStyle& s) {
                             {0.3f, bw, bh, bh},
                             {-0.2f, bw, bh, bh},
                             {-0.36f, 0.92f * bw, 0.9f * bh, 0.9f * bh},
-                            {tail, 0.8f * bw, 0.78f * bh, 0.78f * bh}},
-                           tail);
+                            {tail, 0.8f * bw, 0.78f * bh, 0.78f * bh}});
     auto grid = b.Loft(stations, profile, Painter(s, profile, 51, [](int st, int q) {
                            return (q == 0 && st >= 1) || (q == 2 && st == 2) ? Role::Trim : Role::Plating;
                        }));
@@ -376,9 +373,9 @@ HullShape Hammer(ShipMeshBuilder& b, const ShipStyle& s) {
     auto headStations = ShipMeshBuilder::PathStations(path, radii, {0, 1, 0});
     bool lamps = s.look.detail >= 0.5f;
     auto headPaint = Painter(s, head, 52, [](int st, int q) {
-        if (st == 0 || st == 6) return Role::Trim;
-        return q == 1 && (st == 2 || st == 4) ? Role::Trim : Role::Plating;
-    });
+        if (st == 0) return Role::Trim;
+        return q == 1 && st == 2 ? Role::Trim : Role::Plating;
+    }, static_cast<int>(std::size(path)));
     b.Loft(headStations, head, [&, headPaint](int st, int q) {
         if (q < 0) return lamps ? s.Glow() : s.Trim();
         return headPaint(st, q);
@@ -439,7 +436,7 @@ HullShape Ring(ShipMeshBuilder& b, const ShipStyle& s) {
     core.push_back({engines ? tail : -0.5f, engines ? 0.45f * rc : 0.25f * rc, engines ? 0.45f * rc : 0.25f * rc,
                     engines ? 0.45f * rc : 0.25f * rc});
     Profile profile = Round(8);
-    auto stations = AlongZ(core, engines ? tail : -0.5f);
+    auto stations = AlongZ(core);
     b.Loft(stations, profile, Painter(s, profile, 63, [eye](int st, int q) {
                if (st == (eye ? 2 : 3) && q % 2 == 0) return Role::Trim;
                return Role::Plating;
@@ -485,8 +482,7 @@ HullShape Beetle(ShipMeshBuilder& b, const ShipStyle& s) {
                                 {0.22f, 0.9f * uw, 0.2f * hgt, 0.22f * hgt, uy},
                                 {-0.05f, uw, 0.24f * hgt, 0.25f * hgt, uy},
                                 {-0.32f, 0.85f * uw, 0.2f * hgt, 0.22f * hgt, uy},
-                                {tail, 0.6f * uw, 0.15f * hgt, 0.16f * hgt, uy}},
-                               tail);
+                                {tail, 0.6f * uw, 0.15f * hgt, 0.16f * hgt, uy}});
     bool seam = look.detail >= 0.3f || look.pulse > 0;
     b.Loft(bodyStations, body, Painter(s, body, 71, [seam](int, int q) {
                return q == 0 ? (seam ? Role::Glow : Role::Dark) : q == 1 ? Role::Dark : Role::Plating;
@@ -497,8 +493,7 @@ HullShape Beetle(ShipMeshBuilder& b, const ShipStyle& s) {
     auto headStations = AlongZ({{0.5f, 0.6f * hd, 0.6f * ht, 0.6f * ht},
                                 {0.46f, 0.9f * hd, 0.9f * ht, 0.9f * ht},
                                 {0.38f, hd, ht, ht},
-                                {0.28f, 0.9f * hd, 0.9f * ht, 0.9f * ht}},
-                               -1);
+                                {0.28f, 0.9f * hd, 0.9f * ht, 0.9f * ht}});
     b.Loft(headStations, headProfile, Painter(s, headProfile, 72, [](int st, int q) {
                return st == 1 && q == 0 ? Role::Trim : Role::Plating;
            }));
@@ -576,8 +571,7 @@ HullShape Manta(ShipMeshBuilder& b, const ShipStyle& s) {
                             {-0.16f, 0.5f * hw, 0.8f * hh, 0.8f * hh, 0, 0.5f * hh},
                             {-0.24f, 0.16f * hw, 0.6f * hh, 0.6f * hh},
                             {-0.36f, 0.055f * hw, 0.35f * hh, 0.35f * hh},
-                            {-0.5f, 0, 0, 0}},
-                           -0.5f);
+                            {-0.5f, 0, 0, 0}});
     auto grid = b.Loft(stations, profile, Painter(s, profile, 81, [](int st, int q) {
                            if (q == 0 && st >= 1) return Role::Trim;
                            if (q == 3 && (st == 2 || st == 4)) return Role::Trim;
@@ -626,7 +620,8 @@ HullShape Trident(ShipMeshBuilder& b, const ShipStyle& s) {
     const glm::vec3 path[] = {{-hw, 0, zc}, {-0.94f * hw, 0, zc}, {-0.76f * hw, 0, zc}, {0.76f * hw, 0, zc}, {0.94f * hw, 0, zc}, {hw, 0, zc}};
     const glm::vec2 radii[] = {{0.5f * dz, 0.4f * hh}, {dz, 0.6f * hh}, {dz, 0.5f * hh}, {dz, 0.5f * hh}, {dz, 0.6f * hh}, {0.5f * dz, 0.4f * hh}};
     b.Loft(ShipMeshBuilder::PathStations(path, radii, {0, 1, 0}), bar,
-           Painter(s, bar, 91, [](int st, int q) { return st == 0 || st == 4 || q == 0 ? Role::Trim : Role::Plating; }));
+           Painter(s, bar, 91, [](int st, int q) { return st == 0 || q == 0 ? Role::Trim : Role::Plating; },
+                   static_cast<int>(std::size(path))));
     // The central prong.
     Profile prong = Symmetric({0, 1}, {{-0.55f, 0.6f}, {-1, 0}, {-0.6f, -0.55f}}, {0, -0.8f});
     // It rides high on the crossbar, leaving room below it for the eye.
@@ -636,8 +631,7 @@ HullShape Trident(ShipMeshBuilder& b, const ShipStyle& s) {
                                  {0.42f, 0.04f * w, 0.4f * hh, 0.35f * hh, py},
                                  {0.3f, 0.085f * w, 0.75f * hh, 0.6f * hh, py},
                                  {0.12f, 0.11f * w, 0.95f * hh, 0.7f * hh, py},
-                                 {-0.01f, 0.12f * w, hh, 0.75f * hh, py}},
-                                -1);
+                                 {-0.01f, 0.12f * w, hh, 0.75f * hh, py}});
     b.Loft(prongStations, prong, Painter(s, prong, 92, [hotTips](int st, int q) {
                if (st == 0) return hotTips ? Role::Glow : Role::Trim;
                return q == 0 && st >= 1 ? Role::Trim : Role::Plating;
@@ -661,8 +655,7 @@ HullShape Trident(ShipMeshBuilder& b, const ShipStyle& s) {
     auto bodyStations = AlongZ({{0.03f, 0.12f * w, 0.7f * hh, 0.6f * hh},
                                 {-0.15f, 0.15f * w, 0.85f * hh, 0.75f * hh},
                                 {-0.34f, 0.13f * w, 0.75f * hh, 0.7f * hh},
-                                {tail, 0.11f * w, 0.62f * hh, 0.62f * hh}},
-                               tail);
+                                {tail, 0.11f * w, 0.62f * hh, 0.62f * hh}});
     auto grid = b.Loft(bodyStations, body, Painter(s, body, 94, [](int st, int q) {
                            return q == 1 && st == 1 ? Role::Trim : Role::Plating;
                        }));

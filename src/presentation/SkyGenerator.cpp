@@ -366,16 +366,17 @@ uint8_t ToByte(float linear, float dither) {
 SkyDescription SkyDescription::Parse(const Json& data, const std::string& source) {
     if (!data.is_object()) throw std::runtime_error(source + ": a sky must be an object");
     SkyDescription sky;
-    static const char* const known[] = {"name", "seed", "palette", "accent", "nebulaDensity", "starDensity", "galaxy"};
-    for (auto it = data.begin(); it != data.end(); ++it) {
-        if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) == std::end(known))
-            Fail(source, it.key(), "is not a sky field");
-    }
     auto name = data.find("name");
     if (name == data.end()) Fail(source, "name", "is missing");
     if (!name->is_string() || name->get_ref<const std::string&>().empty()) Fail(source, "name", "must be a non-empty string");
     sky.name = name->get<std::string>();
     std::string where = source + " \"" + sky.name + "\"";
+    // Unknown fields are errors, so that a misspelt one cannot quietly fall back to its default.
+    static const char* const known[] = {"name", "seed", "palette", "accent", "nebulaDensity", "starDensity", "galaxy"};
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) == std::end(known))
+            Fail(where, it.key(), "is not a sky field");
+    }
 
     auto seed = data.find("seed");
     if (seed == data.end()) Fail(where, "seed", "is missing");

@@ -15,7 +15,8 @@ SoundSynth SoundSynth::Parse(const Json& data, const std::string& source) {
     if (!data.is_object()) throw std::runtime_error(source + ": must be an object with \"clips\" and \"music\"");
     for (auto it = data.begin(); it != data.end(); ++it)
         if (it.key() != "clips" && it.key() != "music")
-            throw std::runtime_error(source + ": \"" + it.key() + "\" is not a known section (use \"clips\" and \"music\")");
+            throw std::runtime_error(source + ": \"" + it.key() +
+                                     "\" is not a known section (use \"clips\" and \"music\")");
     SoundSynth synth;
     auto clips = data.find("clips");
     if (clips == data.end() || !clips->is_object() || clips->empty())
@@ -27,11 +28,12 @@ SoundSynth SoundSynth::Parse(const Json& data, const std::string& source) {
     auto music = data.find("music");
     if (music == data.end() || !music->is_array() || music->empty())
         throw std::runtime_error(source + ": \"music\" must be a non-empty array of tracks");
-    for (size_t i = 0; i < music->size(); ++i) synth._tracks.push_back(SynthTrack::Parse((*music)[i], static_cast<int>(i), source));
+    for (size_t i = 0; i < music->size(); ++i)
+        synth._tracks.push_back(SynthTrack::Parse((*music)[i], static_cast<int>(i), source));
     return synth;
 }
 
-SoundSynth SoundSynth::Parse(std::string_view text, const std::string& source) {
+SoundSynth SoundSynth::ParseText(std::string_view text, const std::string& source) {
     Json data;
     try {
         data = Json::parse(text);
@@ -45,7 +47,7 @@ SoundSynth SoundSynth::Load() {
     auto file = engine::Resources::ResolveFile(resourcePath);
     auto text = engine::Resources::LoadText(resourcePath);
     if (!file || !text) throw std::runtime_error("sound definitions \"" + std::string(resourcePath) + "\" not found");
-    return Parse(std::string_view(*text), *file);
+    return ParseText(*text, *file);
 }
 
 const SoundSynth& SoundSynth::Default() {

@@ -33,7 +33,7 @@ public:
     // Reads a whole definition file ({"clips": {...}, "music": [...]}). Throws std::runtime_error naming
     // the source and the clip, track, layer or part at fault.
     static SoundSynth Parse(const nlohmann::ordered_json& data, const std::string& source);
-    static SoundSynth Parse(std::string_view text, const std::string& source);
+    static SoundSynth ParseText(std::string_view text, const std::string& source);
     // The definitions found through engine::Resources; throws when missing or malformed.
     static SoundSynth Load();
     // The definitions the game plays, loaded on first use (thread-safe; rendering is const and may run

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace game {
 
@@ -10,7 +11,7 @@ SynthBuffer::SynthBuffer(size_t frames, float rate) : sampleRate(rate), left(fra
 void SynthBuffer::RemoveDc() {
     const size_t frames = Frames();
     if (frames == 0) return;
-    const float r = 1.0f - 2.0f * static_cast<float>(M_PI) * 10.0f / sampleRate;
+    const float r = 1.0f - 2.0f * std::numbers::pi_v<float> * 10.0f / sampleRate;
     for (auto* channel : {&left, &right}) {
         float previousIn = 0, previousOut = 0;
         double sum = 0;
@@ -26,7 +27,7 @@ void SynthBuffer::RemoveDc() {
         // Take the mean out in the shape of a Hann window (area frames / 2): a sub-audible hump that keeps
         // both ends untouched.
         // The window's cosine by rotation rather than a cosine call per sample (tracks are millions long).
-        const double step = 2.0 * M_PI / static_cast<double>(frames);
+        const double step = 2.0 * std::numbers::pi / static_cast<double>(frames);
         const double stepCos = std::cos(step), stepSin = std::sin(step);
         double c = std::cos(step * 0.5), s = std::sin(step * 0.5);
         float* samples = channel->data();
@@ -42,7 +43,8 @@ void SynthBuffer::RemoveDc() {
 void SynthBuffer::FadeIn(double seconds) {
     size_t n = std::min(Frames(), static_cast<size_t>(std::max(1.0, seconds * sampleRate)));
     for (size_t i = 0; i < n; ++i) {
-        float g = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * static_cast<double>(i) / static_cast<double>(n)));
+        float g = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) /
+                                                          static_cast<double>(n)));
         left[i] *= g;
         right[i] *= g;
     }
@@ -53,7 +55,8 @@ void SynthBuffer::FadeOut(double seconds) {
     size_t n = std::min(frames, static_cast<size_t>(std::max(1.0, seconds * sampleRate)));
     for (size_t i = 0; i < n; ++i) {
         // i counts back from the last sample, which gets gain 0.
-        float g = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * static_cast<double>(i) / static_cast<double>(n)));
+        float g = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) /
+                                                          static_cast<double>(n)));
         left[frames - 1 - i] *= g;
         right[frames - 1 - i] *= g;
     }

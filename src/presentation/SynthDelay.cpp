@@ -5,9 +5,9 @@
 
 namespace game {
 
-SynthDelay::SynthDelay(const SynthDelaySpec& spec, float sampleRate)
-    : _feedback(std::clamp(spec.feedback, 0.0f, 0.9f)), _damping(std::clamp(spec.damping, 0.0f, 0.95f)) {
-    size_t length = std::max<size_t>(1, static_cast<size_t>(std::lround(spec.time * sampleRate)));
+SynthDelay::SynthDelay(const SynthDelaySettings& settings, float sampleRate)
+    : _feedback(std::clamp(settings.feedback, 0.0f, 0.9f)), _damping(std::clamp(settings.damping, 0.0f, 0.95f)) {
+    size_t length = std::max<size_t>(1, static_cast<size_t>(std::lround(settings.time * sampleRate)));
     _left.assign(length, 0.0f);
     _right.assign(length, 0.0f);
 }
@@ -30,10 +30,10 @@ void SynthDelay::Process(float* left, float* right, size_t count) {
     }
 }
 
-float SynthDelay::TailSeconds(const SynthDelaySpec& spec) {
-    float feedback = std::clamp(spec.feedback, 0.01f, 0.9f);
+float SynthDelay::TailSeconds(const SynthDelaySettings& settings) {
+    float feedback = std::clamp(settings.feedback, 0.01f, 0.9f);
     // -60 dB is a factor of 1000.
-    return spec.time * (1.0f + std::log(1000.0f) / -std::log(feedback));
+    return settings.time * (1.0f + std::log(1000.0f) / -std::log(feedback));
 }
 
 }  // namespace game

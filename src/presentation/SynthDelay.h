@@ -6,7 +6,7 @@
 
 namespace game {
 
-struct SynthDelaySpec {
+struct SynthDelaySettings {
     float mix = 0;          // level of the echoes; 0 is no delay
     float time = 0.3f;      // seconds between repeats
     float feedback = 0.35f; // 0..0.9
@@ -15,13 +15,13 @@ struct SynthDelaySpec {
 
 class SynthDelay {
 public:
-    SynthDelay(const SynthDelaySpec& spec, float sampleRate);
+    SynthDelay(const SynthDelaySettings& settings, float sampleRate);
 
     // Replaces count samples of input with the echoes alone.
     void Process(float* left, float* right, size_t count);
 
     // How long the echoes take to fall by 60 dB.
-    static float TailSeconds(const SynthDelaySpec& spec);
+    static float TailSeconds(const SynthDelaySettings& settings);
 
 private:
     std::vector<float> _left, _right;

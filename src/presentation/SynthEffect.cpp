@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "presentation/SynthRandom.h"
-#include "presentation/SynthSpecReader.h"
+#include "presentation/SynthFieldReader.h"
 
 namespace game {
 
@@ -13,27 +13,27 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-SynthReverbSpec ParseReverb(SynthSpecReader& reader) {
-    SynthReverbSpec spec;
-    SynthSpecReader room = reader.Child("reverb");
-    spec.mix = room.RequiredReal("mix", 0, 2);
-    spec.time = room.Real("time", 0.05, 20, spec.time);
-    spec.size = room.Real("size", 0.2, 3, spec.size);
-    spec.damping = room.Real("damping", 0, 0.95, spec.damping);
-    spec.predelay = room.Real("predelay", 0, 0.5, spec.predelay);
+SynthReverbSettings ParseReverb(SynthFieldReader& reader) {
+    SynthReverbSettings settings;
+    SynthFieldReader room = reader.Child("reverb");
+    settings.mix = room.RequiredReal("mix", 0, 2);
+    settings.time = room.Real("time", 0.05, 20, settings.time);
+    settings.size = room.Real("size", 0.2, 3, settings.size);
+    settings.damping = room.Real("damping", 0, 0.95, settings.damping);
+    settings.predelay = room.Real("predelay", 0, 0.5, settings.predelay);
     room.RejectUnknown();
-    return spec;
+    return settings;
 }
 
-SynthDelaySpec ParseDelay(SynthSpecReader& reader) {
-    SynthDelaySpec spec;
-    SynthSpecReader echo = reader.Child("delay");
-    spec.mix = echo.RequiredReal("mix", 0, 2);
-    spec.time = echo.RequiredReal("time", 0.005, 3);
-    spec.feedback = echo.Real("feedback", 0, 0.9, spec.feedback);
-    spec.damping = echo.Real("damping", 0, 0.95, spec.damping);
+SynthDelaySettings ParseDelay(SynthFieldReader& reader) {
+    SynthDelaySettings settings;
+    SynthFieldReader echo = reader.Child("delay");
+    settings.mix = echo.RequiredReal("mix", 0, 2);
+    settings.time = echo.RequiredReal("time", 0.005, 3);
+    settings.feedback = echo.Real("feedback", 0, 0.9, settings.feedback);
+    settings.damping = echo.Real("damping", 0, 0.95, settings.damping);
     echo.RejectUnknown();
-    return spec;
+    return settings;
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ SynthEffect SynthEffect::Parse(const Json& data, const std::string& name, const 
     SynthEffect effect;
     effect.name = name;
     const std::string entry = "clip \"" + name + "\"";
-    SynthSpecReader reader(data, source, entry);
+    SynthFieldReader reader(data, source, entry);
     effect.peakDb = reader.Real("peakDb", -30, -0.5, effect.peakDb);
     if (reader.Has("reverb")) effect.reverb = ParseReverb(reader);
     if (reader.Has("delay")) effect.delay = ParseDelay(reader);
@@ -65,9 +65,9 @@ SynthEffect SynthEffect::Parse(const Json& data, const std::string& name, const 
     const Json* layers = reader.Find("layers", true);
     if (!layers->is_array() || layers->empty()) reader.Fail("layers", "must be a non-empty array of layers");
     for (size_t i = 0; i < layers->size(); ++i) {
-        SynthSpecReader fields((*layers)[i], source, entry + ", layer " + std::to_string(i + 1));
+        SynthFieldReader fields((*layers)[i], source, entry + ", layer " + std::to_string(i + 1));
         Layer layer;
-        layer.voice = SynthVoiceSpec::Parse(fields);
+        layer.voice = SynthVoiceSettings::Parse(fields);
         layer.start = fields.Real("start", 0, 30, 0);
         layer.freq = fields.Real("freq", 10, 20000, layer.freq);
         layer.freqEnd = fields.Real("freqEnd", 10, 20000, -1);

@@ -17,7 +17,7 @@ namespace game {
 class SynthEffect {
 public:
     struct Layer {
-        SynthVoiceSpec voice;
+        SynthVoiceSettings voice;
         float start = 0;            // seconds after the clip starts
         float freq = 440;           // Hz
         float freqEnd = -1;         // Hz at the end of the glide; below 0 is a steady pitch
@@ -35,8 +35,8 @@ public:
     std::string name;
     std::vector<Layer> layers;
     float peakDb = -3;
-    SynthReverbSpec reverb;
-    SynthDelaySpec delay;
+    SynthReverbSettings reverb;
+    SynthDelaySettings delay;
     float tail = -1;  // seconds after the last layer; below 0 is worked out from the room and the echo
 
     // Throws std::runtime_error naming the source and the clip (and the layer).

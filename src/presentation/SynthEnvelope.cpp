@@ -5,15 +5,15 @@
 
 namespace game {
 
-SynthEnvelope::SynthEnvelope(const SynthEnvelopeSpec& spec, float gateSeconds, float sampleRate)
-    : _attack(std::max<int64_t>(1, std::llround(spec.attack * sampleRate))),
-      _hold(std::llround(spec.hold * sampleRate)),
-      _decay(std::max<int64_t>(1, std::llround(spec.decay * sampleRate))),
+SynthEnvelope::SynthEnvelope(const SynthEnvelopeSettings& settings, float gateSeconds, float sampleRate)
+    : _attack(std::max<int64_t>(1, std::llround(settings.attack * sampleRate))),
+      _hold(std::llround(settings.hold * sampleRate)),
+      _decay(std::max<int64_t>(1, std::llround(settings.decay * sampleRate))),
       _gate(std::max<int64_t>(1, std::llround(gateSeconds * sampleRate))),
-      _release(std::max<int64_t>(1, std::llround(spec.release * sampleRate))),
-      _sustain(spec.sustain),
-      _linear(spec.curve < 0.01f) {
-    float curve = _linear ? 1.0f : spec.curve;
+      _release(std::max<int64_t>(1, std::llround(settings.release * sampleRate))),
+      _sustain(settings.sustain),
+      _linear(settings.curve < 0.01f) {
+    float curve = _linear ? 1.0f : settings.curve;
     _curveEnd = std::exp(-curve);
     _ratio = std::exp(-curve / static_cast<float>(_decay));
     _releaseRatio = std::exp(-curve / static_cast<float>(_release));

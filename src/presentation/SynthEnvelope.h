@@ -6,7 +6,7 @@
 
 namespace game {
 
-struct SynthEnvelopeSpec {
+struct SynthEnvelopeSettings {
     float attack = 0.005f;   // seconds
     float hold = 0;          // seconds at full level after the attack
     float decay = 0.2f;      // seconds to fall to the sustain level
@@ -17,7 +17,7 @@ struct SynthEnvelopeSpec {
 
 class SynthEnvelope {
 public:
-    SynthEnvelope(const SynthEnvelopeSpec& spec, float gateSeconds, float sampleRate);
+    SynthEnvelope(const SynthEnvelopeSettings& settings, float gateSeconds, float sampleRate);
 
     float Next();
     // The next count levels.

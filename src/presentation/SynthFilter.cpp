@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace game {
 
@@ -12,7 +13,7 @@ SynthFilter::SynthFilter(SynthFilterType type, float cutoffHz, float q, float sa
 
 void SynthFilter::SetCutoff(float cutoffHz) {
     float fc = std::clamp(cutoffHz, 10.0f, _sampleRate * 0.45f);
-    float g = std::tan(static_cast<float>(M_PI) * fc / _sampleRate);
+    float g = std::tan(std::numbers::pi_v<float> * fc / _sampleRate);
     _a1 = 1.0f / (1.0f + g * (g + _k));
     _a2 = g * _a1;
     _a3 = g * _a2;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace game {
 
@@ -12,7 +13,7 @@ constexpr int sineSize = 4096;
 const float* SineTable() {
     static const std::array<float, sineSize + 1> table = [] {
         std::array<float, sineSize + 1> values{};
-        for (int i = 0; i <= sineSize; ++i) values[i] = static_cast<float>(std::sin(2.0 * M_PI * i / sineSize));
+        for (int i = 0; i <= sineSize; ++i) values[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * i / sineSize));
         return values;
     }();
     return table.data();
@@ -102,7 +103,7 @@ void SynthOscillator::Fill(float* out, int count, const float* increments, float
             break;
         }
         case SynthWave::Fm: {
-            const float depth = fmIndex * (1.0f / (2.0f * static_cast<float>(M_PI)));
+            const float depth = fmIndex * (1.0f / (2.0f * std::numbers::pi_v<float>));
             float m = _modPhase;
             for (int i = 0; i < count; ++i) {
                 float dt = Step(increments[i] * ratio);

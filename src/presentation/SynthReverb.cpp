@@ -19,16 +19,17 @@ size_t Samples(float lengthAt44k, float sampleRate) {
 
 }  // namespace
 
-SynthReverb::SynthReverb(const SynthReverbSpec& spec, float sampleRate) : _damping(std::clamp(spec.damping, 0.0f, 0.95f)) {
-    size_t pre = std::max<size_t>(1, static_cast<size_t>(std::lround(spec.predelay * sampleRate)));
+SynthReverb::SynthReverb(const SynthReverbSettings& settings, float sampleRate)
+    : _damping(std::clamp(settings.damping, 0.0f, 0.95f)) {
+    size_t pre = std::max<size_t>(1, static_cast<size_t>(std::lround(settings.predelay * sampleRate)));
     _preLeft.buffer.assign(pre, 0.0f);
     _preRight.buffer.assign(pre, 0.0f);
-    float size = std::clamp(spec.size, 0.2f, 3.0f);
+    float size = std::clamp(settings.size, 0.2f, 3.0f);
     for (int i = 0; i < diffuserCount; ++i) {
         _diffuseLeft[i].buffer.assign(Samples(diffuserLeft[i] * size, sampleRate), 0.0f);
         _diffuseRight[i].buffer.assign(Samples(diffuserRight[i] * size, sampleRate), 0.0f);
     }
-    float time = std::max(0.05f, spec.time);
+    float time = std::max(0.05f, settings.time);
     for (int i = 0; i < lineCount; ++i) {
         size_t length = Samples(lineLengths[i] * size, sampleRate);
         _lines[i].buffer.assign(length, 0.0f);

@@ -7,7 +7,7 @@
 
 namespace game {
 
-struct SynthReverbSpec {
+struct SynthReverbSettings {
     float mix = 0;           // wet level added to the dry signal; 0 is no reverb
     float time = 1.5f;       // seconds for the tail to fall by 60 dB
     float size = 1;          // scales the delay lengths: small rooms sound tighter
@@ -17,7 +17,7 @@ struct SynthReverbSpec {
 
 class SynthReverb {
 public:
-    SynthReverb(const SynthReverbSpec& spec, float sampleRate);
+    SynthReverb(const SynthReverbSettings& settings, float sampleRate);
 
     // Replaces count samples of input with the room's (wet only) answer.
     void Process(float* left, float* right, size_t count);

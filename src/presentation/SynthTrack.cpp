@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "presentation/SynthRandom.h"
-#include "presentation/SynthSpecReader.h"
+#include "presentation/SynthFieldReader.h"
 
 namespace game {
 
@@ -27,7 +27,7 @@ const std::vector<std::string>& DefaultRhythms() {
     return rhythms;
 }
 
-void CheckPattern(SynthSpecReader& reader, std::string_view field, const std::string& pattern,
+void CheckPattern(SynthFieldReader& reader, std::string_view field, const std::string& pattern,
                   std::string_view allowed) {
     if (pattern.empty()) reader.Fail(field, "must not be empty");
     for (char c : pattern)
@@ -42,7 +42,7 @@ SynthTrack SynthTrack::Parse(const Json& data, int index, const std::string& sou
     std::string entry = "track " + std::to_string(index + 1);
     if (data.is_object() && data.contains("name") && data["name"].is_string())
         entry += " \"" + data["name"].get<std::string>() + "\"";
-    SynthSpecReader reader(data, source, entry);
+    SynthFieldReader reader(data, source, entry);
     track.name = reader.RequiredText("name");
     track.seed = reader.Seed("seed", track.seed);
     track.tempo = reader.RequiredReal("tempo", 40, 200);
@@ -70,7 +70,7 @@ SynthTrack SynthTrack::Parse(const Json& data, int index, const std::string& sou
     track.fadeIn = reader.Real("fadeIn", 0.01, 20, track.fadeIn);
     track.fadeOut = reader.Real("fadeOut", 0.01, 30, track.fadeOut);
     if (reader.Has("reverb")) {
-        SynthSpecReader room = reader.Child("reverb");
+        SynthFieldReader room = reader.Child("reverb");
         track.reverb.mix = room.RequiredReal("mix", 0, 2);
         track.reverb.time = room.Real("time", 0.05, 20, track.reverb.time);
         track.reverb.size = room.Real("size", 0.2, 3, track.reverb.size);
@@ -79,7 +79,7 @@ SynthTrack SynthTrack::Parse(const Json& data, int index, const std::string& sou
         room.RejectUnknown();
     }
     if (reader.Has("delay")) {
-        SynthSpecReader echo = reader.Child("delay");
+        SynthFieldReader echo = reader.Child("delay");
         track.delay.mix = echo.RequiredReal("mix", 0, 2);
         track.delayBeats = echo.Real("beats", 0.0625, 4, track.delayBeats);
         track.delay.feedback = echo.Real("feedback", 0, 0.9, track.delay.feedback);
@@ -91,12 +91,12 @@ SynthTrack SynthTrack::Parse(const Json& data, int index, const std::string& sou
     const Json* parts = reader.Find("parts", true);
     if (!parts->is_object() || parts->empty()) reader.Fail("parts", "must be an object of named parts");
     for (auto it = parts->begin(); it != parts->end(); ++it) {
-        SynthSpecReader fields(it.value(), source, entry + ", part \"" + it.key() + "\"");
+        SynthFieldReader fields(it.value(), source, entry + ", part \"" + it.key() + "\"");
         Part part;
         part.name = it.key();
         if (!fields.Has("kind")) fields.Fail("kind", "is missing");
         part.kind = static_cast<PartKind>(fields.Choice("kind", {"pad", "bass", "arp", "lead", "drum"}, 0));
-        part.voice = SynthVoiceSpec::Parse(fields);
+        part.voice = SynthVoiceSettings::Parse(fields);
         part.reverb = fields.Real("reverb", 0, 2, part.reverb);
         part.delay = fields.Real("delay", 0, 2, part.delay);
         part.humanize = fields.Real("humanize", 0, 0.5, part.humanize);
@@ -138,7 +138,7 @@ SynthTrack SynthTrack::Parse(const Json& data, int index, const std::string& sou
     const Json* sections = reader.Find("sections", true);
     if (!sections->is_array() || sections->empty()) reader.Fail("sections", "must be a non-empty array of sections");
     for (size_t i = 0; i < sections->size(); ++i) {
-        SynthSpecReader fields((*sections)[i], source, entry + ", section " + std::to_string(i + 1));
+        SynthFieldReader fields((*sections)[i], source, entry + ", section " + std::to_string(i + 1));
         Section section;
         if (!fields.Has("bars")) fields.Fail("bars", "is missing");
         section.bars = fields.Integer("bars", 1, 256, section.bars);
@@ -197,7 +197,9 @@ std::vector<SynthNote> SynthTrack::Notes(const Part& part, int firstBar, int end
                     note.gate = static_cast<float>((to - from) * barSeconds - 0.02);
                     note.freq = SynthHarmony::Frequency(static_cast<float>(voicing[v]));
                     note.velocity = velocity(random, 1.0f);
-                    float position = voicing.size() > 1 ? static_cast<float>(v) / static_cast<float>(voicing.size() - 1) : 0.5f;
+                    // Spread low to high notes gently from left to right.
+                    float position = voicing.size() > 1 ? static_cast<float>(v) / static_cast<float>(voicing.size() - 1)
+                                                        : 0.5f;
                     note.pan = (position - 0.5f) * 0.6f;
                     note.seed = random.Next();
                     notes.push_back(note);

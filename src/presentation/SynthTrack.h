@@ -25,7 +25,7 @@ public:
     struct Part {
         std::string name;
         PartKind kind = PartKind::Pad;
-        SynthVoiceSpec voice;
+        SynthVoiceSettings voice;
         float reverb = 0.3f;  // send to the room
         float delay = 0;      // send to the echo
         float humanize = 0.08f;  // random velocity spread
@@ -59,9 +59,9 @@ public:
     float rmsDb = -22;
     float peakDb = -3;
     float fadeIn = 2, fadeOut = 6;
-    SynthReverbSpec reverb;
+    SynthReverbSettings reverb;
     float delayBeats = 0.75f;
-    SynthDelaySpec delay;
+    SynthDelaySettings delay;
     std::vector<Part> parts;
     std::vector<Section> sections;
 

@@ -12,9 +12,9 @@
 
 namespace game {
 
-class SynthSpecReader;
+class SynthFieldReader;
 
-struct SynthVoiceSpec {
+struct SynthVoiceSettings {
     SynthWave wave = SynthWave::Sine;
     float width = 0.5f;       // pulse width
     float fmRatio = 1;        // modulator frequency relative to the note
@@ -25,7 +25,7 @@ struct SynthVoiceSpec {
     float detune = 0;         // cents between the outermost copies
     float spread = 0.6f;      // stereo width of the copies, 0..1
     float phase = -1;         // start phase in cycles; below 0 picks one from the seed
-    SynthEnvelopeSpec envelope;
+    SynthEnvelopeSettings envelope;
     SynthFilterType filter = SynthFilterType::None;
     float cutoff = 20000;     // Hz at the start of the note
     float cutoffEnd = -1;     // Hz at the end of the sweep; below 0 means no sweep
@@ -43,7 +43,7 @@ struct SynthVoiceSpec {
 
     // Reads the voice fields of an object (the caller reads its own fields from the same reader first
     // or after, and rejects unknown keys at the end).
-    static SynthVoiceSpec Parse(SynthSpecReader& reader);
+    static SynthVoiceSettings Parse(SynthFieldReader& reader);
 };
 
 struct SynthNote {
@@ -65,9 +65,9 @@ struct SynthSend {
 class SynthVoice {
 public:
     // Seconds from the note's start until it is silent.
-    static float Seconds(const SynthVoiceSpec& spec, float gate);
+    static float Seconds(const SynthVoiceSettings& settings, float gate);
     // Adds the note to every send; the part past the end of the buses is dropped.
-    static void Render(const SynthVoiceSpec& spec, const SynthNote& note, std::span<const SynthSend> sends);
+    static void Render(const SynthVoiceSettings& settings, const SynthNote& note, std::span<const SynthSend> sends);
 };
 
 }  // namespace game

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -11,9 +12,11 @@
 #include <vector>
 
 #include "engine/Resources.h"
+#include "presentation/SynthDelay.h"
 #include "presentation/SynthEnvelope.h"
 #include "presentation/SynthFilter.h"
 #include "presentation/SynthHarmony.h"
+#include "presentation/SynthReverb.h"
 
 namespace {
 
@@ -42,7 +45,8 @@ Levels Measure(const PcmClip& clip, double windowSeconds, double edgeSeconds) {
     for (size_t i = 0; i < frames; ++i) {
         double l = clip.samples[2 * i] / 32768.0, r = clip.samples[2 * i + 1] / 32768.0;
         levels.peak = std::max({levels.peak, std::fabs(l), std::fabs(r)});
-        levels.fullScale = levels.fullScale || std::abs(clip.samples[2 * i]) >= 32767 || std::abs(clip.samples[2 * i + 1]) >= 32767;
+        levels.fullScale = levels.fullScale || std::abs(clip.samples[2 * i]) >= 32767 ||
+                           std::abs(clip.samples[2 * i + 1]) >= 32767;
         levels.meanLeft += l;
         levels.meanRight += r;
         power[i] = (l * l + r * r) / 2;
@@ -212,7 +216,8 @@ TEST_F(SoundSynthTest, MusicIsDeterministicAndEachTrackIsItsOwn) {
     }
     for (size_t a = 0; a < excerpts.size(); ++a)
         for (size_t b = a + 1; b < excerpts.size(); ++b)
-            EXPECT_LT(Similarity(excerpts[a], excerpts[b]), 0.5) << "tracks " << a + 1 << " and " << b + 1 << " sound alike";
+            EXPECT_LT(Similarity(excerpts[a], excerpts[b]), 0.5)
+                << "tracks " << a + 1 << " and " << b + 1 << " sound alike";
 }
 
 // A small valid definition file; each error case below breaks one thing in it.
@@ -242,7 +247,7 @@ const char* const smallDefinitions = R"({
 })";
 
 TEST_F(SoundSynthTest, RecipesComeFromTheDefinitions) {
-    SoundSynth synth = SoundSynth::Parse(std::string_view(smallDefinitions), "Sounds/Test.json");
+    SoundSynth synth = SoundSynth::ParseText(smallDefinitions, "Sounds/Test.json");
     ASSERT_EQ(synth.Names(), std::vector<std::string>{"zap"});
     PcmClip zap = synth.Clip("zap");
     // The longest layer lasts attack + decay = 0.2 s, then the room's 0.1 s tail.
@@ -290,7 +295,7 @@ TEST_F(SoundSynthTest, DefinitionErrorsNameTheFileAndTheEntry) {
         ASSERT_NE(at, std::string::npos);
         text.replace(at, std::string(bad.from).size(), bad.to);
         try {
-            SoundSynth::Parse(std::string_view(text), "Sounds/Test.json");
+            SoundSynth::ParseText(text, "Sounds/Test.json");
             ADD_FAILURE() << "accepted";
         } catch (const std::runtime_error& error) {
             std::string message = error.what();
@@ -335,7 +340,8 @@ TEST(SynthHarmonyTest, PadChordsMoveSmoothlyAndStayOpen) {
         EXPECT_LE(static_cast<int>(voicing.size()), 4);
         std::vector<int> classes = chord->PitchClasses();
         for (int pitch : voicing) {
-            EXPECT_NE(std::find(classes.begin(), classes.end(), pitch % 12), classes.end()) << pitch << " is not in the chord";
+            EXPECT_NE(std::find(classes.begin(), classes.end(), pitch % 12), classes.end())
+                << pitch << " is not in the chord";
             EXPECT_GE(pitch, low - 2);
             EXPECT_LE(pitch, low + 26);
         }
@@ -359,7 +365,7 @@ TEST(SynthHarmonyTest, PadChordsMoveSmoothlyAndStayOpen) {
 TEST(SynthEnvelopeTest, ShapesRiseHoldAndEndInSilence) {
     struct Case {
         const char* what;
-        game::SynthEnvelopeSpec spec;
+        game::SynthEnvelopeSettings settings;
         float gate;
     };
     const float rate = 1000;  // one sample per millisecond keeps the arithmetic readable
@@ -371,20 +377,20 @@ TEST(SynthEnvelopeTest, ShapesRiseHoldAndEndInSilence) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        game::SynthEnvelope envelope(c.spec, c.gate, rate);
+        game::SynthEnvelope envelope(c.settings, c.gate, rate);
         std::vector<float> levels;
         for (int64_t i = 0; i < envelope.Length() + 5; ++i) levels.push_back(envelope.Next());
         EXPECT_EQ(levels.front(), 0.0f) << "starts with a click";
         float top = *std::max_element(levels.begin(), levels.end());
         EXPECT_LE(top, 1.0f);
-        if (c.gate >= c.spec.attack) {
+        if (c.gate >= c.settings.attack) {
             EXPECT_NEAR(top, 1.0f, 0.01f);
         }
         for (size_t i = static_cast<size_t>(envelope.Length()); i < levels.size(); ++i) EXPECT_EQ(levels[i], 0.0f);
         // Held at the sustain level until the gate closes.
-        int64_t held = std::llround((c.spec.attack + c.spec.hold + c.spec.decay) * rate) + 1;
+        int64_t held = std::llround((c.settings.attack + c.settings.hold + c.settings.decay) * rate) + 1;
         int64_t gate = std::llround(c.gate * rate);
-        for (int64_t i = held; i < gate; ++i) EXPECT_NEAR(levels[static_cast<size_t>(i)], c.spec.sustain, 1e-3) << i;
+        for (int64_t i = held; i < gate; ++i) EXPECT_NEAR(levels[static_cast<size_t>(i)], c.settings.sustain, 1e-3) << i;
         // The release falls without steps back up.
         for (size_t i = static_cast<size_t>(gate) + 1; i < levels.size(); ++i) EXPECT_LE(levels[i], levels[i - 1] + 1e-6f);
     }
@@ -408,7 +414,7 @@ TEST(SynthFilterTest, PassesItsBandAndCutsTheRest) {
         game::SynthFilter filter(c.type, c.cutoff, 0.707f, rate);
         double in = 0, out = 0;
         for (int i = 0; i < 8820; ++i) {
-            float x = static_cast<float>(std::sin(2 * M_PI * c.toneHz * i / rate));
+            float x = static_cast<float>(std::sin(2 * std::numbers::pi * c.toneHz * i / rate));
             float y = filter.Process(x);
             if (i >= 4410) {  // after the filter has settled
                 in += x * x;
@@ -422,6 +428,63 @@ TEST(SynthFilterTest, PassesItsBandAndCutsTheRest) {
             EXPECT_LT(gainDb, -20.0);
         }
     }
+}
+
+TEST(SynthReverbTest, TailFallsBySixtyDecibelsInItsTimeAndIsWide) {
+    for (float time : {0.5f, 1.5f, 3.0f}) {
+        SCOPED_TRACE(time);
+        const float rate = 44100;
+        game::SynthReverbSettings settings;
+        settings.mix = 1;
+        settings.time = time;
+        settings.damping = 0;  // damping shortens the treble; the broadband decay is what is measured
+        size_t frames = static_cast<size_t>((time * 1.5f + 0.2f) * rate);
+        std::vector<float> left(frames, 0.0f), right(frames, 0.0f);
+        left[0] = right[0] = 1.0f;
+        game::SynthReverb(settings, rate).Process(left.data(), right.data(), frames);
+        auto windowDb = [&](float at) {
+            size_t from = static_cast<size_t>(at * rate), to = from + static_cast<size_t>(0.05f * rate);
+            double energy = 0;
+            for (size_t i = from; i < to; ++i) energy += double(left[i]) * left[i] + double(right[i]) * right[i];
+            return 10 * std::log10(energy + 1e-30);
+        };
+        // From 0.1 s (past the first reflections) to 0.1 s + time the level falls by about 60 dB.
+        double fall = windowDb(0.1f) - windowDb(0.1f + time);
+        EXPECT_GT(fall, 50.0);
+        EXPECT_LT(fall, 70.0);
+        double same = 0, energy = 0;
+        for (size_t i = 0; i < frames; ++i) {
+            same += double(left[i]) * right[i];
+            energy += double(left[i]) * left[i];
+        }
+        EXPECT_LT(std::fabs(same) / energy, 0.5) << "both sides ring alike";
+    }
+}
+
+TEST(SynthDelayTest, EchoesAlternateSidesAndFade) {
+    const float rate = 1000;
+    game::SynthDelaySettings settings;
+    settings.time = 0.1f;  // 100 samples
+    settings.feedback = 0.5f;
+    settings.damping = 0;
+    std::vector<float> left(450, 0.0f), right(450, 0.0f);
+    left[0] = right[0] = 1.0f;
+    game::SynthDelay(settings, rate).Process(left.data(), right.data(), left.size());
+    struct Echo {
+        size_t at;
+        float left, right;
+    };
+    // The dry input is not part of the output; each repeat crosses over at half the level.
+    const Echo echoes[] = {{0, 0, 0}, {100, 1, 0}, {200, 0, 0.5f}, {300, 0.25f, 0}, {400, 0, 0.125f}};
+    for (const Echo& echo : echoes) {
+        SCOPED_TRACE(echo.at);
+        EXPECT_FLOAT_EQ(left[echo.at], echo.left);
+        EXPECT_FLOAT_EQ(right[echo.at], echo.right);
+    }
+    double between = 0;
+    for (size_t i = 0; i < left.size(); ++i)
+        if (i % 100 != 0) between += std::fabs(left[i]) + std::fabs(right[i]);
+    EXPECT_EQ(between, 0.0);
 }
 
 }  // namespace

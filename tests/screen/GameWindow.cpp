@@ -140,16 +140,27 @@ nlohmann::json GameWindow::Send(const std::string& command, double timeoutSecond
     }
 }
 
+std::optional<nlohmann::json> GameWindow::PollState(const std::function<bool(const nlohmann::json&)>& until, double timeoutSeconds) {
+    const auto deadline = After(timeoutSeconds);
+    for (;;) {
+        nlohmann::json state = Send("state");
+        if (until(state)) return state;
+        if (Clock::now() > deadline) return std::nullopt;
+        Send("advance 0.2");
+    }
+}
+
 nlohmann::json GameWindow::WaitForState(const std::string& what, const std::function<bool(const nlohmann::json&)>& until,
                                         double timeoutSeconds) {
-    const auto deadline = After(timeoutSeconds);
-    nlohmann::json state;
-    for (;;) {
-        state = Send("state", timeoutSeconds);
-        if (until(state)) return state;
-        if (Clock::now() > deadline) throw std::runtime_error("waited in vain for " + what + "; last state: " + state.dump());
-        Send("advance 0.2", timeoutSeconds);
-    }
+    nlohmann::json last;
+    auto state = PollState(
+        [&](const nlohmann::json& s) {
+            last = s;
+            return until(s);
+        },
+        timeoutSeconds);
+    if (!state) throw std::runtime_error("waited in vain for " + what + "; last state: " + last.dump());
+    return *state;
 }
 
 bool GameWindow::Running() {

@@ -28,6 +28,8 @@ public:
     // the state that satisfied it, or throws after the time-out naming what was waited for.
     nlohmann::json WaitForState(const std::string& what, const std::function<bool(const nlohmann::json&)>& until,
                                 double timeoutSeconds = 120);
+    // The same without the throw: nullopt when the time is up.
+    std::optional<nlohmann::json> PollState(const std::function<bool(const nlohmann::json&)>& until, double timeoutSeconds);
     // The exit status once the game has ended by itself; throws when it is still running after the
     // time-out.
     int WaitForExit(double timeoutSeconds = 120);

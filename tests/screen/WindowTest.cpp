@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -86,6 +87,16 @@ TEST(WindowScreen, ScreenshotShowsTheBattleViewAndTheHud) {
     EXPECT_LT(dark, total * 9 / 10);
 }
 
+// Clicks on the enemy until a tap lands: the loading curtain takes the first clicks while it fades
+// out, and the console cannot see the curtain. Returns the state with the tap.
+json ClickUntilTap(GameWindow& game, uint64_t tapsBefore) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        game.Click(ToWindow(EnemyX), ToWindow(EnemyY));
+        if (auto s = game.PollState([&](const json& s) { return Taps(s) > tapsBefore; }, 6)) return *s;
+    }
+    throw std::runtime_error("ten clicks on the enemy and not one tap");
+}
+
 TEST(WindowScreen, ClickOnTheEnemyFiresTheShip) {
     GameWindow game(WithConsole());
     const json before = game.WaitForState("the first enemy to take damage", Playing);
@@ -93,10 +104,10 @@ TEST(WindowScreen, ClickOnTheEnemyFiresTheShip) {
     const double hitPoints = before["enemy"]["hitPoints"].get<double>();
     ASSERT_EQ(hitPoints, before["enemy"]["maxHitPoints"].get<double>());
 
-    game.Click(ToWindow(EnemyX), ToWindow(EnemyY));
-    const json after = game.WaitForState("the click to land as a tap", [](const json& s) { return Taps(s) >= 1; });
-    EXPECT_EQ(Taps(after), 1u);
+    const json after = ClickUntilTap(game, 0);
+    EXPECT_EQ(Taps(after), 1u) << "one click, one tap";
     EXPECT_LT(after["enemy"]["hitPoints"].get<double>(), hitPoints);
+    EXPECT_EQ(after["enemy"]["path"], before["enemy"]["path"]);
     EXPECT_EQ(game.Send("quit")["quit"], true);
     EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
 }
@@ -104,6 +115,7 @@ TEST(WindowScreen, ClickOnTheEnemyFiresTheShip) {
 TEST(WindowScreen, BackKeyAsksBeforeLeavingAndItsPanelTakesTheClicks) {
     GameWindow game(WithConsole());
     game.WaitForState("the first enemy to take damage", Playing);
+    ClickUntilTap(game, 0);
 
     // With the exit question up, a click where the enemy is lands on the question, not on the game.
     game.Key("Escape");
@@ -115,9 +127,9 @@ TEST(WindowScreen, BackKeyAsksBeforeLeavingAndItsPanelTakesTheClicks) {
     game.Key("Escape");
     game.Send("advance 0.3");
     game.Click(ToWindow(EnemyX), ToWindow(EnemyY));
-    game.WaitForState("the second click to land as a tap", [](const json& s) { return Taps(s) >= 1; });
+    game.WaitForState("the click after the question to land as a tap", [](const json& s) { return Taps(s) >= 2; });
     game.Send("advance 1");
-    EXPECT_EQ(Taps(game.Send("state")), 1u) << "the click on the exit question reached the game";
+    EXPECT_EQ(Taps(game.Send("state")), 2u) << "the click on the exit question reached the game";
 
     // Its "Yes" leaves the game through the quit path.
     game.Key("Escape");

@@ -11,10 +11,10 @@
 
 namespace game {
 
-class SynthSpecReader {
+class SynthFieldReader {
 public:
     // entry reads like `clip "hit", layer 2`; prefix goes before field names in messages ("filter.").
-    SynthSpecReader(const nlohmann::ordered_json& object, std::string source, std::string entry,
+    SynthFieldReader(const nlohmann::ordered_json& object, std::string source, std::string entry,
                     std::string prefix = "");
 
     const std::string& Source() const { return _source; }
@@ -41,7 +41,7 @@ public:
     std::vector<float> Reals(std::string_view field, double min, double max);
     std::vector<std::string> Texts(std::string_view field, bool required);
     // A nested object read with the same entry; field names get "<field>." in front.
-    SynthSpecReader Child(std::string_view field);
+    SynthFieldReader Child(std::string_view field);
 
     // Call after reading every field: an unread key is an error.
     void RejectUnknown() const;

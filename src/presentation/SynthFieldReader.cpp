@@ -1,4 +1,4 @@
-#include "presentation/SynthSpecReader.h"
+#include "presentation/SynthFieldReader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,11 +17,19 @@ std::string Number(double value) {
     return text;
 }
 
-std::string Range(double min, double max) { return "[" + Number(min) + ", " + Number(max) + "]"; }
+std::string Range(double min, double max) {
+    // Appended piece by piece: GCC 12 warns falsely about "literal" + std::string here.
+    std::string text = "[";
+    text += Number(min);
+    text += ", ";
+    text += Number(max);
+    text += "]";
+    return text;
+}
 
 }  // namespace
 
-SynthSpecReader::SynthSpecReader(const Json& object, std::string source, std::string entry, std::string prefix)
+SynthFieldReader::SynthFieldReader(const Json& object, std::string source, std::string entry, std::string prefix)
     : _object(object), _source(std::move(source)), _entry(std::move(entry)), _prefix(std::move(prefix)) {
     if (!_object.is_object()) {
         if (_prefix.empty()) FailEntry("must be an object");
@@ -30,17 +38,17 @@ SynthSpecReader::SynthSpecReader(const Json& object, std::string source, std::st
     }
 }
 
-void SynthSpecReader::Fail(std::string_view field, const std::string& what) const {
+void SynthFieldReader::Fail(std::string_view field, const std::string& what) const {
     throw std::runtime_error(_source + ": " + _entry + ": \"" + _prefix + std::string(field) + "\" " + what);
 }
 
-void SynthSpecReader::FailEntry(const std::string& what) const {
+void SynthFieldReader::FailEntry(const std::string& what) const {
     throw std::runtime_error(_source + ": " + _entry + ": " + what);
 }
 
-bool SynthSpecReader::Has(std::string_view field) const { return _object.contains(field); }
+bool SynthFieldReader::Has(std::string_view field) const { return _object.contains(field); }
 
-const Json* SynthSpecReader::Find(std::string_view field, bool required) {
+const Json* SynthFieldReader::Find(std::string_view field, bool required) {
     _used.emplace_back(field);
     auto it = _object.find(field);
     if (it == _object.end()) {
@@ -50,7 +58,7 @@ const Json* SynthSpecReader::Find(std::string_view field, bool required) {
     return &*it;
 }
 
-float SynthSpecReader::Real(std::string_view field, double min, double max, float fallback) {
+float SynthFieldReader::Real(std::string_view field, double min, double max, float fallback) {
     const Json* value = Find(field, false);
     if (!value) return fallback;
     if (!value->is_number()) Fail(field, "must be a number");
@@ -59,13 +67,13 @@ float SynthSpecReader::Real(std::string_view field, double min, double max, floa
     return static_cast<float>(v);
 }
 
-float SynthSpecReader::RequiredReal(std::string_view field, double min, double max) {
+float SynthFieldReader::RequiredReal(std::string_view field, double min, double max) {
     Find(field, true);
     _used.pop_back();
     return Real(field, min, max, 0);
 }
 
-int SynthSpecReader::Integer(std::string_view field, int64_t min, int64_t max, int fallback) {
+int SynthFieldReader::Integer(std::string_view field, int64_t min, int64_t max, int fallback) {
     const Json* value = Find(field, false);
     if (!value) return fallback;
     if (!value->is_number_integer()) Fail(field, "must be a whole number");
@@ -76,7 +84,7 @@ int SynthSpecReader::Integer(std::string_view field, int64_t min, int64_t max, i
     return static_cast<int>(v);
 }
 
-uint64_t SynthSpecReader::Seed(std::string_view field, uint64_t fallback) {
+uint64_t SynthFieldReader::Seed(std::string_view field, uint64_t fallback) {
     const Json* value = Find(field, false);
     if (!value) return fallback;
     bool negative = value->is_number_integer() && !value->is_number_unsigned() && value->get<int64_t>() < 0;
@@ -84,20 +92,20 @@ uint64_t SynthSpecReader::Seed(std::string_view field, uint64_t fallback) {
     return value->get<uint64_t>();
 }
 
-std::string SynthSpecReader::Text(std::string_view field, std::string fallback) {
+std::string SynthFieldReader::Text(std::string_view field, std::string fallback) {
     const Json* value = Find(field, false);
     if (!value) return fallback;
     if (!value->is_string()) Fail(field, "must be a string");
     return value->get<std::string>();
 }
 
-std::string SynthSpecReader::RequiredText(std::string_view field) {
+std::string SynthFieldReader::RequiredText(std::string_view field) {
     Find(field, true);
     _used.pop_back();
     return Text(field, "");
 }
 
-int SynthSpecReader::Choice(std::string_view field, std::initializer_list<std::string_view> names, int fallback) {
+int SynthFieldReader::Choice(std::string_view field, std::initializer_list<std::string_view> names, int fallback) {
     const Json* value = Find(field, false);
     if (!value) return fallback;
     std::string list;
@@ -112,7 +120,7 @@ int SynthSpecReader::Choice(std::string_view field, std::initializer_list<std::s
     Fail(field, "\"" + text + "\" is not one of " + list);
 }
 
-std::vector<float> SynthSpecReader::Reals(std::string_view field, double min, double max) {
+std::vector<float> SynthFieldReader::Reals(std::string_view field, double min, double max) {
     std::vector<float> values;
     const Json* value = Find(field, false);
     if (!value) return values;
@@ -128,7 +136,7 @@ std::vector<float> SynthSpecReader::Reals(std::string_view field, double min, do
     return values;
 }
 
-std::vector<std::string> SynthSpecReader::Texts(std::string_view field, bool required) {
+std::vector<std::string> SynthFieldReader::Texts(std::string_view field, bool required) {
     std::vector<std::string> values;
     const Json* value = Find(field, required);
     if (!value) return values;
@@ -140,13 +148,13 @@ std::vector<std::string> SynthSpecReader::Texts(std::string_view field, bool req
     return values;
 }
 
-SynthSpecReader SynthSpecReader::Child(std::string_view field) {
+SynthFieldReader SynthFieldReader::Child(std::string_view field) {
     const Json* value = Find(field, true);
     if (!value->is_object()) Fail(field, "must be an object");
-    return SynthSpecReader(*value, _source, _entry, _prefix + std::string(field) + ".");
+    return SynthFieldReader(*value, _source, _entry, _prefix + std::string(field) + ".");
 }
 
-void SynthSpecReader::RejectUnknown() const {
+void SynthFieldReader::RejectUnknown() const {
     for (auto it = _object.begin(); it != _object.end(); ++it)
         if (std::find(_used.begin(), _used.end(), it.key()) == _used.end()) Fail(it.key(), "is not a known field");
 }
