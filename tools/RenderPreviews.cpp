@@ -3,6 +3,7 @@
 // every sky as an unfolded cube. A small CPU rasteriser, so it needs no display or GPU.
 //
 //   render_previews [RESOURCES_DIR [OUTPUT_DIR [FACE_SIZE]]]
+//   render_previews --ship RESOURCE_PATH|TEMPLATE.json FILE.png [YAW PITCH]   one ship, large, from any side
 #include <stb/stb_easy_font.h>
 #include <stb/stb_image_write.h>
 
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
@@ -221,6 +224,36 @@ bool RenderSkyCross(const std::array<game::CubeFace, 6>& faces, const fs::path& 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == "--ship") {
+        engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
+        try {
+            std::shared_ptr<engine::NodeTemplate> shipTemplate;
+            if (fs::is_regular_file(argv[2])) {
+                std::ifstream in(argv[2]);
+                std::stringstream text;
+                text << in.rdbuf();
+                shipTemplate = engine::NodeTemplate::Parse(text.str(), argv[2]);
+            } else {
+                shipTemplate = engine::NodeTemplate::Load(argv[2]);
+            }
+            if (!shipTemplate) {
+                std::fprintf(stderr, "render_previews: no template %s\n", argv[2]);
+                return 1;
+            }
+            game::ShipLook look = game::ShipLook::FromTemplate(*shipTemplate);
+            float yaw = glm::radians(argc > 4 ? static_cast<float>(std::atof(argv[4])) : 25.0f);
+            float pitch = glm::radians(argc > 5 ? static_cast<float>(std::atof(argv[5])) : 15.0f);
+            const int ss = 2, w = 900 * ss, h = 700 * ss;
+            Canvas c(w, h);
+            Background(c, glm::vec3(0.025f, 0.03f, 0.05f), glm::vec3(0.08f, 0.09f, 0.12f));
+            glm::vec3 dir(std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch));
+            DrawMesh(c, game::BuildShipMesh(look), look.shimmer, {dir}, 0, 0, w, h);
+            return WritePng(c, argv[3], ss) ? 0 : 1;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "render_previews: %s\n", e.what());
+            return 1;
+        }
+    }
     fs::path resources = argc > 1 ? fs::path(argv[1]) : fs::path(STARWAKE_RESOURCES_DIR);
     fs::path output = argc > 2 ? fs::path(argv[2]) : fs::path("previews");
     int faceSize = argc > 3 ? std::atoi(argv[3]) : 256;

@@ -14,8 +14,10 @@ import argparse
 import json
 import math
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONFIG = os.path.join(ROOT, "resources", "Config", "Config.json")
@@ -355,7 +357,8 @@ def main():
     r.add_argument("--levels", default="10,25,50")
     r.add_argument("--taps", type=int, default=5, help="taps per second")
     r.add_argument("--hours", type=float, default=12, help="give up after this much game time")
-    r.add_argument("--data-dir", default="/tmp/starwake-balance")
+    r.add_argument("--data-dir", help="the game's data and settings folder (default: a fresh temporary one, "
+                   "so no saved game is picked up)")
     args = parser.parse_args()
 
     if args.command == "generate":
@@ -363,9 +366,14 @@ def main():
     elif args.command == "table":
         table(args.config)
     else:
-        os.makedirs(args.data_dir, exist_ok=True)
+        data_dir = args.data_dir or tempfile.mkdtemp(prefix="starwake-balance-")
+        os.makedirs(data_dir, exist_ok=True)
         levels = [int(x) for x in args.levels.split(",")]
-        reached, seconds, player = simulate(args.binary, levels, args.taps, args.hours, args.data_dir)
+        try:
+            reached, seconds, player = simulate(args.binary, levels, args.taps, args.hours, data_dir)
+        finally:
+            if not args.data_dir:
+                shutil.rmtree(data_dir, ignore_errors=True)
         for level in sorted(levels):
             if level in reached:
                 t, state = reached[level]

@@ -105,9 +105,13 @@ void main() {
     float dash = fract(h * 17.0 + log(r + 0.02) * (0.6 + h) - uTime * (1.2 + 1.6 * h));
     float streak = smoothstep(0.0, 0.08, dash) * smoothstep(0.55, 0.1, dash);
     float lane = across * streak * step(0.35, Hash(id + 7.0));
-    vec3 tint = mix(vec3(0.55, 0.75, 1.0), normalize(col + 0.05) * 1.4, 0.45);
-    col += tint * lane * warp * smoothstep(0.05, 0.9, r) * 1.3;
-    col += tint * warp * 0.15 * smoothstep(0.6, 0.0, r);
+    // Each lane carries the colour of the sky out along its own direction, so the tunnel is painted
+    // in the zone's palette.
+    vec2 toward = normalize(vNdc + vec2(1e-4));
+    vec3 laneSky = Sky(uBasis * vec3(toward * (0.4 + 0.5 * h), 1.0));
+    vec3 tint = mix(vec3(0.6, 0.75, 1.0), laneSky * 3.0 + 0.15, 0.7);
+    col += tint * lane * warp * smoothstep(0.05, 0.9, r) * 1.2;
+    col += (col + 0.05) * warp * 0.6 * smoothstep(0.7, 0.0, r);
 #endif
     fragColor = vec4(col, 1.0);
 }
@@ -187,7 +191,7 @@ void main() {
         lit += (band * 1.4 + twinkle * 3.0) * vec3(1.0, 0.82, 0.42) * (0.25 + key + fresnel);
     }
 #endif
-    vec3 emissive = vColor * (1.0 + 1.6 * uGlowGain) * 1.7;
+    vec3 emissive = vColor * (0.8 + 1.0 * uGlowGain) * 1.5;
     vec3 col = mix(lit, emissive, clamp(vGlow, 0.0, 1.0));
     fragColor = vec4(pow(Filmic(col), vec3(1.0 / 2.2)), 1.0);
 }
@@ -483,7 +487,11 @@ struct SceneRenderer::Impl {
     const engine::Node* CameraNode(const game::GameScene& scene) const;
     void Collect(const engine::Node* node, const glm::mat4& parentWorld, const engine::Node* gameRoot, bool inGame,
                  const engine::Node* playerNode);
-    void DrawSky(const game::GameScene& scene, const glm::quat& cameraRotation, float time);
+    void DrawSky(const game::GameScene& scene, const glm::quat& cameraRotation, float time, const Viewport& viewport, GLint glY);
+    // The warp's tunnel is soft and costly, so it is drawn at half size and stretched over the view.
+    GLuint tunnelFbo = 0, tunnelTexture = 0;
+    int tunnelWidth = 0, tunnelHeight = 0;
+    void EnsureTunnelTarget(int width, int height);
     void DrawShips(const glm::mat4& viewProjection, const glm::vec3& eye, const glm::quat& cameraRotation,
                    double realTime);
     void BuildSprites(double realTime);
@@ -625,6 +633,10 @@ void SceneRenderer::Impl::Release() {
     if (skySampler) glDeleteSamplers(1, &skySampler);
     skySampler = 0;
     if (blackCube) glDeleteTextures(1, &blackCube);
+    if (tunnelFbo) glDeleteFramebuffers(1, &tunnelFbo);
+    if (tunnelTexture) glDeleteTextures(1, &tunnelTexture);
+    tunnelFbo = tunnelTexture = 0;
+    tunnelWidth = tunnelHeight = 0;
     emptyVao = blackCube = 0;
     sprites.Release();
     ribbons.Release();
@@ -690,7 +702,25 @@ void SceneRenderer::Impl::Collect(const engine::Node* node, const glm::mat4& par
     for (size_t i = 0; i < node->ChildCount(); ++i) Collect(node->Child(i), world, gameRoot, inGame, playerNode);
 }
 
-void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat& cameraRotation, float time) {
+void SceneRenderer::Impl::EnsureTunnelTarget(int width, int height) {
+    if (tunnelFbo && width == tunnelWidth && height == tunnelHeight) return;
+    if (!tunnelFbo) {
+        glGenFramebuffers(1, &tunnelFbo);
+        glGenTextures(1, &tunnelTexture);
+    }
+    tunnelWidth = width;
+    tunnelHeight = height;
+    glBindTexture(GL_TEXTURE_2D, tunnelTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, tunnelFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tunnelTexture, 0);
+}
+
+void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat& cameraRotation, float time,
+                                  const Viewport& viewport, GLint glY) {
     const float tanHalf = std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f);
     glm::quat skyRotation(1, 0, 0, 0);
     if (scene.warp && scene.warp->skyboxCam) skyRotation = scene.warp->skyboxCam->localRotation;
@@ -704,7 +734,8 @@ void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat&
     // A settled blend shows one slot; only a cross-fade pays for two.
     const bool mixing = blend > 0.001f && blend < 0.999f;
     const GLuint first = mixing || blend <= 0.5f ? cubeA : cubeB;
-    const SkyProgram& p = skyPrograms[mixing ? 1 : 0][fov < 0.999f ? 1 : 0];
+    const bool tunnel = fov < 0.999f;
+    const SkyProgram& p = skyPrograms[mixing ? 1 : 0][tunnel ? 1 : 0];
     p.program.Use();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_CUBE_MAP, first);
@@ -720,7 +751,26 @@ void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat&
     glUniformMatrix3fv(p.basis, 1, GL_FALSE, glm::value_ptr(basis));
     glUniform1f(p.time, time);
     glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (!tunnel) {
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    } else {
+        GLint drawFbo = 0, readFbo = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+        const int w = std::max(1, viewport.width / 2), h = std::max(1, viewport.height / 2);
+        EnsureTunnelTarget(w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, tunnelFbo);
+        glViewport(0, 0, w, h);
+        glDisable(GL_SCISSOR_TEST);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, tunnelFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
+        glEnable(GL_SCISSOR_TEST);
+        glViewport(viewport.x, glY, viewport.width, viewport.height);
+        glBlitFramebuffer(0, 0, w, h, viewport.x, glY, viewport.x + viewport.width, glY + viewport.height, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
+    }
     glBindSampler(0, 0);
     glBindSampler(1, 0);
 }
@@ -1041,13 +1091,12 @@ void SceneRenderer::Render(const game::GameScene& scene, const Viewport& viewpor
     glClear(GL_DEPTH_BUFFER_BIT);
 
     const float time = static_cast<float>(std::fmod(realTime, 3600.0));
-    static const int skipMask = getenv("SKIPMASK") ? atoi(getenv("SKIPMASK")) : 0; // PROFILE-HACK
-    if (!(skipMask & 1)) r.DrawSky(scene, cameraRotation, time);
-    if (!(skipMask & 2)) r.DrawShips(viewProjection, eye, cameraRotation, realTime);
+    r.DrawSky(scene, cameraRotation, time, viewport, glY);
+    r.DrawShips(viewProjection, eye, cameraRotation, realTime);
     r.BuildSprites(realTime);
     r.AddDust(eye, cameraRotation, realTime);
     r.DrawLines(viewProjection, eye);
-    if (!(skipMask & 4)) r.DrawSprites(view, projection, static_cast<float>(viewport.height));
+    r.DrawSprites(view, projection, static_cast<float>(viewport.height));
     r.DrawLabels(viewProjection, right, up);
 
     // Leave the state the interface pass expects to set up for itself.

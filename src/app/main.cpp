@@ -22,6 +22,7 @@
 #include "engine/Settings.h"
 #include "engine/TimeSource.h"
 #include "presentation/SoundSynth.h"
+#include "ships/GameConfigSerializer.h"
 #include "ui/UIController.h"
 
 namespace {
@@ -51,9 +52,10 @@ int CheckContent() {
         if (built != listed) throw std::runtime_error("Config/EnemyList is stale: rebuild the game");
         game::UIController hud;  // throws naming the layout and the widget on anything missing
         game::SoundSynth::Load();  // the sound definitions, every clip and track recipe checked
+        game::GameConfigSerializer::Load();  // the ally configuration
         size_t models = 0;
         for (const auto& list : roster) models += list.list.size();
-        std::cout << "content ok: " << roster.size() << " enemy lists, " << models << " enemy models, the HUD layout, the sound definitions\n";
+        std::cout << "content ok: " << roster.size() << " enemy lists, " << models << " enemy models, the HUD layout, the sound definitions, the ally configuration\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "starwake: content check failed: " << e.what() << "\n";

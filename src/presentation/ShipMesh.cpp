@@ -111,8 +111,9 @@ void AddWings(ShipMeshBuilder& b, const ShipStyle& s, const HullShape& hull) {
 void Nozzle(ShipMeshBuilder& b, const ShipStyle& s, const glm::vec3& c, float r, float depth) {
     const int sides = 10;
     glm::vec3 back(0, 0, -1);
-    // The housing reaches into the hull so the nozzle never floats.
-    b.Cylinder(c + glm::vec3(0, 0, 0.05f), back, unitY, 1.22f * r, 1.18f * r, 0.05f, sides, s.Trim(301), false, false);
+    // The housing reaches into the hull so the nozzle never floats, and is closed at the front for
+    // where it stands out of a thin hull.
+    b.Cylinder(c + glm::vec3(0, 0, 0.05f), back, unitY, 1.22f * r, 1.18f * r, 0.05f, sides, s.Trim(301), true, false);
     float outer0 = 1.12f * r, outer1 = 1.22f * r, inner = 0.95f * r;
     glm::vec3 mouth = c + back * depth;
     float recess = 0.55f * depth;
@@ -143,22 +144,47 @@ void AddEngines(ShipMeshBuilder& b, const ShipStyle& s, const HullShape& hull) {
     int n = s.look.engines.count;
     if (n <= 0) return;
     float r = s.look.engines.size;
+    const glm::vec2 spread = hull.engineSpread;
     std::vector<glm::vec2> spots;
     if (n <= 3) {
-        float spacing = std::max(2.35f * r, std::min(0.62f * hull.engineSpread.x, 4.0f * r));
+        float spacing = std::max(2.35f * r, std::min(0.62f * spread.x, 4.0f * r));
         if (n == 1) spots = {{0, 0}};
         if (n == 2) spots = {{-spacing * 0.5f, 0}, {spacing * 0.5f, 0}};
         if (n == 3) spots = {{-spacing, 0}, {0, 0}, {spacing, 0}};
-        if (n == 3 && spacing > hull.engineSpread.x) spots = {{-spacing * 0.5f, -0.6f * r}, {0, 0.9f * r}, {spacing * 0.5f, -0.6f * r}};
+        if (n == 3 && spacing > spread.x) spots = {{-spacing * 0.5f, -0.6f * r}, {0, 0.9f * r}, {spacing * 0.5f, -0.6f * r}};
+    } else if (spread.y < 2.2f * r) {
+        // A flat tail takes its nozzles side by side, in two rows when one would be too wide.
+        float pitch = 2.3f * r;
+        int rows = static_cast<float>(n) * pitch > 2 * spread.x + r ? 2 : 1;
+        for (int row = 0; row < rows; ++row) {
+            int count = row == 0 ? (n + rows - 1) / rows : n / rows;
+            float y = rows == 1 ? 0.0f : (row == 0 ? 1.05f * r : -1.05f * r);
+            for (int i = 0; i < count; ++i) spots.emplace_back((static_cast<float>(i) - 0.5f * static_cast<float>(count - 1)) * pitch, y);
+        }
     } else {
-        float ring = std::max(1.25f * r / std::sin(pi / static_cast<float>(n)), 0.5f * std::min(hull.engineSpread.x, hull.engineSpread.y));
+        // A round tail takes them in a ring, fitted to it as far as the nozzles allow.
+        float needed = 1.2f * r / std::sin(pi / static_cast<float>(n));
+        float rx = std::max(needed, 0.55f * spread.x), ry = std::max(std::min(rx, 0.75f * spread.y), needed * 0.7f);
         for (int k = 0; k < n; ++k) {
             float a = pi / 2 + 2 * pi * static_cast<float>(k) / static_cast<float>(n);
             float x = std::cos(a);
-            spots.emplace_back(std::abs(x) < 1e-5f ? 0.0f : x * ring, std::sin(a) * ring);
+            spots.emplace_back(std::abs(x) < 1e-5f ? 0.0f : x * rx, std::sin(a) * ry);
         }
     }
-    for (const auto& p : spots) Nozzle(b, s, {p.x, hull.engineY + p.y, hull.engineZ}, r, s.engineDepth);
+    for (const auto& p : spots) {
+        glm::vec3 c(p.x, hull.engineY + p.y, hull.engineZ);
+        Nozzle(b, s, c, r, s.engineDepth);
+        // A nozzle beyond the tail's outline hangs on a strut from the hull.
+        glm::vec2 rel(p.x / std::max(spread.x, 1e-3f), p.y / std::max(spread.y, 1e-3f));
+        if (glm::length(rel) > 1.0f) {
+            glm::vec3 inner(p.x * 0.25f, hull.engineY + p.y * 0.25f, hull.engineZ + 0.03f);
+            glm::vec3 along = c + glm::vec3(0, 0, 0.03f) - inner;
+            glm::vec3 mid = (inner + c + glm::vec3(0, 0, 0.03f)) * 0.5f;
+            glm::vec3 dir = glm::normalize(along);
+            glm::vec3 across = glm::normalize(glm::cross(dir, unitZ));
+            b.Box(mid, dir * (glm::length(along) * 0.5f), across * (0.35f * r), unitZ * (0.8f * r), s.Trim(303));
+        }
+    }
 }
 
 void Fin(ShipMeshBuilder& b, const ShipStyle& s, const glm::vec3& base, float height, float chord, bool top) {

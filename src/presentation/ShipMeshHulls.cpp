@@ -589,7 +589,7 @@ HullShape Manta(ShipMeshBuilder& b, const ShipStyle& s) {
     h.wingZ = 0.14f;
     h.wingDihedral = -5;
     h.engineZ = -0.13f;
-    h.engineY = 0.35f * hh;
+    h.engineY = 0.15f * hh;
     h.engineSpread = {0.28f * hw, 0.3f * hh};
     h.cockpitZ = 0.3f;
     h.cockpitWidth = std::min(0.22f * hw, 0.07f);

@@ -66,22 +66,21 @@ float Area(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) { return 
 // Finds, for every vertex, one with the position, normal, colour and glow of its mirror image across
 // x = 0. Positions are bucketed on a grid a little coarser than the tolerance.
 size_t CountUnmirrored(const Mesh& mesh, float tolerance) {
-    auto cell = [&](const glm::vec3& p) {
-        return std::make_tuple(static_cast<long>(std::floor(p.x / (2 * tolerance))), static_cast<long>(std::floor(p.y / (2 * tolerance))),
-                               static_cast<long>(std::floor(p.z / (2 * tolerance))));
+    auto cell = [&](const glm::vec3& p, long dx = 0, long dy = 0, long dz = 0) {
+        auto c = [&](float v, long d) { return static_cast<uint64_t>(static_cast<long>(std::floor(v / (2 * tolerance))) + d) & 0x1FFFFF; };
+        return c(p.x, dx) << 42 | c(p.y, dy) << 21 | c(p.z, dz);
     };
-    std::map<std::tuple<long, long, long>, std::vector<size_t>> grid;
+    std::unordered_map<uint64_t, std::vector<size_t>> grid;
     for (size_t i = 0; i < mesh.vertices.size(); ++i) grid[cell(mesh.vertices[i].position)].push_back(i);
     size_t missing = 0;
     for (const auto& v : mesh.vertices) {
         glm::vec3 p(-v.position.x, v.position.y, v.position.z);
         glm::vec3 n(-v.normal.x, v.normal.y, v.normal.z);
-        auto [cx, cy, cz] = cell(p);
         bool found = false;
         for (long dx = -1; dx <= 1 && !found; ++dx)
             for (long dy = -1; dy <= 1 && !found; ++dy)
                 for (long dz = -1; dz <= 1 && !found; ++dz) {
-                    auto it = grid.find({cx + dx, cy + dy, cz + dz});
+                    auto it = grid.find(cell(p, dx, dy, dz));
                     if (it == grid.end()) continue;
                     for (size_t j : it->second) {
                         const auto& w = mesh.vertices[j];
@@ -302,8 +301,9 @@ TEST(ShipMeshTest, PartsGoWhereTheLookSays) {
             rearmost = std::min(rearmost, v.position.z);
             frontmost = std::max(frontmost, v.position.z);
         }
-        if (hull != ShipLook::Hull::Manta)  // the manta's engines sit on its back, ahead of the tail spine
+        if (hull != ShipLook::Hull::Manta) {  // the manta's engines sit on its back, ahead of the tail spine
             EXPECT_LT(rearmost, -0.4f * look.size);
+        }
         EXPECT_GT(frontmost, 0.0f);
 
         ShipLook bare = look;
