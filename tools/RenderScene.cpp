@@ -11,6 +11,7 @@
 //   "label TEXT"        show the zone label with this text, fully opaque, 300 units ahead of the camera
 //   "gallery GROUP"     line up every ship of an enemy group folder ("1_EmberReach") in front of the camera,
 //                       each scaled to a cell and turned three-quarters on; "gallery off" removes them
+//   "where"             print the camera's world position and heading
 //   "ray"               add a glowing line from the player's ship to the current enemy, and a plain one
 //                       beside it, to look at line drawing
 //
@@ -268,6 +269,10 @@ int main(int argc, char** argv) {
                 const float size = (*look)["size"].get<float>();
                 ship->localScale = glm::vec3(cell * 0.8f / size);
             }
+        } else if (command == "where") {
+            const engine::Node* cam = scene.camera->cam;
+            const glm::vec3 p = cam->WorldPosition(), f = cam->Forward();
+            std::cout << "camera at " << p.x << " " << p.y << " " << p.z << " looking " << f.x << " " << f.y << " " << f.z << "\n";
         } else if (command == "ray") {
             engine::Node* from = scene.player ? scene.player->node : nullptr;
             engine::Node* to = scene.controller->EnemyContainer();

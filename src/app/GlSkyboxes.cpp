@@ -19,9 +19,6 @@ namespace app {
 
 namespace {
 
-// A draft this small is made in a fraction of a second and already reads as the right sky.
-constexpr int DraftSize = 128;
-
 }  // namespace
 
 // Shared with the worker, which may outlive the renderer: a sky in the making cannot be interrupted,
@@ -30,8 +27,8 @@ struct GlSkyboxes::Shared {
     std::mutex mutex;
     std::atomic<bool> stop{false};
     std::vector<game::SkyDescription> skies;
-    std::vector<int> sizes;      // per sky: the two sizes to make, draft first
-    std::vector<int> madeSize;   // per sky: the largest size made or being made (worker only)
+    int faceSize = 0;
+    std::vector<bool> started;   // per sky: taken by the worker
     std::vector<bool> wanted;    // guarded by mutex
     struct Result {
         size_t sky;
@@ -39,19 +36,15 @@ struct GlSkyboxes::Shared {
     };
     std::vector<Result> results;  // guarded by mutex
 
-    // The next sky to make and its size: drafts before full sizes, skies on screen first.
-    bool NextJob(size_t& sky, int& size) {
+    // The next sky to make: the ones on screen first, then the rest in zone order.
+    bool NextJob(size_t& sky) {
         std::lock_guard<std::mutex> lock(mutex);
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int wantedFirst = 1; wantedFirst >= 0; --wantedFirst) {
-                for (size_t i = 0; i < skies.size(); ++i) {
-                    const int target = sizes[static_cast<size_t>(pass)];
-                    if (madeSize[i] >= target || (wantedFirst && !wanted[i])) continue;
-                    sky = i;
-                    size = target;
-                    madeSize[i] = target;
-                    return true;
-                }
+        for (int wantedFirst = 1; wantedFirst >= 0; --wantedFirst) {
+            for (size_t i = 0; i < skies.size(); ++i) {
+                if (started[i] || (wantedFirst && !wanted[i])) continue;
+                sky = i;
+                started[i] = true;
+                return true;
             }
         }
         return false;
@@ -63,9 +56,8 @@ struct GlSkyboxes::Shared {
         setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
 #endif
         size_t sky = 0;
-        int size = 0;
-        while (!shared->stop && shared->NextJob(sky, size)) {
-            Result result{sky, game::GenerateSky(shared->skies[sky], size)};
+        while (!shared->stop && shared->NextJob(sky)) {
+            Result result{sky, game::GenerateSky(shared->skies[sky], shared->faceSize)};
             std::lock_guard<std::mutex> lock(shared->mutex);
             if (shared->stop) return;
             shared->results.push_back(std::move(result));
@@ -101,8 +93,8 @@ bool GlSkyboxes::Init(int faceSize, std::string& error) {
     }
     _faceSize = faceSize;
     const size_t count = shared->skies.size();
-    shared->sizes = {std::min(DraftSize, faceSize), faceSize};
-    shared->madeSize.assign(count, 0);
+    shared->faceSize = faceSize;
+    shared->started.assign(count, false);
     shared->wanted.assign(count, false);
 
     _textures.resize(count);
@@ -145,8 +137,6 @@ void GlSkyboxes::Update() {
         done.swap(_shared->results);
     }
     for (auto& result : done) {
-        // A late draft never replaces the full sky.
-        if (result.faces[0].size <= _uploadedSize[result.sky]) continue;
         glBindTexture(GL_TEXTURE_CUBE_MAP, _textures[result.sky]);
         for (int f = 0; f < 6; ++f) {
             const auto& face = result.faces[static_cast<size_t>(f)];

@@ -1,8 +1,9 @@
 #pragma once
 // The sky cube maps, one per sky name ("Sky0", "Sky1", ...), generated from the sky descriptions and
 // kept, so a warp only switches textures. Generating a sky takes seconds, so a worker thread makes
-// them while the game runs: first a small draft of every sky (the ones on screen first), then the full
-// size. The main thread uploads what is finished once a frame; until then a sky is black.
+// them while the game loads and runs, the ones on screen first. The main thread uploads what is
+// finished once a frame; until then a sky is black. (Small drafts were tried: their stars magnify into
+// blocks, which looks worse than a moment of black.)
 #include <GL/glcorearb.h>
 
 #include <memory>
@@ -31,7 +32,7 @@ public:
     // moves it to the front of the queue.
     GLuint Texture(std::string_view name);
     size_t Count() const { return _textures.size(); }
-    // Number of skies whose full-size faces are uploaded.
+    // Number of skies uploaded.
     size_t FinishedCount() const;
 
 private:

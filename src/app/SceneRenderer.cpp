@@ -723,7 +723,7 @@ void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat&
                                   const Viewport& viewport, GLint glY) {
     const float tanHalf = std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f);
     glm::quat skyRotation(1, 0, 0, 0);
-    if (scene.warp && scene.warp->skyboxCam) skyRotation = scene.warp->skyboxCam->localRotation;
+    if (scene.warp && scene.warp->skyboxCam) skyRotation = scene.warp->skyboxCam->WorldRotation();
     const glm::mat3 basis = CameraMath::SkyBasis(cameraRotation, skyRotation);
     // The ships' ambient light comes from the same sky as the backdrop, turned the same way.
     skyFromWorld = basis * glm::transpose(glm::mat3_cast(cameraRotation));

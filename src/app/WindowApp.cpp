@@ -118,7 +118,7 @@ struct WindowApp::Impl {
     void RunConsoleCommands();
     void RunFor(double seconds);
     void Limit(Clock::time_point frameStart);
-    void FollowEnemy(const Viewport& points);
+    void FollowEnemy();
     glm::vec2 WindowSize() const;
     void PrintTiming() const;
 };
@@ -186,7 +186,7 @@ bool WindowApp::Impl::OpenWindow(std::string& error, bool& noDisplay) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    // The game keeps running when the window loses focus, and the desktop may dim as it likes.
+    // The game keeps running, and stays on screen, when the window loses focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // A click that brings the window to the front is a tap too, as a touch would be.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -210,6 +210,8 @@ bool WindowApp::Impl::OpenWindow(std::string& error, bool& noDisplay) {
         return false;
     }
     SDL_SetWindowMinimumSize(window, 270, 480);
+    // The screen never dims or sleeps while the game runs.
+    SDL_DisableScreenSaver();
     context = SDL_GL_CreateContext(window);
     if (!context) {
         error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
@@ -293,8 +295,8 @@ void WindowApp::Impl::Frame() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    FollowEnemy(points);
-    const glm::vec2 pointer = engine::WidgetInput::WindowToCanvas(mouse, WindowSize());
+    FollowEnemy();
+    const glm::vec2 pointer = engine::WidgetInput::WindowToCanvas(mouse, glm::vec2(static_cast<float>(windowW), static_cast<float>(windowH)));
     hud.Draw(scene.ui->Root(), points, pointer, realTime);
     ImGui::Render();
     // Only now, with this frame's interface laid out, is it known whether a click hit a widget.
@@ -442,7 +444,7 @@ void WindowApp::Impl::ToggleFullscreen() {
     }
 }
 
-void WindowApp::Impl::FollowEnemy(const Viewport& points) {
+void WindowApp::Impl::FollowEnemy() {
     // The enemy's health ring sits around the enemy where the 3D view shows it, which moves while the
     // camera travels between places. Without the 3D view it stays where the layout put it.
     engine::Widget* canvas = scene.ui ? scene.ui->Root().FindByName("EnemyCanvas") : nullptr;
@@ -459,7 +461,6 @@ void WindowApp::Impl::FollowEnemy(const Viewport& points) {
     const engine::Rect r = ring->CanvasRect();
     const glm::vec2 centre(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
     hud.SetDrawOffset(canvas, *at - centre);
-    (void)points;
 }
 
 void WindowApp::Impl::RunConsoleCommands() {

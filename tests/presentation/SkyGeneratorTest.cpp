@@ -33,7 +33,7 @@ const std::vector<SkyDescription>& ShippedSkies() {
     return skies;
 }
 
-// The cube-map layout as the GL specification tabulates it, written out here on its own so the
+// The cube-map layout as OpenGL defines it, written out here on its own so the
 // generator is checked against the table rather than against itself: for each face the major axis
 // and the directions that s and t run along.
 struct FaceAxes {
