@@ -49,6 +49,10 @@
 #include "engine/Settings.h"
 #include "engine/TimeSource.h"
 
+// Mesa's shader compiler keeps some allocations until the process ends; in a sanitizer build they
+// would turn every run into a failure.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace {
 
 constexpr int FrameRate = 45;

@@ -472,14 +472,23 @@ struct SceneRenderer::Impl {
     std::vector<GlyphVertexData> glyphData;
     std::vector<GlTextAtlas::GlyphQuad> glyphQuads;
 
+    // The aspect of the last drawn view, which WorldToCanvas projects with.
     float aspect = CameraMath::CanvasAspect;
+
+    // Current sky state, read from the sky material each frame.
+    GLuint cubeA = 0, cubeB = 0;
+    float blend = 0, fov = 1;
+    glm::mat3 skyFromWorld{1.0f};
+
+    // The warp's tunnel is soft and costly, so it is drawn at half size and stretched over the view.
+    GLuint tunnelFbo = 0, tunnelTexture = 0;
+    int tunnelWidth = 0, tunnelHeight = 0;
 
     // Dust: fixed points tiled through space; the camera's motion between frames streaks them.
     std::vector<glm::vec3> dust;
     glm::vec3 lastEye{0.0f};
     double lastTime = -1;
     float warpFlow = 0;  // how far the warp stream has carried the dust
-    void AddDust(const glm::vec3& eye, const glm::quat& cameraRotation, double realTime);
 
     bool Init(std::string& error);
     void Release();
@@ -488,21 +497,14 @@ struct SceneRenderer::Impl {
     void Collect(const engine::Node* node, const glm::mat4& parentWorld, const engine::Node* gameRoot, bool inGame,
                  const engine::Node* playerNode);
     void DrawSky(const game::GameScene& scene, const glm::quat& cameraRotation, float time, const Viewport& viewport, GLint glY);
-    // The warp's tunnel is soft and costly, so it is drawn at half size and stretched over the view.
-    GLuint tunnelFbo = 0, tunnelTexture = 0;
-    int tunnelWidth = 0, tunnelHeight = 0;
     void EnsureTunnelTarget(int width, int height);
     void DrawShips(const glm::mat4& viewProjection, const glm::vec3& eye, const glm::quat& cameraRotation,
                    double realTime);
     void BuildSprites(double realTime);
+    void AddDust(const glm::vec3& eye, const glm::quat& cameraRotation, double realTime);
     void DrawSprites(const glm::mat4& view, const glm::mat4& projection, float viewportHeight);
     void DrawLines(const glm::mat4& viewProjection, const glm::vec3& eye);
     void DrawLabels(const glm::mat4& viewProjection, const glm::vec3& right, const glm::vec3& up);
-
-    // Current sky state, read from the sky material each frame.
-    GLuint cubeA = 0, cubeB = 0;
-    float blend = 0, fov = 1;
-    glm::mat3 skyFromWorld{1.0f};
 };
 
 bool SceneRenderer::Impl::Init(std::string& error) {
@@ -631,13 +633,11 @@ void SceneRenderer::Impl::Release() {
     glyph.Release();
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
     if (skySampler) glDeleteSamplers(1, &skySampler);
-    skySampler = 0;
     if (blackCube) glDeleteTextures(1, &blackCube);
     if (tunnelFbo) glDeleteFramebuffers(1, &tunnelFbo);
     if (tunnelTexture) glDeleteTextures(1, &tunnelTexture);
-    tunnelFbo = tunnelTexture = 0;
+    emptyVao = skySampler = blackCube = tunnelFbo = tunnelTexture = 0;
     tunnelWidth = tunnelHeight = 0;
-    emptyVao = blackCube = 0;
     sprites.Release();
     ribbons.Release();
     glyphs.Release();
@@ -684,8 +684,9 @@ void SceneRenderer::Impl::Collect(const engine::Node* node, const glm::mat4& par
         if (auto* data = dynamic_cast<const engine::DataComponent*>(c)) {
             // Ships outside the game's own tree are the roster's warm-up copies, never meant to be seen.
             if (data->type == "ShipLook" && inGame && !drewShip) {
-                if (const GlShipModel* model = models.ForData(data->data, node->Name())) {
-                    const auto* enemy = node->GetComponent<game::Enemy>();
+                const auto* enemy = node->GetComponent<game::Enemy>();
+                const std::string& source = enemy && !enemy->path.empty() ? enemy->path : node->Name();
+                if (const GlShipModel* model = models.ForData(data->data, source)) {
                     shipDraws.push_back({model, world, enemy && enemy->isBoss});
                     drewShip = true;
                 }

@@ -132,7 +132,15 @@ void GameController::Start() {
 
 void GameController::OnRosterLoaded() {
     LoadStart();
-    if (uiController) uiController->Init();
+    if (uiController) {
+        uiController->Init();
+        // The offline indicator shows until network time arrives.
+        uiController->ShowOfflineIcon(!CustomDateTime::IsAvailable());
+        if (!CustomDateTime::IsAvailable())
+            CustomDateTime::OnGetTime.Subscribe(std::function<void()>([] {
+                if (GameController* gc = GameController::Instance; gc && gc->uiController) gc->uiController->ShowOfflineIcon(false);
+            }));
+    }
     playing = true;
     _refresh = node->StartTask(StartRefresh());
     engine::FrameLoop::Instance().SetTimeScale(1);
@@ -253,6 +261,8 @@ void GameController::EnemyDestroyAction() {
         warping = true;
         if (uiController) {
             uiController->EnableLeaveBossButton(false);
+            uiController->EnableTimer(false);  // the fight is won: no stale countdown through the warp
+            uiController->ShowEnemyCanvas(false);
             uiController->NotifiyNewLevel(level + 1);
         }
         if (warpController) warpController->Warp([this] { ChangeLevel(); }, level + 1);
@@ -297,7 +307,10 @@ void GameController::UpdateActiveEnemy() {
         uiEnemyCanvas->SetLocalEulerAngles(uiEnemyCanvas->LocalEulerAngles() + glm::vec3(-22, 0, 0));
         uiEnemyCanvas->SetActive(true);
     }
-    if (uiController) uiController->UpdateHP(enemy(), true);
+    if (uiController) {
+        uiController->ShowEnemyCanvas(true);
+        uiController->UpdateHP(enemy(), true);
+    }
     timedStage = enemy() && enemy()->isBoss;
     if (uiController) {
         uiController->EnableTimer(timedStage);
@@ -439,6 +452,7 @@ void GameController::CreateEnemy(Container& container, int kills) {
     ship->SetParent(container.container);
     ship->localPosition = glm::vec3(0);
     ship->localRotation = glm::quat(1, 0, 0, 0);
+    EnemyCreatedAction.Invoke(*e);
 }
 
 void GameController::RelocateEnemyContainer() {

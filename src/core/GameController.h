@@ -127,6 +127,9 @@ public:
     void Resume();
     void ChangeFPS(int fps);
 
+    // Fired for every enemy made from its template, once it stands in its place (the scene sizes its look).
+    engine::Event<Enemy&> EnemyCreatedAction;
+
     // Fired once the roster is loaded and the first game is running (the console waits for it).
     engine::Event<> LoadedAction;
 

@@ -1,5 +1,6 @@
 #include "core/GameScene.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "common/MessageSystem.h"
@@ -83,6 +84,23 @@ std::vector<Ally*> CreateAllies(engine::Node* formation) {
 }
 // ---- end of allies ------------------------------------------------------------------------------
 
+// Every ship model is drawn at a common size on screen, whatever its length in the roster: ordinary ships
+// fill the health ring, bosses overflow it.
+constexpr float OrdinaryDisplaySpan = 22;
+constexpr float BossDisplaySpan = 34;
+
+void SizeEnemyLook(Enemy& enemy) {
+    auto* look = enemy.node->GetComponent<engine::DataComponent>();
+    if (!look || look->type != "ShipLook" || !look->data) return;
+    const auto& data = *look->data;
+    const float size = data.value("size", 4.0f);
+    float extent = std::max(1.0f, data.value("width", 0.5f));
+    if (auto wings = data.find("wings"); wings != data.end() && wings->is_object())
+        extent = std::max(extent, wings->value("span", 0.0f));
+    if (size <= 0) return;
+    enemy.node->localScale = glm::vec3((enemy.isBoss ? BossDisplaySpan : OrdinaryDisplaySpan) / (size * extent));
+}
+
 void RegisterComponents() {
     engine::NodeTemplate::RegisterComponent("Enemy", [](engine::Node& node, const nlohmann::ordered_json&) {
         node.AddComponent<Enemy>();
@@ -104,6 +122,7 @@ void GameScene::Build(std::optional<int> seed) {
     engine::Node* controllerNode = root->CreateChild("GameController");
     controller = controllerNode->AddComponent<GameController>();
     controller->Awake();
+    controller->EnemyCreatedAction.Subscribe(&SizeEnemyLook);
     if (seed) engine::Random::InitState(*seed);
 
     // Effects and music follow the player's settings (loaded before the scene is built).

@@ -93,8 +93,10 @@ struct TaskScheduler::Impl {
 };
 
 TaskScheduler& TaskScheduler::Instance() {
-    static TaskScheduler scheduler;
-    return scheduler;
+    // Never destroyed: hosts that outlive static destruction (the scene, a component stopping its tasks
+    // on the way out) may still reach it.
+    static TaskScheduler* scheduler = new TaskScheduler;
+    return *scheduler;
 }
 
 TaskScheduler::TaskScheduler() : _impl(new Impl) {}

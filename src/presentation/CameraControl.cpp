@@ -83,22 +83,37 @@ void CameraControl::Roll(engine::Node* ship, float degrees) const {
     ship->localRotation = ship->localRotation * glm::angleAxis(glm::radians(degrees), glm::vec3(0, 0, 1));
 }
 
+glm::vec3 CameraControl::Heading(float t) const {
+    auto direction = [](glm::vec3 v) {
+        const float length = glm::length(v);
+        return length > 1e-6f ? v / length : glm::vec3(0, 0, 1);
+    };
+    const glm::vec3 from = direction(cameraOrigin - playerOrigin);
+    const glm::vec3 to = direction(cameraLook - playerDestination);
+    if (t >= 1) return to;
+    const float s = t <= 0 ? 0 : t * t * t * (t * (t * 6 - 15) + 10);
+    const float cosAngle = glm::clamp(glm::dot(from, to), -1.0f, 1.0f);
+    const float angle = std::acos(cosAngle);
+    if (angle < 1e-4f || angle > glm::pi<float>() - 1e-3f) return direction(from + (to - from) * s);
+    return direction((std::sin((1 - s) * angle) * from + std::sin(s * angle) * to) / std::sin(angle));
+}
+
 void CameraControl::Update() {
     if (!transitioning) return;
     elapsedTime += engine::FrameLoop::Instance().DeltaTime();
 
     const glm::vec3 rigPosition = RigPosition();
     currentCameraLook = Smooth(cameraOrigin, cameraLook, elapsedTime / cameraSmoothSpeed);
-    if (cam) {
-        // Aim along the rig's line of sight, far out, so the camera's own offset in the rig does not bend
-        // its heading.
-        const glm::vec3 toLook = currentCameraLook - rigPosition;
-        if (glm::length(toLook) > 1e-6f) cam->LookAt(currentCameraLook + glm::normalize(toLook) * 10000.0f);
-    }
+    // The rig reaches its destination before the look point reaches the new enemy, so the line from the
+    // rig to the look point would swing round behind the fleet for a moment. The heading therefore turns
+    // on its own curve, from the line of sight the move began with to the one it ends with, and the
+    // camera aims far out along it so its own offset in the rig does not bend it.
+    const glm::vec3 heading = Heading(elapsedTime / cameraSmoothSpeed);
+    if (cam) cam->LookAt(cam->WorldPosition() + heading * 10000.0f);
 
     currentPlayerLook = Smooth(cameraOrigin, cameraLook, elapsedTime / playerSmoothSpeed);
     if (Player) Player->LookAt(currentPlayerLook);
-    if (alliesContainer) alliesContainer->LookAt(currentCameraLook);
+    if (alliesContainer) alliesContainer->LookAt(alliesContainer->WorldPosition() + heading * 10000.0f);
 
     const float bankProgress = elapsedTime / cameraSmoothSpeed;
     const float bank = bankProgress < 1 ? (1 - std::cos(glm::two_pi<float>() * bankProgress)) / 2 : 0;

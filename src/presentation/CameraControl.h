@@ -63,6 +63,9 @@ public:
     void Update();
 
     glm::vec3 RigPosition() const;
+    // The camera's heading at progress t of its turn: eased from the line of sight the move began with
+    // (rig to look point) to the one it ends with.
+    glm::vec3 Heading(float t) const;
 
 private:
     void Roll(engine::Node* ship, float degrees) const;

@@ -72,6 +72,7 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     if (!_exitYes || !_exitNo)
         throw std::runtime_error(_source + ": " + _exitPanel->Path() + ": needs the buttons \"Yes\" and \"No\"");
     _offlineIcon = Require<Widget>("offlineIcon");
+    _enemyCanvas = Require<Widget>("EnemyCanvas");
     _totalDPSAllies = RequireLabel("TotalDPSAllies");
     _actualDPS = RequireLabel("ActualDPS");
 
@@ -307,6 +308,8 @@ void UIController::UpdateOfflineGold(double offlineGold) {
 }
 
 void UIController::ShowOfflineIcon(bool shown) { _offlineIcon->visible = shown; }
+
+void UIController::ShowEnemyCanvas(bool shown) { _enemyCanvas->visible = shown; }
 
 void UIController::Exit() { _exitPanel->visible = !_exitPanel->visible; }
 

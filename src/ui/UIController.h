@@ -88,6 +88,8 @@ public:
     void UpdateOfflineGold(double offlineGold);
     // The indicator shown while the network time is missing.
     void ShowOfflineIcon(bool shown);
+    // The enemy's health ring and hit points: hidden from a boss kill until the next enemy comes forward.
+    void ShowEnemyCanvas(bool shown);
     // Back key with no window open: shows the exit question, or hides it again.
     void Exit();
 
@@ -123,6 +125,7 @@ private:
 
     std::unique_ptr<engine::Widget> _root;
     std::string _hpBuffer;
+    engine::Widget* _enemyCanvas = nullptr;
     std::string _source;
 
     engine::WidgetAlphaGroup* _panelLoading;

@@ -196,3 +196,18 @@ TEST_F(CameraControlTest, DestroyingTheRigLeavesTheFrameLoop) {
     EXPECT_EQ(CameraControl::Instance, nullptr);
     EXPECT_EQ(engine::FrameLoop::Instance().lateUpdate.Count(), 0u);
 }
+
+TEST_F(CameraControlTest, TheCameraNeverLooksBackWhileTheRigOvertakesTheOldLookPoint) {
+    // The game's move: from 50 in front of the old enemy to 50 in front of the next, 150 further on.
+    rig->localPosition = {0, 0, 0};
+    const glm::vec3 next{20, 20, 200};
+    control->StartTransition(next, next - glm::vec3(0, 0, 50), 1);
+    float worst = 1;
+    for (int frame = 0; frame < 40; ++frame) {
+        RunFrames(1);
+        worst = std::min(worst, glm::dot(cam->Forward(), glm::vec3(0, 0, 1)));
+    }
+    EXPECT_GT(worst, 0.5f);  // always looking ahead, never round behind the fleet
+    // And the move ends looking from the destination at the new enemy.
+    EXPECT_TRUE(Near(cam->Forward(), glm::normalize(next - rig->WorldPosition()), 1e-3f));
+}

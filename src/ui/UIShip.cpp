@@ -1,0 +1,446 @@
+#include "ui/UIShip.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+#include "common/MessageSystem.h"
+#include "common/NumberFormatter.h"
+#include "core/Const.h"
+#include "core/CustomDateTime.h"
+#include "core/GameController.h"
+#include "engine/WidgetButton.h"
+#include "engine/WidgetImage.h"
+#include "engine/WidgetText.h"
+#include "ships/Ally.h"
+#include "ships/BaseShip.h"
+#include "ui/UIAllyInfo.h"
+
+namespace game {
+
+using namespace engine;
+
+namespace {
+
+constexpr engine::Color White{1, 1, 1, 1};
+constexpr engine::Color Disabled{Const::disabledColor.r, Const::disabledColor.g, Const::disabledColor.b, 1};
+constexpr engine::Color GoldColor{Const::colorGold.r, Const::colorGold.g, Const::colorGold.b, 1};
+
+double Milliseconds(const DateTime& later, const DateTime& earlier) { return (later - earlier).TotalMilliseconds(); }
+
+std::string Price(double amount) { return std::string(Const::gold) + NumberFormatter::Format(amount); }
+std::string Gain(double amount) {
+    return std::string(Const::stringPlus) + NumberFormatter::Format(amount) + std::string(Const::stringSpace);
+}
+
+template <class T>
+constexpr WidgetKind KindOf();
+template <> constexpr WidgetKind KindOf<WidgetText>() { return WidgetKind::Text; }
+template <> constexpr WidgetKind KindOf<WidgetImage>() { return WidgetKind::Image; }
+template <> constexpr WidgetKind KindOf<WidgetButton>() { return WidgetKind::Button; }
+template <> constexpr WidgetKind KindOf<Widget>() { return WidgetKind::Panel; }
+
+// English words of the panels, the ships' names and the skills, keyed like the language table.
+const std::map<std::string, std::string, std::less<>>& EnglishWords() {
+    static const std::map<std::string, std::string, std::less<>> words = {
+        {"PlayerName", "Starwake"},
+        {"PlayerShip", "Starwake"},
+        {"AllyName1", "Heron"},
+        {"AllyName2", "Vesper"},
+        {"AllyName3", "Lancet"},
+        {"AllyName4", "Talon"},
+        {"AllyName5", "Nimbus"},
+        {"AllyName6", "Aurora"},
+        {"AllyName7", "Sabre"},
+        {"AllyName8", "Cobalt"},
+        {"AllyName9", "Zephyr"},
+        {"AllyName10", "Harrier"},
+        {"AllyName11", "Mistral"},
+        {"AllyName12", "Tempest"},
+        {"AllyName13", "Onyx"},
+        {"AllyName14", "Seraph"},
+        {"AllyName15", "Meridian"},
+        {"AllyName16", "Obsidian"},
+        {"AllyName17", "Helios"},
+        {"AllyName18", "Solstice"},
+        {"AllyName19", "Equinox"},
+        {"AllyName20", "Zenith"},
+        {"Player", "Ship"},
+        {"Allies", "Allies"},
+        {"Relics", "Relics"},
+        {"TapDmg", "Tap damage"},
+        {"DPS", "DPS"},
+        {"Level", "Level"},
+        {"Evolve", "Evolve"},
+        {"Levels", "Levels"},
+        {"Unlock", "Unlocks at level"},
+        {"LevelUp", "Level up"},
+        {"LevelMax", "Max"},
+        {"Bought", "Bought"},
+        {"UnlockSkill", "Unlock"},
+        {"UnlockSkills", "Unlock skills"},
+        {"AllyDamageSkillName", "Weapon tuning"},
+        {"AllyDamageSkillDesc", "This ship's damage +#value0%"},
+        {"AlliesDamageSkillName", "Fleet tactics"},
+        {"AlliesDamageSkillDesc", "Damage of every ally +#value0%"},
+        {"AlliesTapDamageSkillName", "Fire support"},
+        {"AlliesTapDamageSkillDesc", "Every tap adds #value0% of the allies' DPS"},
+        {"TapDamageSkillName", "Laser focus"},
+        {"TapDamageSkillDesc", "Tap damage +#value0%"},
+        {"IncreaseGoldSkillName", "Salvage rights"},
+        {"IncreaseGoldSkillDesc", "Gold from every kill +#value0%"},
+        {"CritChanceSkillName", "Targeting computer"},
+        {"CritChanceSkillDesc", "Critical chance +#value0%"},
+        {"CritDamageSkillName", "Overcharge"},
+        {"CritDamageSkillDesc", "Critical damage +#value0%"},
+        {"ExtraGoldChanceSkillName", "Treasure scanner"},
+        {"ExtraGoldChanceSkillDesc", "Chance of a treasure ship +#value0%"},
+        {"ExtraGoldAmountSkillName", "Deep holds"},
+        {"ExtraGoldAmountSkillDesc", "Gold from treasure ships +#value0%"},
+    };
+    return words;
+}
+
+}  // namespace
+
+// ---- Labels -------------------------------------------------------------------------------------
+
+std::function<std::string(std::string_view)> UIShip::GetText = &UIShip::EnglishText;
+
+std::string UIShip::EnglishText(std::string_view word) {
+    const auto& words = EnglishWords();
+    auto it = words.find(word);
+    return it == words.end() ? std::string(word) : it->second;
+}
+
+UIShip::Label::Label(WidgetText* text, std::string word) : _text(text), _word(std::move(word)) {}
+
+void UIShip::Label::Word(std::string_view word) {
+    if (word == _word) return;
+    _word.assign(word);
+    Refresh();
+}
+
+void UIShip::Label::PreText(std::string_view text) {
+    if (text == _preText) return;
+    _preText.assign(text);
+    Refresh();
+}
+
+void UIShip::Label::PostText(std::string_view text) {
+    if (text == _postText) return;
+    _postText.assign(text);
+    Refresh();
+}
+
+void UIShip::Label::SetValue(size_t index, std::string value) {
+    if (index < _values.size()) _values[index] = std::move(value);
+    else _values.push_back(std::move(value));
+    Refresh();
+}
+
+void UIShip::Label::Refresh() {
+    if (!_text) return;
+    std::string middle = _word.empty() ? std::string() : (GetText ? GetText(_word) : _word);
+    for (size_t i = 0; i < _values.size(); ++i) {
+        const std::string slot = std::string(Const::stringValue) + std::to_string(i);
+        for (size_t at = middle.find(slot); at != std::string::npos; at = middle.find(slot, at + _values[i].size()))
+            middle.replace(at, slot.size(), _values[i]);
+    }
+    _text->SetText(_preText + middle + _postText);
+}
+
+// ---- Panel --------------------------------------------------------------------------------------
+
+UIShip::UIShip(Widget& panel, BaseShip* ship, const std::string& source) : ship(ship), _panel(&panel) {
+    _ally = dynamic_cast<Ally*>(ship);
+    nameText = RequireLabel("nameText", source);
+    levelText = RequireLabel("levelText", source);
+    levelText.Word("Level");
+    damageText = RequireLabel("damageText", source);
+    image = Require<WidgetImage>("image", source);
+    background = Require<WidgetImage>("background", source);
+    imageNew = Require<Widget>("imageNew", source);
+    infoButton = Require<WidgetButton>("infoButton", source);
+    levelUpButton = Require<WidgetButton>("levelUpButton", source);
+    goldText = Require<WidgetText>("goldText", source);
+    addDamageText = RequireLabel("addDamageText", source);
+    levelUpButton10 = Require<WidgetButton>("levelUpButton10", source);
+    goldText10 = Require<WidgetText>("goldText10", source);
+    addDamageText10 = RequireLabel("addDamageText10", source);
+    levelUpButton100 = Require<WidgetButton>("levelUpButton100", source);
+    goldText100 = Require<WidgetText>("goldText100", source);
+    addDamageText100 = RequireLabel("addDamageText100", source);
+    levelUpButtonMax = Require<WidgetButton>("levelUpButtonMax", source);
+    goldTextMax = Require<WidgetText>("goldTextMax", source);
+    addDamageTextMax = RequireLabel("addDamageTextMax", source);
+    levelUpTextButtonMax = Require<WidgetText>("levelUpTextButtonMax", source);
+    panelImageSkills = Require<Widget>("panelImageSkills", source);
+    for (size_t i = 0; i < Ally::levelRequierd.size(); ++i) {
+        const std::string name = "Skill" + std::to_string(i);
+        auto* icon = dynamic_cast<WidgetImage*>(panelImageSkills->Find(name));
+        if (!icon)
+            throw std::runtime_error(source + ": " + panelImageSkills->Path() + ": needs the skill icon image \"" + name + "\"");
+        imageSkills.push_back(icon);
+    }
+
+    levelUpButton->onPress.Subscribe(this, &UIShip::PointerDown);
+    levelUpButton->onRelease.Subscribe(this, &UIShip::PointerUp);
+    levelUpButton->onClick.Subscribe(this, &UIShip::Click);
+    levelUpButton10->onClick.Subscribe(std::function<void()>([this] { LevelUp(10); }));
+    levelUpButton100->onClick.Subscribe(std::function<void()>([this] { LevelUp(100); }));
+    levelUpButtonMax->onClick.Subscribe(this, &UIShip::LevelUpMax);
+    infoButton->onClick.Subscribe(this, &UIShip::ShowShipInfo);
+
+    damageType = _ally ? "DPS" : "TapDmg";
+    panelImageSkills->visible = _ally != nullptr;
+    imageNew->visible = false;
+    HideExtendedLevelUpButtons();
+    _panel->visible = false;
+}
+
+UIShip::~UIShip() {
+    if (shown) Unsubscribe();
+}
+
+template <class T>
+T* UIShip::Require(const char* name, const std::string& source) {
+    Widget* w = _panel->FindByName(name);
+    if (!w) throw std::runtime_error(source + ": " + _panel->Path() + ": missing the widget \"" + name + "\"");
+    T* typed = dynamic_cast<T*>(w);
+    if (!typed || (KindOf<T>() != WidgetKind::Panel && w->Kind() != KindOf<T>()))
+        throw std::runtime_error(source + ": " + w->Path() + ": must be a " + std::string(Widget::KindName(KindOf<T>())));
+    return typed;
+}
+
+UIShip::Label UIShip::RequireLabel(const char* name, const std::string& source) {
+    return Label(Require<WidgetText>(name, source));
+}
+
+void UIShip::Start() {
+    if (IsPlayer()) Show();
+}
+
+void UIShip::Show() {
+    if (!ship) return;
+    if (_panel->visible && _ally) return;
+    GameController* gc = GameController::Instance;
+    if (!shown) {
+        shown = true;
+        _followed = gc;
+        if (_ally) _ally->RefreshSkills.Subscribe(this, &UIShip::RefreshSkills);
+        if (gc) {
+            gc->RefreshTimerAction.Subscribe(this, &UIShip::RefreshTimer);
+            gc->GoldUpdateAction.Subscribe(this, &UIShip::RefreshGold);
+        }
+        ship->RefreshUI.Subscribe(this, static_cast<void (UIShip::*)()>(&UIShip::Refresh));
+        MessageSystem::AttachListener(MessageType::Restart, MessageHandlerDelegate(this, &UIShip::Restart));
+        MessageSystem::AttachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIShip::RefreshMessage));
+    }
+    if (_ally) {
+        panelImageSkills->visible = true;
+        RefreshSkills();
+    }
+    damageType = _ally ? "DPS" : "TapDmg";
+    for (Label* label : {&damageText, &addDamageText, &addDamageText10, &addDamageText100, &addDamageTextMax})
+        label->Word(damageType);
+    lastClick = DateTime::MinValue();
+    Refresh();
+    RefreshGold(CurrentGold());
+    _panel->visible = true;
+}
+
+void UIShip::Hide() {
+    if (shown) Unsubscribe();
+    _panel->visible = false;
+    shown = false;
+}
+
+void UIShip::Unsubscribe() {
+    // The bus outlives every scene; the ship and the controller may already be gone with theirs, and
+    // then their lists went with them.
+    MessageSystem::DetachListener(MessageType::Restart, MessageHandlerDelegate(this, &UIShip::Restart));
+    MessageSystem::DetachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIShip::RefreshMessage));
+    if (GameController::Instance != _followed) return;
+    if (_followed) {
+        _followed->RefreshTimerAction.Unsubscribe(this, &UIShip::RefreshTimer);
+        _followed->GoldUpdateAction.Unsubscribe(this, &UIShip::RefreshGold);
+    }
+    ship->RefreshUI.Unsubscribe(this, static_cast<void (UIShip::*)()>(&UIShip::Refresh));
+    if (_ally) _ally->RefreshSkills.Unsubscribe(this, &UIShip::RefreshSkills);
+}
+
+double UIShip::CurrentGold() const {
+    GameController* gc = GameController::Instance;
+    return gc ? gc->Gold() : 0;
+}
+
+bool UIShip::NormalPurchase() const {
+    // Level 0 is a multiple of 1000 too: a new ally offers no extended buttons when held.
+    return IsPlayer() || ship->level % Ally::evolutionLevels != 0;
+}
+
+int32_t UIShip::LevelsToEvolution() const { return ship->evolveLevelUp - ship->level; }
+
+void UIShip::Refresh() {
+    if (!ship) return;
+    nameText.Word(ship->shipName);
+    levelText.PostText(std::string(Const::stringSpace) + std::to_string(ship->level));
+    goldText->SetText(Price(ship->levelUpCost));
+    if (!ship->imageSprite.empty()) image->sprite = ship->imageSprite;
+    damageText.PreText(NumberFormatter::Format(ship->GetUIDamage()) + std::string(Const::stringSpace));
+
+    if (ship->level == 0 || ship->level % Ally::evolutionLevels != 0 || IsPlayer()) {
+        levelUpButton->color = levelUpTint;
+        addDamageText.Word(damageType);
+        addDamageText.PreText(Gain(ship->GetLevelDPSIncrease(1)));
+        if (Milliseconds(CustomDateTime::NowLocal(), lastClick) < quickMilliseconds || showingExtendedButtons) {
+            showingExtendedButtons = true;
+            ShowExtendedLevelUpButtons();
+        }
+    } else {
+        // An ally at its evolution level: that one level is bought alone.
+        levelUpButton->color = evolveTint;
+        addDamageText.Word("Evolve");
+        addDamageText.PreText("");
+        HideExtendedLevelUpButtons();
+        showingExtendedButtons = false;
+    }
+    background->color = ship->level > 0 ? White : Disabled;
+}
+
+void UIShip::RefreshGold(double gold) {
+    if (!ship) return;
+    if (_ally && ship->level == 0 && ship->levelUpCost <= gold && !imageNew->visible) {
+        imageNew->visible = true;
+        MessageSystem::SendMessage(MessageType::AllyAvailable, nullptr, false);
+    }
+    const bool affordable = ship->levelUpCost <= gold;
+    levelUpButton->enabled = affordable;
+    goldText->color = affordable ? GoldColor : Disabled;
+    if (showingExtendedButtons) ShowExtendedLevelUpButtons();
+}
+
+void UIShip::RefreshSkills() {
+    if (!_ally) return;
+    for (size_t i = 0; i < imageSkills.size(); ++i) {
+        WidgetImage* icon = imageSkills[i];
+        const bool present = i < _ally->skills.size();
+        icon->visible = present;
+        if (!present) continue;
+        const Skill& skill = *_ally->skills[i];
+        icon->sprite = skill.ImageName();
+        // Skills still to buy are dimmed, so the row reads at a glance.
+        icon->color = skill.applied ? White : Disabled;
+    }
+}
+
+void UIShip::ShowExtendedLevelUpButtons() {
+    const double g = CurrentGold();
+    const int32_t r = LevelsToEvolution();
+    const double cost = ship->levelUpCost;
+    const float percent = ship->levelUpPercent;
+
+    const double p10 = BaseShip::SumLevelCost(percent, 10, cost);
+    if (r >= 10 && g >= p10) {
+        goldText10->SetText(Price(p10));
+        addDamageText10.PreText(Gain(ship->GetLevelDPSIncrease(10)));
+        levelUpButton10->visible = true;
+        const double p100 = BaseShip::SumLevelCost(percent, 100, cost);
+        levelUpButton100->visible = r >= 100 && g >= p100;
+        if (levelUpButton100->visible) {
+            goldText100->SetText(Price(p100));
+            addDamageText100.PreText(Gain(ship->GetLevelDPSIncrease(100)));
+        }
+    } else {
+        levelUpButton10->visible = false;
+        levelUpButton100->visible = false;
+    }
+
+    // Without a price there is nothing sensible to count (and no end to the count).
+    maxLevelUp = cost > 0 ? std::min(r, ship->MaxLevelUp(g)) : 0;
+    const double pm = BaseShip::SumLevelCost(percent, maxLevelUp, cost);
+    levelUpButtonMax->visible = maxLevelUp > 3 && maxLevelUp != 10 && maxLevelUp != 100 && g >= pm;
+    if (levelUpButtonMax->visible) {
+        goldTextMax->SetText(Price(pm));
+        addDamageTextMax.PreText(Gain(ship->GetLevelDPSIncrease(maxLevelUp)));
+        levelUpTextButtonMax->SetText("\u00D7" + std::to_string(maxLevelUp));
+    }
+}
+
+void UIShip::HideExtendedLevelUpButtons() {
+    levelUpButton10->visible = false;
+    levelUpButton100->visible = false;
+    levelUpButtonMax->visible = false;
+}
+
+bool UIShip::CanBuyLevels(int amount) const {
+    if (!ship) return false;
+    if (amount == 1) return ship->levelUpCost <= CurrentGold();
+    return NormalPurchase() && LevelsToEvolution() >= amount &&
+           CurrentGold() >= BaseShip::SumLevelCost(ship->levelUpPercent, amount, ship->levelUpCost);
+}
+
+void UIShip::LevelUp(int amount) {
+    if (!ship) return;
+    ship->LevelUp(amount, true);
+    if (imageNew->visible && _ally) {
+        imageNew->visible = false;
+        MessageSystem::SendMessage(MessageType::AllyBought, nullptr, false);
+    }
+    lastClick = CustomDateTime::NowLocal();
+    if (NextAlly && !NextAlly->Panel().visible) NextAlly->Show();
+}
+
+void UIShip::LevelUpMax() {
+    if (!ship || maxLevelUp <= 0) return;
+    ship->LevelUp(maxLevelUp, true);
+    lastClick = CustomDateTime::NowLocal();
+}
+
+void UIShip::ShowShipInfo() {
+    if (_ally && UIAllyInfo::Instance) UIAllyInfo::Instance->Show(_ally);
+}
+
+void UIShip::PointerDown() {
+    timeDown = CustomDateTime::NowLocal();
+    isDown = true;
+}
+
+void UIShip::PointerUp() { isDown = false; }
+
+void UIShip::Click() {
+    isDown = false;
+    if (Milliseconds(CustomDateTime::NowLocal(), timeDown) >= quickMilliseconds) return;  // a hold buys nothing
+    const int amount = bulkKeys ? bulkKeys->Amount() : 1;
+    if (amount == 1) LevelUp(1);
+    else if (CanBuyLevels(amount)) LevelUp(amount);
+}
+
+void UIShip::RefreshTimer() {
+    if (!ship) return;
+    const DateTime now = CustomDateTime::NowLocal();
+    if (isDown && Milliseconds(now, timeDown) >= quickMilliseconds && NormalPurchase()) {
+        lastClick = now;
+        if (!showingExtendedButtons) {
+            showingExtendedButtons = true;
+            ShowExtendedLevelUpButtons();
+        }
+    }
+    if (Milliseconds(now, lastClick) > extendedMilliseconds) {
+        HideExtendedLevelUpButtons();
+        showingExtendedButtons = false;
+    }
+}
+
+bool UIShip::Restart(BaseMessage*) {
+    if (imageNew->visible) imageNew->visible = false;
+    return false;
+}
+
+bool UIShip::RefreshMessage(BaseMessage*) {
+    Refresh();
+    return false;
+}
+
+}  // namespace game

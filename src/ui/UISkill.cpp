@@ -1,0 +1,114 @@
+#include "ui/UISkill.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include "common/NumberFormatter.h"
+#include "core/Const.h"
+#include "core/GameController.h"
+#include "engine/WidgetButton.h"
+#include "engine/WidgetImage.h"
+#include "engine/WidgetText.h"
+#include "ships/Ally.h"
+#include "ships/Skill.h"
+
+namespace game {
+
+using namespace engine;
+
+namespace {
+
+template <class T>
+T* RequireIn(Widget& row, const char* name, WidgetKind kind, const std::string& source) {
+    Widget* w = row.FindByName(name);
+    if (!w) throw std::runtime_error(source + ": " + row.Path() + ": missing the widget \"" + name + "\"");
+    T* typed = dynamic_cast<T*>(w);
+    if (!typed || w->Kind() != kind)
+        throw std::runtime_error(source + ": " + w->Path() + ": must be a " + std::string(Widget::KindName(kind)));
+    return typed;
+}
+
+}  // namespace
+
+UISkill::UISkill(Widget& row, const std::string& source) : _row(&row) {
+    textName = UIShip::Label(RequireIn<WidgetText>(row, "textName", WidgetKind::Text, source));
+    textDescription = UIShip::Label(RequireIn<WidgetText>(row, "textDescription", WidgetKind::Text, source));
+    textLevelUnlock = UIShip::Label(RequireIn<WidgetText>(row, "textLevelUnlock", WidgetKind::Text, source), "Unlock");
+    image = RequireIn<WidgetImage>(row, "image", WidgetKind::Image, source);
+    textGold = RequireIn<WidgetText>(row, "textGold", WidgetKind::Text, source);
+    buttonUnlock = RequireIn<WidgetButton>(row, "buttonUnlock", WidgetKind::Button, source);
+    textBought = RequireIn<WidgetText>(row, "textBought", WidgetKind::Text, source);
+    buttonUnlock->onClick.Subscribe(this, &UISkill::UnlockSkill);
+}
+
+UISkill::~UISkill() { UnRegister(); }
+
+std::string UISkill::Percentage(float value) {
+    const float percent = value * 100.0f;
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), percent);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+void UISkill::Init(Skill* newSkill) {
+    UnRegister();
+    skill = newSkill;
+    if (!skill) {
+        _row->visible = false;
+        return;
+    }
+    _row->visible = true;
+    GameController* gc = GameController::Instance;
+    if (!skill->applied && gc) {
+        gc->GoldUpdateAction.Subscribe(this, &UISkill::RefreshGold);
+        _followed = gc;
+        _registered = true;
+    }
+    Refresh();
+    textGold->SetText(std::string(Const::gold) + NumberFormatter::Format(skill->cost));
+    RefreshUnlock();
+    buttonUnlock->visible = !skill->applied;
+    textBought->visible = skill->applied;
+    RefreshGold(gc ? gc->Gold() : 0);
+}
+
+void UISkill::Refresh() {
+    if (!skill) return;
+    textName.Word(skill->name);
+    textDescription.SetValue(0, Percentage(skill->value));
+    textDescription.Word(skill->description);
+    image->sprite = skill->ImageName();
+    textLevelUnlock.PostText(std::string(Const::stringSpace) + std::to_string(skill->levelRequired));
+}
+
+void UISkill::RefreshUnlock() {
+    // The ally may have levelled since the row was opened: its level decides price or unlock level.
+    const bool unlocked = skill->ally && skill->ally->level >= skill->levelRequired;
+    textGold->visible = unlocked;
+    textLevelUnlock.Text()->visible = !unlocked;
+}
+
+void UISkill::RefreshGold(double gold) {
+    if (!skill) return;
+    RefreshUnlock();
+    buttonUnlock->enabled = skill->ally && skill->ally->level >= skill->levelRequired && skill->cost <= gold;
+}
+
+void UISkill::UnlockSkill() {
+    buttonUnlock->visible = false;
+    // Another control (the unlock-all button) may have bought it meanwhile: it is never paid twice.
+    if (skill && !skill->applied) skill->Apply(true);
+    if (skill) image->sprite = skill->ImageName();
+    textBought->visible = true;
+    UnRegister();
+}
+
+void UISkill::UnRegister() {
+    if (!_registered) return;
+    _registered = false;
+    // A controller that is gone took its lists with it.
+    if (_followed && GameController::Instance == _followed) _followed->GoldUpdateAction.Unsubscribe(this, &UISkill::RefreshGold);
+    _followed = nullptr;
+}
+
+}  // namespace game

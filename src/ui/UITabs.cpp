@@ -1,0 +1,324 @@
+#include "ui/UITabs.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "common/MessageSystem.h"
+#include "core/Const.h"
+#include "core/GameController.h"
+#include "engine/FrameLoop.h"
+#include "engine/Resources.h"
+#include "engine/WidgetButton.h"
+#include "engine/WidgetLayout.h"
+#include "engine/WidgetScrollArea.h"
+#include "presentation/SoundController.h"
+#include "ships/Ally.h"
+#include "ships/Player.h"
+#include "ui/UIAllyInfo.h"
+#include "ui/UIUnlockSkills.h"
+
+namespace game {
+
+using namespace engine;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr engine::Color White{1, 1, 1, 1};
+constexpr engine::Color ActiveTabColor{Const::colorRelic.r, Const::colorRelic.g, Const::colorRelic.b, 1};
+
+std::string SourceOf(std::string_view path) { return Resources::ResolveFile(path).value_or(std::string(path)); }
+
+// Puts child into parent just before `before` (its child), so that what comes later in the parent
+// (the exit question, the loading curtain) still draws on top.
+Widget* InsertBefore(Widget& parent, std::unique_ptr<Widget> child, Widget* before) {
+    size_t at = parent.ChildCount();
+    for (size_t i = 0; i < parent.ChildCount(); ++i)
+        if (parent.Child(i) == before) at = i;
+    std::vector<std::unique_ptr<Widget>> later;
+    while (parent.ChildCount() > at) later.push_back(parent.DetachChild(parent.Child(at)));
+    Widget* added = parent.AddChild(std::move(child));
+    for (auto& w : later) parent.AddChild(std::move(w));
+    return added;
+}
+
+template <class T>
+T* RequireIn(const Widget& root, std::string_view name, WidgetKind kind, const std::string& source) {
+    Widget* w = root.FindByName(name);
+    if (!w) throw std::runtime_error(source + ": " + root.Path() + ": missing the widget \"" + std::string(name) + "\"");
+    T* typed = dynamic_cast<T*>(w);
+    if (!typed || (kind != WidgetKind::Panel && w->Kind() != kind))
+        throw std::runtime_error(source + ": " + w->Path() + ": must be a " + std::string(Widget::KindName(kind)));
+    return typed;
+}
+
+float SmoothStep(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+}  // namespace
+
+UITabs::UITabs(Widget& hud, Widget* before, const std::string& hudSource) {
+    for (int i = 0; i < TabCount; ++i) {
+        _tabButtons[static_cast<size_t>(i)] = RequireIn<WidgetButton>(hud, tabButtonName[static_cast<size_t>(i)], WidgetKind::Button, hudSource);
+        _tabButtons[static_cast<size_t>(i)]->onClick.Subscribe(std::function<void()>([this, i] { SetActiveTab(i); }));
+    }
+
+    // The pages.
+    const std::string source = SourceOf(LayoutPath);
+    std::unique_ptr<Widget> tabs = WidgetLayout::Load(LayoutPath);
+    for (size_t i = 0; i < TabCount; ++i) {
+        Widget* page = tabs->Find(tabBoolName[i]);
+        if (!page) throw std::runtime_error(source + ": " + tabs->Name() + ": missing the page \"" + std::string(tabBoolName[i]) + "\"");
+        _pages[i] = page;
+        _pageTop[i] = page->rect.y;
+        page->visible = false;
+        _lists[i] = RequireIn<WidgetScrollArea>(*page, "List", WidgetKind::ScrollArea, source);
+        auto* close = RequireIn<WidgetButton>(*page, "closeButton", WidgetKind::Button, source);
+        close->onClick.Subscribe(this, &UITabs::CloseTabs);
+    }
+    _unlockSkillsButton = RequireIn<WidgetButton>(*_pages[1], "UnlockSkills", WidgetKind::Button, source);
+    _unlockSkillsButton->enabled = false;  // until Init knows the allies
+    _hotkeys = RequireIn<Widget>(*tabs, "HotkeyList", WidgetKind::Panel, source);
+    _hotkeys->visible = false;
+
+    // The panel template, parsed once and checked by building one panel from it.
+    _panelSource = SourceOf(UIShip::LayoutPath);
+    auto panelText = Resources::LoadText(UIShip::LayoutPath);
+    if (!panelText) throw std::runtime_error(std::string(UIShip::LayoutPath) + ": layout not found");
+    _panelTemplate = std::make_unique<Json>();
+    try {
+        *_panelTemplate = Json::parse(*panelText);
+    } catch (const Json::exception& e) {
+        throw std::runtime_error(_panelSource + ": not valid JSON: " + e.what());
+    }
+    {
+        std::unique_ptr<Widget> probe = WidgetLayout::FromJson(*_panelTemplate, _panelSource);
+        UIShip check(*probe, nullptr, _panelSource);
+    }
+
+    // The ally window covers the pages.
+    std::string windowSource;
+    std::unique_ptr<Widget> window = UIAllyInfo::BuildWindow(windowSource);
+    _root = InsertBefore(hud, std::move(tabs), before);
+    Widget* mountedWindow = InsertBefore(hud, std::move(window), before);
+    _allyInfo = std::make_unique<UIAllyInfo>(*mountedWindow, windowSource);
+
+    FrameLoop::Instance().update.Subscribe(this, &UITabs::Update);
+    HighlightButtons();
+}
+
+UITabs::~UITabs() {
+    FrameLoop::Instance().update.Unsubscribe(this, &UITabs::Update);
+    if (_listening) MessageSystem::DetachListener(MessageType::Restart, MessageHandlerDelegate(this, &UITabs::Restart));
+    DropPanels();
+    _allyInfo.reset();
+}
+
+// ---- Ship panels ------------------------------------------------------------------------------------
+
+std::unique_ptr<UIShip> UITabs::MakePanel(WidgetScrollArea& list, const std::string& name, BaseShip* ship) {
+    Json desc = *_panelTemplate;
+    desc["name"] = name;
+    Widget* panel = list.AddChild(WidgetLayout::FromJson(desc, _panelSource));
+    auto ui = std::make_unique<UIShip>(*panel, ship, _panelSource);
+    ui->bulkKeys = &_bulkKeys;
+    return ui;
+}
+
+void UITabs::DropPanels() {
+    _unlockSkills.reset();
+    std::vector<Widget*> widgets;
+    if (_playerPanel) widgets.push_back(&_playerPanel->Panel());
+    for (auto& panel : _allyPanels) widgets.push_back(&panel->Panel());
+    _playerPanel.reset();
+    _allyPanels.clear();
+    for (Widget* w : widgets)
+        if (w->Parent()) w->Parent()->DestroyChild(w);
+}
+
+void UITabs::Init() {
+    GameController* gc = GameController::Instance;
+    if (!gc || gc == _followed) return;
+    if (_followed) {
+        _allyInfo->Close();
+        DropPanels();
+    }
+    _followed = gc;
+
+    WidgetScrollArea& players = *_lists[static_cast<size_t>(Tabs::PlayerTab)];
+    WidgetScrollArea& allies = *_lists[static_cast<size_t>(Tabs::AlliesTab)];
+    if (gc->player) _playerPanel = MakePanel(players, "Player", gc->player);
+    UIShip* previous = nullptr;
+    for (size_t i = 0; i < gc->allies.size(); ++i) {
+        _allyPanels.push_back(MakePanel(allies, "Ally" + std::to_string(i + 1), gc->allies[i]));
+        if (previous) previous->NextAlly = _allyPanels.back().get();
+        previous = _allyPanels.back().get();
+    }
+    _unlockSkills = std::make_unique<UIUnlockSkills>(*_unlockSkillsButton, &gc->alliesController);
+    _unlockSkills->Start();
+
+    if (_playerPanel) _playerPanel->Start();
+    ShowShipPanels();
+    if (!_listening) {
+        MessageSystem::AttachListener(MessageType::Restart, MessageHandlerDelegate(this, &UITabs::Restart));
+        _listening = true;
+    }
+    RelayoutList(players);
+    RelayoutList(allies);
+}
+
+void UITabs::ShowShipPanels() {
+    if (_playerPanel) _playerPanel->Show();
+    bool nextShown = false;
+    for (auto& panel : _allyPanels) {
+        if (panel->ship->level > 0) {
+            panel->Show();
+        } else if (!nextShown) {
+            panel->Show();
+            nextShown = true;
+        } else {
+            panel->Hide();
+        }
+    }
+}
+
+bool UITabs::Restart(BaseMessage*) {
+    // A load sends this before it applies the saved game: the panels follow in the next frame, when
+    // the levels are in place.
+    _restartPending = true;
+    return false;
+}
+
+void UITabs::RelayoutList(WidgetScrollArea& list) {
+    float y = PanelGap;
+    for (size_t i = 0; i < list.ChildCount(); ++i) {
+        Widget* w = list.Child(i);
+        if (!w->visible) continue;
+        w->rect.y = y;
+        y += w->rect.height + PanelGap;
+    }
+    list.contentSize = {list.rect.width, y};
+    list.SetContentOffset(list.ContentOffset());  // keeps the offset inside a shorter list
+}
+
+// ---- Tabs ---------------------------------------------------------------------------------------
+
+void UITabs::SetActiveTab(int tabIndex) {
+    if (tabIndex == _activeTab || tabIndex < 0 || tabIndex >= TabCount) return;
+    if (_activeTab >= 0) {
+        // Straight from one tab to the other: the old page goes at once.
+        const size_t old = static_cast<size_t>(_activeTab);
+        _pages[old]->visible = false;
+        _progress[old] = 0;
+        ApplyPage(_activeTab);
+    }
+    const size_t i = static_cast<size_t>(tabIndex);
+    _activeTab = tabIndex;
+    _requested[i] = true;
+    _zoomOut = false;
+    _pages[i]->visible = true;
+    _pages[i]->enabled = true;
+    ApplyPage(tabIndex);
+    HighlightButtons();
+    PlaySound(OpenSound);
+}
+
+void UITabs::CloseTabs() {
+    if (_activeTab == -1) return;
+    _closeRequested = true;
+    _zoomOut = true;
+    // The page fades out and takes no input meanwhile.
+    _pages[static_cast<size_t>(_activeTab)]->enabled = false;
+    _activeTab = -1;
+    if (_allyInfo->IsOpen()) _allyInfo->Close();
+    HighlightButtons();
+    PlaySound(CloseSound);
+}
+
+void UITabs::EnterTab(Tabs tab) { _requested[static_cast<size_t>(tab)] = false; }
+
+float UITabs::Zoom() const { return SmoothStep(_zoom); }
+
+float UITabs::PageProgress(int tabIndex) const {
+    if (tabIndex < 0 || tabIndex >= TabCount) return 0;
+    return _progress[static_cast<size_t>(tabIndex)];
+}
+
+bool UITabs::CloseTopPanel() {
+    if (_allyInfo->IsOpen()) {
+        _allyInfo->Close();
+        return true;
+    }
+    if (_hotkeys->visible) {
+        _hotkeys->visible = false;
+        return true;
+    }
+    if (_activeTab >= 0) {
+        CloseTabs();
+        return true;
+    }
+    return false;
+}
+
+void UITabs::ToggleHotkeys() { _hotkeys->visible = !_hotkeys->visible; }
+
+bool UITabs::HotkeysShown() const { return _hotkeys->visible; }
+
+void UITabs::SetBulkKeys(bool shift, bool ctrl) {
+    _bulkKeys.shift = shift;
+    _bulkKeys.ctrl = ctrl;
+}
+
+void UITabs::Update() {
+    const float dt = FrameLoop::Instance().UnscaledDeltaTime();
+    // The tabs' animation reaches the requested page, or the closed state.
+    for (int i = 0; i < TabCount; ++i)
+        if (_requested[static_cast<size_t>(i)] && i == _activeTab) EnterTab(static_cast<Tabs>(i));
+    _closeRequested = false;
+
+    const float step = OpenSeconds > 0 ? dt / OpenSeconds : 1.0f;
+    for (int i = 0; i < TabCount; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (i == _activeTab) {
+            _progress[k] = std::min(1.0f, _progress[k] + step);
+        } else if (_pages[k]->visible) {
+            _progress[k] = std::max(0.0f, _progress[k] - step);
+            if (_progress[k] <= 0) {
+                _pages[k]->visible = false;
+                _pages[k]->enabled = true;
+            }
+        }
+        ApplyPage(i);
+    }
+
+    const float target = _zoomOut ? 1.0f : 0.0f;
+    const float zoomStep = ZoomSeconds > 0 ? dt / ZoomSeconds : 1.0f;
+    _zoom = _zoom < target ? std::min(target, _zoom + zoomStep) : std::max(target, _zoom - zoomStep);
+
+    if (_restartPending) {
+        _restartPending = false;
+        ShowShipPanels();
+    }
+    RelayoutList(*_lists[static_cast<size_t>(Tabs::PlayerTab)]);
+    RelayoutList(*_lists[static_cast<size_t>(Tabs::AlliesTab)]);
+}
+
+void UITabs::ApplyPage(int tabIndex) {
+    const size_t k = static_cast<size_t>(tabIndex);
+    const float eased = SmoothStep(_progress[k]);
+    _pages[k]->alpha = eased;
+    _pages[k]->rect.y = _pageTop[k] + (1 - eased) * SlideDistance;
+}
+
+void UITabs::HighlightButtons() {
+    for (int i = 0; i < TabCount; ++i) _tabButtons[static_cast<size_t>(i)]->color = i == _activeTab ? ActiveTabColor : White;
+}
+
+void UITabs::PlaySound(std::string_view clip) {
+    if (SoundController::Instance) SoundController::Instance->PlaySound(clip, 1.0f);
+}
+
+}  // namespace game
