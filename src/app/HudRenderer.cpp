@@ -1,5 +1,8 @@
 #include "app/HudRenderer.h"
 
+#include "ui/UIDamageText.h"
+#include "ui/UIInfoController.h"
+
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
@@ -254,6 +257,32 @@ void HudRenderer::Draw(const engine::Widget& root, const Viewport& viewport, glm
     // Texts that left the tree take their layouts with them after a while.
     if (m.frame % 600 == 0)
         std::erase_if(m.layouts, [&](const auto& entry) { return m.frame - entry.second.lastUsed > 600; });
+}
+
+void HudRenderer::DrawFloatingTexts(const game::UIInfoController& info, const Viewport& viewport) {
+    Impl& m = *_impl;
+    if (viewport.width <= 0 || viewport.height <= 0 || m.fonts.empty()) return;
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    const glm::vec2 origin(viewport.x, viewport.y);
+    const float scale = viewport.width / Widget::CanvasWidth;
+    list->PushClipRect(ImVec2(origin.x, origin.y), ImVec2(origin.x + viewport.width, origin.y + viewport.height), true);
+    // Later texts on top; each centred on its canvas position, with a soft shadow so it reads on any sky.
+    for (const game::UIDamageText* t : info.ActiveTexts()) {
+        if (!t->text.enabled || t->text.value.empty()) continue;
+        const float canvasSize = static_cast<float>(t->text.fontSize);
+        const float pixelSize = canvasSize * scale;
+        if (pixelSize < 1) continue;
+        const ImFont* font = m.Pick(canvasSize).bold;
+        const char* begin = t->text.value.data();
+        const char* end = begin + t->text.value.size();
+        const ImVec2 size = font->CalcTextSizeA(pixelSize, FLT_MAX, 0.0f, begin, end);
+        const glm::vec2 centre = origin + info.CanvasPosition(*t) * scale;
+        const ImVec2 at(centre.x - size.x / 2, centre.y - size.y / 2);
+        const float shadow = std::max(1.0f, pixelSize * 0.05f);
+        list->AddText(font, pixelSize, ImVec2(at.x + shadow, at.y + shadow), Col(Color{0, 0, 0, 1}, t->text.color.a * 0.7f), begin, end);
+        list->AddText(font, pixelSize, at, Col(t->text.color), begin, end);
+    }
+    list->PopClipRect();
 }
 
 void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, float groupAlpha) {

@@ -14,6 +14,10 @@ namespace engine {
 class Widget;
 }
 
+namespace game {
+class UIInfoController;
+}
+
 namespace app {
 
 class HudRenderer {
@@ -35,6 +39,8 @@ public:
     // Moves the drawing of one subtree by canvas units (the enemy's health ring follows the enemy on
     // screen); hit tests still use the layout. Null clears it.
     void SetDrawOffset(const engine::Widget* widget, glm::vec2 offset);
+    // The floating combat numbers, over the widget tree.
+    void DrawFloatingTexts(const game::UIInfoController& info, const Viewport& viewport);
 
 private:
     struct Impl;

@@ -298,6 +298,7 @@ void WindowApp::Impl::Frame() {
     FollowEnemy();
     const glm::vec2 pointer = engine::WidgetInput::WindowToCanvas(mouse, glm::vec2(static_cast<float>(windowW), static_cast<float>(windowH)));
     hud.Draw(scene.ui->Root(), points, pointer, realTime);
+    if (scene.info) hud.DrawFloatingTexts(*scene.info, points);
     ImGui::Render();
     // Only now, with this frame's interface laid out, is it known whether a click hit a widget.
     HandleQueuedInput();

@@ -14,9 +14,12 @@
 #include "core/GameScene.h"
 #include "engine/RecordJson.h"
 #include "engine/Settings.h"
+#include "engine/Widget.h"
+#include "engine/WidgetButton.h"
 #include "ships/Ally.h"
 #include "ships/AlliesController.h"
 #include "ships/Player.h"
+#include "ui/UIController.h"
 
 namespace game {
 
@@ -77,6 +80,24 @@ Json AllyState(const Ally& ally) {
                 {"levelUpCost", ally.levelUpCost},
                 {"active", ally.active},
                 {"skills", skills}};
+}
+
+// A widget by its path from the HUD's root ("HUD/TabBar/AlliesTabButton"); the root's own name may be
+// left out ("TabBar/AlliesTabButton").
+engine::Widget* FindWidget(engine::Widget& root, std::string_view path) {
+    if (engine::Widget* w = root.Lookup(path)) return w;
+    return path.empty() ? nullptr : root.Find(path);
+}
+
+// Why a widget cannot be pressed, or empty when it can.
+std::string PressRefusal(engine::Widget* w, std::string_view path) {
+    const std::string name(path);
+    if (!w) return "no widget at " + name;
+    if (w->Kind() != engine::WidgetKind::Button && w->Kind() != engine::WidgetKind::Toggle)
+        return name + " is a " + std::string(engine::Widget::KindName(w->Kind())) + ", not a button";
+    if (!w->VisibleInHierarchy()) return name + " is hidden";
+    if (!w->EnabledInHierarchy()) return name + " is disabled";
+    return {};
 }
 
 const char* StageName(const GameController& gc) {
@@ -267,6 +288,40 @@ std::string Console::Execute(std::string_view line) {
                 !ParseFlag(words[3], pad))
                 return Error("usage: formattime SECONDS HOURS PADMINUTES (flags 0 or 1)");
             return Json{{"text", NumberFormatter::FormatTime(static_cast<int>(seconds), hours, pad)}}.dump();
+        }
+        if (cmd == "ui") {
+            if (argc > 1) return Error("usage: ui [PATH]");
+            engine::Widget& root = _scene.ui->Root();
+            engine::Widget* w = argc ? FindWidget(root, words[1]) : &root;
+            if (!w) return Error("no widget at " + std::string(words[1]));
+            return w->Describe().dump();
+        }
+        if (cmd == "press") {
+            if (argc != 1) return Error("usage: press PATH");
+            engine::Widget* w = FindWidget(_scene.ui->Root(), words[1]);
+            if (std::string refusal = PressRefusal(w, words[1]); !refusal.empty()) return Error(refusal);
+            auto* button = static_cast<engine::WidgetButton*>(w);
+            const bool clicked = button->Click();
+            return Json{{"pressed", w->Path()}, {"clicked", clicked}, {"widget", w->Describe()}}.dump();
+        }
+        if (cmd == "hold") {
+            double seconds = 0;
+            if (argc != 2 || !ParseDouble(words[2], seconds) || seconds < 0 || seconds > 3600)
+                return Error("usage: hold PATH SECONDS (0 to 3600)");
+            engine::Widget* w = FindWidget(_scene.ui->Root(), words[1]);
+            if (std::string refusal = PressRefusal(w, words[1]); !refusal.empty()) return Error(refusal);
+            const uint64_t id = w->Id();
+            const std::string path = w->Path();
+            auto* button = static_cast<engine::WidgetButton*>(w);
+            if (!button->Press()) return Error(path + " is already held");
+            const long frames = static_cast<long>(std::ceil(seconds / _frameStep - 1e-9));
+            _advance(frames);
+            // The game went on meanwhile: the widget may be gone, hidden or disabled by now.
+            engine::Widget* after = FindWidget(_scene.ui->Root(), path);
+            if (!after || after->Id() != id) return Json{{"held", path}, {"frames", frames}, {"clicked", false}, {"widget", nullptr}}.dump();
+            const bool clicks = after->Interactive();
+            button->Release(true);
+            return Json{{"held", path}, {"frames", frames}, {"clicked", clicks}, {"widget", after->Describe()}}.dump();
         }
         if (cmd == "quit") {
             _quit = true;

@@ -17,6 +17,7 @@
 #include "engine/RecordJson.h"
 #include "core/PendingAction.h"
 #include "engine/FrameLoop.h"
+#include "engine/Label3D.h"
 #include "engine/Log.h"
 #include "engine/NodeTemplate.h"
 #include "engine/Random.h"
@@ -265,6 +266,8 @@ void GameController::EnemyDestroyAction() {
             uiController->ShowEnemyCanvas(false);
             uiController->NotifiyNewLevel(level + 1);
         }
+        // The zone label that flies in during the warp names the level ahead.
+        if (warpController && warpController->zoneText) warpController->zoneText->text = "Level " + std::to_string(level + 1);
         if (warpController) warpController->Warp([this] { ChangeLevel(); }, level + 1);
         else ChangeLevel();
     } else {

@@ -81,11 +81,15 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     _exitYes->onClick.Subscribe(this, &UIController::OnExitYesClick);
     _exitNo->onClick.Subscribe(this, &UIController::Exit);
 
+    // The tab pages and the ally window go under the exit question and the loading curtain.
+    _tabs = std::make_unique<UITabs>(*_root, _exitPanel->Parent() == _root.get() ? _exitPanel : nullptr, _source);
+
     StartLoading(true);
 }
 
 UIController::~UIController() {
     StopAllTasks();
+    _tabs.reset();
     // The controller may already be gone (its lists with it); only a living one is unhooked.
     if (_followed && GameController::Instance == _followed) {
         _followed->GoldUpdateAction.Unsubscribe(this, &UIController::UpdateGold);
@@ -110,6 +114,7 @@ void UIController::Init() {
     UpdatePreRelicGold(gc->PreRelicGold());
     UpdateAlliesDPS(_alliesDPS);
     UpdateDiamond(gc->Diamond());
+    _tabs->Init();
 }
 
 template <class T>

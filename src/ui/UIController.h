@@ -1,8 +1,9 @@
 #pragma once
 // The main screen's heads-up display: currency readouts, the enemy's health ring, the level ring and
 // number, the boss timer and boss buttons, the DPS readouts, the offline indicator, the exit question
-// and the loading curtain. It owns the widget tree built from the layout "UI/HUD" and only shows what it
-// is told: the game controller calls it and decides every game state itself. What the boss buttons and
+// and the loading curtain, plus the four bottom tabs with the ship panels (UITabs, mounted in the same
+// tree). It owns the widget tree built from the layout "UI/HUD" and only shows what it is told: the
+// game controller calls it and decides every game state itself. What the boss buttons and
 // the exit question's yes button do is handed in as callbacks; only Init reaches for the game
 // controller, to follow its currency and refresh callback lists.
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "engine/Task.h"
 #include "engine/Widget.h"
+#include "ui/UITabs.h"
 
 namespace engine {
 class WidgetAlphaGroup;
@@ -51,9 +53,16 @@ public:
     void HideLoading();
 
     // Once the saved game is applied: follows the game controller's gold, relic gold, pre-relic gold
-    // and diamond change lists and its refresh list (the current DPS), and shows the current amounts.
-    // Nothing happens without a game controller.
+    // and diamond change lists and its refresh list (the current DPS), shows the current amounts, and
+    // makes the ship panels of the tabs. Nothing happens without a game controller.
     void Init();
+
+    // The bottom tabs (see UITabs): opening one (0 player, 1 allies, 2 relics, 3 diamonds), closing
+    // the open one, and everything in them.
+    void SetActiveTab(int tabIndex) { _tabs->SetActiveTab(tabIndex); }
+    void CloseTabs() { _tabs->CloseTabs(); }
+    UITabs& Tabs() { return *_tabs; }
+    const UITabs& Tabs() const { return *_tabs; }
 
     // Currencies: the symbol, then the amount (diamonds as a plain integer).
     void UpdateGold(double gold);
@@ -153,6 +162,7 @@ private:
     PostTextLabel _totalDPSAllies;
     PostTextLabel _actualDPS;
 
+    std::unique_ptr<UITabs> _tabs;
     engine::TaskHandle _fade;
     double _alliesDPS = 0;
     GameController* _followed = nullptr;  // whose callback lists Init subscribed to

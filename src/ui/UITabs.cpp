@@ -217,6 +217,8 @@ void UITabs::SetActiveTab(int tabIndex) {
     }
     const size_t i = static_cast<size_t>(tabIndex);
     _activeTab = tabIndex;
+    // One request at a time: a page left before the animation reached it is no longer wanted.
+    _requested.fill(false);
     _requested[i] = true;
     _zoomOut = false;
     _pages[i]->visible = true;
