@@ -11,6 +11,7 @@
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameScene.h"
+#include "support/GameFixture.h"
 #include "engine/FrameLoop.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
@@ -22,29 +23,9 @@ using namespace game;
 
 namespace {
 
-// The whole game in-process on the virtual clock, with the network clock pointed at a closed port.
-class GameTest : public ::testing::Test {
+class GameTest : public testing_support::GameFixture {
 protected:
-    void SetUp() override {
-        engine::Resources::ClearRoots();
-        engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
-        engine::Resources::AddRoot(STARWAKE_GENERATED_DIR);
-        engine::TimeSource::UseVirtual(engine::DateTime::FromParts(2026, 3, 1, 12, 0, 0, 0, engine::DateTimeKind::Local));
-        CustomDateTime::ResetForTests();
-        CustomDateTime::SetServer("127.0.0.1:9");
-        scene.Build(1234);
-        Frames(2);
-        ASSERT_TRUE(scene.controller->playing);
-        gc = scene.controller;
-    }
-    void TearDown() override {
-        scene.Teardown();
-        CustomDateTime::ResetForTests();
-        MessageSystem::Reset();
-        engine::TimeSource::UseReal();
-    }
-    void Frames(long n) { loop.Run(n); }
-    void Seconds(double s) { Frames(static_cast<long>(std::ceil(s * 45 - 1e-9))); }
+    void SetUp() override { StartGame(1234); }
     // Kills the current enemy with one shot once its invulnerability is over.
     void KillCurrent() {
         Seconds(1.05);
@@ -53,9 +34,6 @@ protected:
         gc->Shoot(gc->enemy()->hitPoints, false, false);
     }
 
-    GameScene scene;
-    GameController* gc = nullptr;
-    FixedStepLoop loop;
 };
 
 }  // namespace

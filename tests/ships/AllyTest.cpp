@@ -18,6 +18,7 @@
 #include "ships/AlliesController.h"
 #include "ships/GameConfigSerializer.h"
 #include "ships/Player.h"
+#include "support/GameFixture.h"
 #include "ships/ShotParticleController.h"
 
 using namespace game;
@@ -37,44 +38,22 @@ AllyConfig MakeConfig(double baseDamage, double baseLevelUpCost, float shotsPerS
     return c;
 }
 
-// The whole game in-process on the virtual clock, with the network clock pointed at a closed port.
-class AllyGameTest : public ::testing::Test {
+// The whole game in-process, with the allies at hand.
+class AllyGameTest : public testing_support::GameFixture {
 protected:
     void SetUp() override {
-        engine::Resources::ClearRoots();
-        engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
-        engine::Resources::AddRoot(STARWAKE_GENERATED_DIR);
-        engine::TimeSource::UseVirtual(engine::DateTime::FromParts(2026, 3, 1, 12, 0, 0, 0, engine::DateTimeKind::Local));
-        CustomDateTime::ResetForTests();
-        CustomDateTime::SetServer("127.0.0.1:9");
-        scene.Build(4321);
-        Frames(2);
-        ASSERT_TRUE(scene.controller->playing);
-        gc = scene.controller;
-        player = scene.player;
+        StartGame(4321);
         allies = &gc->alliesController;
         ASSERT_EQ(gc->allies.size(), 20u);
         // Taps and ally hits in these tests are never critical.
         player->baseCritChance = 0;
         player->RecalculateCritChance();
     }
-    void TearDown() override {
-        scene.Teardown();
-        CustomDateTime::ResetForTests();
-        MessageSystem::Reset();
-        engine::TimeSource::UseReal();
-    }
-    void Frames(long n) { loop.Run(n); }
-    void Seconds(double s) { Frames(static_cast<long>(std::ceil(s * 45 - 1e-9))); }
     Ally& AllyAt(size_t i) { return *gc->allies[i]; }
     // Keeps the current enemy alive whatever hits it.
     void Armour() { gc->enemy()->hitPoints = gc->enemy()->maxHitPoints = 1e15; }
 
-    GameScene scene;
-    GameController* gc = nullptr;
-    Player* player = nullptr;
     AlliesController* allies = nullptr;
-    FixedStepLoop loop;
 };
 
 }  // namespace

@@ -11,39 +11,18 @@
 #include "presentation/SoundController.h"
 #include "ships/Player.h"
 #include "ships/ShotParticleController.h"
+#include "support/GameFixture.h"
 
 using namespace game;
 
 namespace {
 
 // The player's ship in the running game (virtual clock, no time server).
-class PlayerShootTest : public ::testing::Test {
+class PlayerShootTest : public testing_support::GameFixture {
 protected:
-    void SetUp() override {
-        engine::Resources::ClearRoots();
-        engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
-        engine::Resources::AddRoot(STARWAKE_GENERATED_DIR);
-        engine::TimeSource::UseVirtual(engine::DateTime::FromParts(2026, 3, 1, 12, 0, 0, 0, engine::DateTimeKind::Local));
-        CustomDateTime::ResetForTests();
-        CustomDateTime::SetServer("127.0.0.1:9");
-        scene.Build(99);
-        loop.Run(2);
-        ASSERT_TRUE(scene.controller->playing);
-        player = scene.player;
-        gc = scene.controller;
-    }
-    void TearDown() override {
-        scene.Teardown();
-        CustomDateTime::ResetForTests();
-        MessageSystem::Reset();
-        engine::TimeSource::UseReal();
-    }
+    void SetUp() override { StartGame(99); }
     uint64_t ShotSounds() const { return SoundController::Instance ? SoundController::Instance->PlayCount(player->audioShot) : 0; }
 
-    GameScene scene;
-    FixedStepLoop loop;
-    Player* player = nullptr;
-    GameController* gc = nullptr;
 };
 
 }  // namespace

@@ -17,39 +17,20 @@
 #include "ships/AlliesController.h"
 #include "ships/GameConfigSerializer.h"
 #include "ships/Player.h"
+#include "support/GameFixture.h"
 
 using namespace game;
 
 namespace {
 
-class SkillTest : public ::testing::Test {
+class SkillTest : public testing_support::GameFixture {
 protected:
     void SetUp() override {
-        engine::Resources::ClearRoots();
-        engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
-        engine::Resources::AddRoot(STARWAKE_GENERATED_DIR);
-        engine::TimeSource::UseVirtual(engine::DateTime::FromParts(2026, 3, 1, 12, 0, 0, 0, engine::DateTimeKind::Local));
-        CustomDateTime::ResetForTests();
-        CustomDateTime::SetServer("127.0.0.1:9");
-        scene.Build(555);
-        loop.Run(2);
-        ASSERT_TRUE(scene.controller->playing);
-        gc = scene.controller;
-        player = scene.player;
+        StartGame(555);
         allies = &gc->alliesController;
-    }
-    void TearDown() override {
-        scene.Teardown();
-        CustomDateTime::ResetForTests();
-        MessageSystem::Reset();
-        engine::TimeSource::UseReal();
     }
     Ally& AllyAt(size_t i) { return *gc->allies[i]; }
 
-    GameScene scene;
-    FixedStepLoop loop;
-    GameController* gc = nullptr;
-    Player* player = nullptr;
     AlliesController* allies = nullptr;
 };
 

@@ -1,0 +1,30 @@
+#pragma once
+// The whole game in-process on the virtual clock, with the network clock pointed at a closed port, for
+// tests that drive the running game frame by frame.
+#include <gtest/gtest.h>
+
+#include "console/FixedStepLoop.h"
+#include "core/GameScene.h"
+
+namespace game {
+class GameController;
+class Player;
+}  // namespace game
+
+namespace testing_support {
+
+class GameFixture : public ::testing::Test {
+protected:
+    // Builds the scene with the seed and runs until the first game plays; fails the test otherwise.
+    void StartGame(int seed);
+    void TearDown() override;
+    void Frames(long n) { loop.Run(n); }
+    void Seconds(double s);
+
+    game::GameScene scene;
+    game::FixedStepLoop loop;
+    game::GameController* gc = nullptr;
+    game::Player* player = nullptr;
+};
+
+}  // namespace testing_support
