@@ -32,6 +32,7 @@
 #include "presentation/SoundController.h"
 #include "ships/Player.h"
 #include "ui/UIController.h"
+#include "ui/UITabs.h"
 
 namespace app {
 
@@ -114,6 +115,7 @@ struct WindowApp::Impl {
     void HandleQueuedInput();
     void Tap();
     void BackKey();
+    void BulkKeys(Uint16 modifiers);
     void ToggleFullscreen();
     void RunConsoleCommands();
     void RunFor(double seconds);
@@ -365,11 +367,15 @@ void WindowApp::Impl::PumpEvents() {
                 if (e.window.event == SDL_WINDOWEVENT_LEAVE) mouse = glm::vec2(-1, -1);
                 break;
             case SDL_KEYDOWN:
+                BulkKeys(e.key.keysym.mod);
                 if (e.key.repeat) break;
                 if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
                 else if (e.key.keysym.sym == SDLK_SPACE) queued.push_back({QueuedInput::Key});
+                else if (e.key.keysym.sym == SDLK_SLASH && (e.key.keysym.mod & KMOD_SHIFT) && scene.ui)
+                    scene.ui->Tabs().ToggleHotkeys();  // "?": the list of keyboard shortcuts
                 break;
             case SDL_KEYUP:
+                BulkKeys(e.key.keysym.mod);
                 // The back key acts on release.
                 if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) BackKey();
                 break;
@@ -432,9 +438,16 @@ void WindowApp::Impl::Tap() {
 }
 
 void WindowApp::Impl::BackKey() {
-    // The game has no windows of its own on top of the HUD yet, so the back key always answers with
-    // the exit question; windows will take it first through the game's window history.
-    if (scene.ui) scene.ui->Exit();
+    // An open panel (the ally window, the shortcut list) closes first; with none the back key answers
+    // with the exit question.
+    if (!scene.ui) return;
+    if (scene.ui->Tabs().CloseTopPanel()) return;
+    scene.ui->Exit();
+}
+
+void WindowApp::Impl::BulkKeys(Uint16 modifiers) {
+    // Shift buys ten levels at a time, Ctrl a hundred, from the level-up buttons of the panels.
+    if (scene.ui) scene.ui->Tabs().SetBulkKeys((modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_CTRL) != 0);
 }
 
 void WindowApp::Impl::ToggleFullscreen() {

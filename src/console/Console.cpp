@@ -318,7 +318,8 @@ std::string Console::Execute(std::string_view line) {
             _advance(frames);
             // The game went on meanwhile: the widget may be gone, hidden or disabled by now.
             engine::Widget* after = FindWidget(_scene.ui->Root(), path);
-            if (!after || after->Id() != id) return Json{{"held", path}, {"frames", frames}, {"clicked", false}, {"widget", nullptr}}.dump();
+            if (!after || after->Id() != id)
+                return Json{{"held", path}, {"frames", frames}, {"clicked", false}, {"widget", nullptr}}.dump();
             const bool clicks = after->Interactive();
             button->Release(true);
             return Json{{"held", path}, {"frames", frames}, {"clicked", clicks}, {"widget", after->Describe()}}.dump();

@@ -102,7 +102,6 @@ void CameraControl::Update() {
     if (!transitioning) return;
     elapsedTime += engine::FrameLoop::Instance().DeltaTime();
 
-    const glm::vec3 rigPosition = RigPosition();
     currentCameraLook = Smooth(cameraOrigin, cameraLook, elapsedTime / cameraSmoothSpeed);
     // The rig reaches its destination before the look point reaches the new enemy, so the line from the
     // rig to the look point would swing round behind the fleet for a moment. The heading therefore turns

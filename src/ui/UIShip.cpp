@@ -193,7 +193,6 @@ UIShip::UIShip(Widget& panel, BaseShip* ship, const std::string& source) : ship(
     infoButton->onClick.Subscribe(this, &UIShip::ShowShipInfo);
 
     damageType = _ally ? "DPS" : "TapDmg";
-    panelImageSkills->visible = _ally != nullptr;
     imageNew->visible = false;
     HideExtendedLevelUpButtons();
     _panel->visible = false;
@@ -237,10 +236,7 @@ void UIShip::Show() {
         MessageSystem::AttachListener(MessageType::Restart, MessageHandlerDelegate(this, &UIShip::Restart));
         MessageSystem::AttachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIShip::RefreshMessage));
     }
-    if (_ally) {
-        panelImageSkills->visible = true;
-        RefreshSkills();
-    }
+    if (_ally) RefreshSkills();
     damageType = _ally ? "DPS" : "TapDmg";
     for (Label* label : {&damageText, &addDamageText, &addDamageText10, &addDamageText100, &addDamageTextMax})
         label->Word(damageType);
@@ -307,6 +303,8 @@ void UIShip::Refresh() {
         showingExtendedButtons = false;
     }
     background->color = ship->level > 0 ? White : Disabled;
+    // A level restored free (a load) changes the price without any gold changing.
+    RefreshAffordable(CurrentGold());
 }
 
 void UIShip::RefreshGold(double gold) {
@@ -315,10 +313,14 @@ void UIShip::RefreshGold(double gold) {
         imageNew->visible = true;
         MessageSystem::SendMessage(MessageType::AllyAvailable, nullptr, false);
     }
+    RefreshAffordable(gold);
+    if (showingExtendedButtons) ShowExtendedLevelUpButtons();
+}
+
+void UIShip::RefreshAffordable(double gold) {
     const bool affordable = ship->levelUpCost <= gold;
     levelUpButton->enabled = affordable;
     goldText->color = affordable ? GoldColor : Disabled;
-    if (showingExtendedButtons) ShowExtendedLevelUpButtons();
 }
 
 void UIShip::RefreshSkills() {
@@ -366,12 +368,22 @@ void UIShip::ShowExtendedLevelUpButtons() {
         addDamageTextMax.PreText(Gain(ship->GetLevelDPSIncrease(maxLevelUp)));
         levelUpTextButtonMax->SetText("\u00D7" + std::to_string(maxLevelUp));
     }
+    CoverInfo();
 }
 
 void UIShip::HideExtendedLevelUpButtons() {
     levelUpButton10->visible = false;
     levelUpButton100->visible = false;
     levelUpButtonMax->visible = false;
+    CoverInfo();
+}
+
+void UIShip::CoverInfo() {
+    // The extended buttons come out over the name, the figures and the skill icons, which step aside
+    // meanwhile rather than show through.
+    const bool covered = levelUpButton10->visible || levelUpButton100->visible || levelUpButtonMax->visible;
+    for (const Label* label : {&nameText, &levelText, &damageText}) label->Text()->visible = !covered;
+    panelImageSkills->visible = _ally && !covered;
 }
 
 bool UIShip::CanBuyLevels(int amount) const {

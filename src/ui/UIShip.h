@@ -157,6 +157,9 @@ private:
     T* Require(const char* name, const std::string& source);
     Label RequireLabel(const char* name, const std::string& source);
     void Unsubscribe();
+    void CoverInfo();
+    // The one-level button is usable exactly when its price is within the gold.
+    void RefreshAffordable(double gold);
     double CurrentGold() const;
     bool NormalPurchase() const;
     int32_t LevelsToEvolution() const;

@@ -18,6 +18,9 @@ using namespace engine;
 
 namespace {
 
+constexpr engine::Color White{1, 1, 1, 1};
+constexpr engine::Color Dimmed{Const::disabledColor.r, Const::disabledColor.g, Const::disabledColor.b, 1};
+
 template <class T>
 T* RequireIn(Widget& row, const char* name, WidgetKind kind, const std::string& source) {
     Widget* w = row.FindByName(name);
@@ -78,6 +81,7 @@ void UISkill::Refresh() {
     textDescription.SetValue(0, Percentage(skill->value));
     textDescription.Word(skill->description);
     image->sprite = skill->ImageName();
+    image->color = skill->applied ? White : Dimmed;  // as on the ship's panel
     textLevelUnlock.PostText(std::string(Const::stringSpace) + std::to_string(skill->levelRequired));
 }
 
@@ -98,7 +102,10 @@ void UISkill::UnlockSkill() {
     buttonUnlock->visible = false;
     // Another control (the unlock-all button) may have bought it meanwhile: it is never paid twice.
     if (skill && !skill->applied) skill->Apply(true);
-    if (skill) image->sprite = skill->ImageName();
+    if (skill) {
+        image->sprite = skill->ImageName();
+        image->color = White;
+    }
     textBought->visible = true;
     UnRegister();
 }

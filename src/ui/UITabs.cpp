@@ -62,8 +62,9 @@ float SmoothStep(float t) {
 
 UITabs::UITabs(Widget& hud, Widget* before, const std::string& hudSource) {
     for (int i = 0; i < TabCount; ++i) {
-        _tabButtons[static_cast<size_t>(i)] = RequireIn<WidgetButton>(hud, tabButtonName[static_cast<size_t>(i)], WidgetKind::Button, hudSource);
-        _tabButtons[static_cast<size_t>(i)]->onClick.Subscribe(std::function<void()>([this, i] { SetActiveTab(i); }));
+        const size_t k = static_cast<size_t>(i);
+        _tabButtons[k] = RequireIn<WidgetButton>(hud, tabButtonName[k], WidgetKind::Button, hudSource);
+        _tabClicks[k] = _tabButtons[k]->onClick.Subscribe(std::function<void()>([this, i] { SetActiveTab(i); }));
     }
 
     // The pages.
@@ -71,7 +72,8 @@ UITabs::UITabs(Widget& hud, Widget* before, const std::string& hudSource) {
     std::unique_ptr<Widget> tabs = WidgetLayout::Load(LayoutPath);
     for (size_t i = 0; i < TabCount; ++i) {
         Widget* page = tabs->Find(tabBoolName[i]);
-        if (!page) throw std::runtime_error(source + ": " + tabs->Name() + ": missing the page \"" + std::string(tabBoolName[i]) + "\"");
+        if (!page)
+            throw std::runtime_error(source + ": " + tabs->Name() + ": missing the page \"" + std::string(tabBoolName[i]) + "\"");
         _pages[i] = page;
         _pageTop[i] = page->rect.y;
         page->visible = false;
@@ -99,10 +101,13 @@ UITabs::UITabs(Widget& hud, Widget* before, const std::string& hudSource) {
         UIShip check(*probe, nullptr, _panelSource);
     }
 
-    // The ally window covers the pages.
+    // The pages go just under the tab bar, so a page slides out from behind it; the ally window covers
+    // everything up to `before`.
     std::string windowSource;
     std::unique_ptr<Widget> window = UIAllyInfo::BuildWindow(windowSource);
-    _root = InsertBefore(hud, std::move(tabs), before);
+    Widget* bar = _tabButtons[0];
+    while (bar && bar->Parent() != &hud) bar = bar->Parent();
+    _root = InsertBefore(hud, std::move(tabs), bar ? bar : before);
     Widget* mountedWindow = InsertBefore(hud, std::move(window), before);
     _allyInfo = std::make_unique<UIAllyInfo>(*mountedWindow, windowSource);
 
@@ -112,6 +117,8 @@ UITabs::UITabs(Widget& hud, Widget* before, const std::string& hudSource) {
 
 UITabs::~UITabs() {
     FrameLoop::Instance().update.Unsubscribe(this, &UITabs::Update);
+    // The HUD's tree outlives the tabs.
+    for (size_t i = 0; i < TabCount; ++i) _tabButtons[i]->onClick.Unsubscribe(_tabClicks[i]);
     if (_listening) MessageSystem::DetachListener(MessageType::Restart, MessageHandlerDelegate(this, &UITabs::Restart));
     DropPanels();
     _allyInfo.reset();

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Event.h"
 #include "ui/UIShip.h"
 
 namespace engine {
@@ -51,8 +52,9 @@ public:
     // Space between the panels of a list, and above the first.
     static constexpr float PanelGap = 12;
 
-    // Builds the pages, the panel template and the ally window and mounts them in the HUD tree just
-    // before `before` (at the end when null), and binds the HUD's four tab buttons. Throws
+    // Builds the pages, the panel template and the ally window and mounts them in the HUD tree: the
+    // pages just under the tab bar, the window just before `before` (at the end when null); binds the
+    // HUD's four tab buttons. Throws
     // std::runtime_error naming the file and the widget when a layout is missing or malformed or a
     // tab button is missing.
     UITabs(engine::Widget& hud, engine::Widget* before, const std::string& hudSource);
@@ -125,6 +127,7 @@ private:
     std::array<engine::Widget*, TabCount> _pages{};
     std::array<engine::WidgetScrollArea*, TabCount> _lists{};
     std::array<engine::WidgetButton*, TabCount> _tabButtons{};
+    std::array<engine::Subscription, TabCount> _tabClicks{};
     std::array<float, TabCount> _pageTop{};
     std::array<float, TabCount> _progress{};
     std::array<bool, TabCount> _requested{};

@@ -15,7 +15,10 @@ UIUnlockSkills::UIUnlockSkills(engine::WidgetButton& button, AlliesController* a
 }
 
 UIUnlockSkills::~UIUnlockSkills() {
-    if (_followed && GameController::Instance == _followed) _followed->GoldUpdateAction.Unsubscribe(this, &UIUnlockSkills::RefreshGold);
+    // The button stays with the page for the next game controller's unlock-all.
+    _button->onClick.Unsubscribe(this, &UIUnlockSkills::UnlockSkills);
+    if (_followed && GameController::Instance == _followed)
+        _followed->GoldUpdateAction.Unsubscribe(this, &UIUnlockSkills::RefreshGold);
 }
 
 void UIUnlockSkills::Start() {
