@@ -101,8 +101,9 @@ TEST(AlliesConsoleTest, TheFirstAllyIsBoughtLevelledAndGivenItsFirstSkill) {
     s = game.Send("state");
     EXPECT_EQ(s["allies"][0]["skills"][0], true);
     EXPECT_EQ(s["allies"][0]["skills"][1], false);
-    if (skill["skillType"] == "damageMultiplier")
+    if (skill["skillType"] == "damageMultiplier") {
         EXPECT_NEAR(s["allies"][0]["dps"].get<double>(), dps10 * (1 + skill["value"].get<double>()), 1e-6 * dps10);
+    }
     EXPECT_EQ(game.Send("skill 0 0")["bought"], false);  // once only
     EXPECT_EQ(game.Send("skill 0 1")["bought"], false);  // level 25
 

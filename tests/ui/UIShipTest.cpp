@@ -124,7 +124,9 @@ TEST_F(UIShipTest, ExtendedButtonsOfferOnlyWhatTheGoldAndTheNextEvolutionAllow) 
         EXPECT_EQ(Out(panel.levelUpButton100), c.x100);
         EXPECT_EQ(Out(panel.levelUpButtonMax), c.max);
         EXPECT_EQ(panel.maxLevelUp, c.maxLevels);
-        if (c.x10) EXPECT_EQ(panel.goldText10->Text(), Price(BaseShip::SumLevelCost(ship.levelUpPercent, 10, ship.levelUpCost)));
+        if (c.x10) {
+            EXPECT_EQ(panel.goldText10->Text(), Price(BaseShip::SumLevelCost(ship.levelUpPercent, 10, ship.levelUpCost)));
+        }
         if (c.max) {
             EXPECT_EQ(panel.levelUpTextButtonMax->Text(), "\u00D7" + std::to_string(c.maxLevels));
             EXPECT_EQ(panel.goldTextMax->Text(), Price(BaseShip::SumLevelCost(ship.levelUpPercent, c.maxLevels, ship.levelUpCost)));
