@@ -147,7 +147,7 @@ struct HudRenderer::Impl {
     void DrawSprite(std::string_view sprite, const Color& color, glm::vec2 min, glm::vec2 max, float alpha, float fill,
                     engine::FillMethod method, bool clockwise);
     void DrawRing(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float fill, bool clockwise, bool radial);
-    void DrawRingBack(glm::vec2 min, glm::vec2 max, const Color& color, float alpha);
+    void DrawRingBack(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float rotationDegrees);
     void DrawButtonFace(const engine::WidgetButton& button, bool on, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawPanel(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawShade(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
@@ -470,6 +470,10 @@ void HudRenderer::Impl::DrawText(const engine::WidgetText& t, glm::vec2 min, glm
 // Pictures.
 
 void HudRenderer::Impl::DrawImage(const engine::WidgetImage& image, glm::vec2 min, glm::vec2 max, float alpha) {
+    if (image.sprite == "RingBack") {
+        DrawRingBack(min, max, image.color, alpha, image.rotation);
+        return;
+    }
     DrawSprite(image.sprite, image.color, min, max, alpha, image.FillAmount(), image.fillMethod, image.fillClockwise);
 }
 
@@ -477,7 +481,7 @@ void HudRenderer::Impl::DrawSprite(std::string_view sprite, const Color& color, 
                                    engine::FillMethod method, bool clockwise) {
     using engine::FillMethod;
     if (sprite == "Ring" || sprite == "RingBack" || method == FillMethod::Radial) {
-        if (sprite == "RingBack") DrawRingBack(min, max, color, alpha);
+        if (sprite == "RingBack") DrawRingBack(min, max, color, alpha, 0);
         else DrawRing(min, max, color, alpha, method == FillMethod::None ? 1.0f : fill, clockwise, method == FillMethod::Radial);
         return;
     }
@@ -540,17 +544,17 @@ void HudRenderer::Impl::DrawRing(glm::vec2 min, glm::vec2 max, const Color& colo
     list->AddCircleFilled(V(head), thickness * 0.6f, Col(bright, alpha), 16);
 }
 
-void HudRenderer::Impl::DrawRingBack(glm::vec2 min, glm::vec2 max, const Color& color, float alpha) {
+void HudRenderer::Impl::DrawRingBack(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float rotationDegrees) {
     const glm::vec2 center = (min + max) * 0.5f;
     const float outer = std::min(max.x - min.x, max.y - min.y) * 0.5f;
     if (outer < 2) return;
     const float thickness = std::max(2.0f, outer * 0.055f + 3 * scale);
     const float radius = outer - thickness * 1.1f;
-    // The track the fill runs in, a fine inner guide and a slowly turning scale of ticks.
+    // The track the fill runs in, a fine inner guide and a scale of ticks turned by the ring's rotation.
     list->AddCircle(V(center), radius, Col(color, alpha), 0, thickness);
     list->AddCircle(V(center), radius - thickness * 1.5f, Col(color, alpha * 0.8f), 0, std::max(1.0f, scale * 2));
     const int ticks = outer > 120 * scale ? 72 : 36;
-    const float turn = static_cast<float>(std::fmod(time * 0.06, 2 * Pi));
+    const float turn = rotationDegrees * Pi / 180.0f;
     const ImU32 tickColor = Col(color, alpha * 1.4f);
     for (int i = 0; i < ticks; ++i) {
         const float a = turn + 2 * Pi * static_cast<float>(i) / static_cast<float>(ticks);

@@ -15,6 +15,8 @@ public:
     explicit WidgetImage(std::string name, std::string sprite = {});
 
     std::string sprite;
+    // Turn of the picture about its centre, in degrees (decorative rings spin this way).
+    float rotation = 0;
     Color color;
     FillMethod fillMethod = FillMethod::None;
     bool fillClockwise = true;

@@ -1,5 +1,7 @@
 #include "ui/UIController.h"
 
+#include "engine/FrameLoop.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +45,13 @@ template <> constexpr WidgetKind KindOf<Widget>() { return WidgetKind::Panel; }
 
 }  // namespace
 
+namespace {
+void CollectCircles(engine::Widget& widget, std::vector<UICircleHUD>& circles) {
+    if (auto* image = dynamic_cast<engine::WidgetImage*>(&widget); image && image->sprite == "RingBack") circles.emplace_back(image);
+    for (size_t i = 0; i < widget.ChildCount(); ++i) CollectCircles(*widget.Child(i), circles);
+}
+}  // namespace
+
 UIController::UIController() : UIController(WidgetLayout::Load(LayoutPath), LayoutSource()) {}
 
 UIController::UIController(std::unique_ptr<Widget> root, const std::string& sourceName)
@@ -51,13 +60,13 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     _panelLoading = Require<WidgetAlphaGroup>("panelLoading");
     _sliderLoading = Require<WidgetSlider>("sliderLoading");
     _hpBar = Require<Widget>("HPBar");
-    _hpFill = RequireRingFill("HPBar");
+    _hpFill.fill = RequireRingFill("HPBar");
     _hpText = Require<WidgetText>("HPText");
-    _levelFill = RequireRingFill("LevelBar");
+    _levelFill.fill = RequireRingFill("LevelBar");
     _levelText = RequireLabel("LevelText");
     _levelNotification = RequireLabel("LevelNotification");
     _timeBar = Require<Widget>("TimeBar");
-    _timeFill = RequireRingFill("TimeBar");
+    _timeFill.fill = RequireRingFill("TimeBar");
     _timeText = Require<WidgetText>("TimeText");
     _goldText = Require<WidgetText>("GoldText");
     _relicGoldText = Require<WidgetText>("RelicGoldText");
@@ -73,6 +82,8 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
         throw std::runtime_error(_source + ": " + _exitPanel->Path() + ": needs the buttons \"Yes\" and \"No\"");
     _offlineIcon = Require<Widget>("offlineIcon");
     _enemyCanvas = Require<Widget>("EnemyCanvas");
+    CollectCircles(*_root, _circles);
+    engine::FrameLoop::Instance().update.Subscribe(this, &UIController::UpdateCircles);
     _totalDPSAllies = RequireLabel("TotalDPSAllies");
     _actualDPS = RequireLabel("ActualDPS");
 
@@ -88,6 +99,7 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
 }
 
 UIController::~UIController() {
+    engine::FrameLoop::Instance().update.Unsubscribe(this, &UIController::UpdateCircles);
     StopAllTasks();
     _tabs.reset();
     // The controller may already be gone (its lists with it); only a living one is unhooked.
@@ -228,7 +240,7 @@ void UIController::UpdateActualDPS(double playerDamageSinceLastCall) {
 
 void UIController::UpdateHP(const Enemy* enemy, bool resize) {
     if (!enemy) return;
-    _hpFill->SetFillAmount(static_cast<float>(enemy->hitPoints / enemy->maxHitPoints));
+    _hpFill.Value(static_cast<float>(enemy->hitPoints / enemy->maxHitPoints));
     // Every hit comes through here: build the text in a kept buffer so a hit allocates nothing.
     _hpBuffer.clear();
     _hpBuffer.append(NumberFormatter::Format(enemy->hitPoints));
@@ -242,7 +254,7 @@ void UIController::UpdateLevel(int level) { _levelText.SetPostText(std::to_strin
 void UIController::NotifiyNewLevel(int level) { _levelNotification.SetPostText(std::to_string(level)); }
 
 void UIController::UpdateEnemyKill(int kills, int total) {
-    _levelFill->SetFillAmount(total > 0 ? static_cast<float>(kills) / static_cast<float>(total) : 0.0f);
+    _levelFill.Value(total > 0 ? static_cast<float>(kills) / static_cast<float>(total) : 0.0f);
 }
 
 // Boss fight.
@@ -257,7 +269,7 @@ void UIController::EnableBossButton(bool shown) { _bossFight->visible = shown; }
 void UIController::EnableLeaveBossButton(bool shown) { _leaveBossFight->visible = shown; }
 
 void UIController::UpdateTimer(float timeRemaining, float totalTime) {
-    _timeFill->SetFillAmount(timeRemaining / totalTime);
+    _timeFill.Value(timeRemaining / totalTime);
     char buffer[64];
     _timeText->SetText(FormatTwoDecimals(timeRemaining, buffer, sizeof(buffer)));
 }
@@ -315,6 +327,11 @@ void UIController::UpdateOfflineGold(double offlineGold) {
 void UIController::ShowOfflineIcon(bool shown) { _offlineIcon->visible = shown; }
 
 void UIController::ShowEnemyCanvas(bool shown) { _enemyCanvas->visible = shown; }
+
+void UIController::UpdateCircles() {
+    const float dt = engine::FrameLoop::Instance().DeltaTime();
+    for (UICircleHUD& circle : _circles) circle.Update(dt);
+}
 
 void UIController::Exit() { _exitPanel->visible = !_exitPanel->visible; }
 

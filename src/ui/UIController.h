@@ -10,9 +10,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Task.h"
 #include "engine/Widget.h"
+#include "ui/RadialSlider.h"
+#include "ui/UICircleHUD.h"
 #include "ui/UITabs.h"
 
 namespace engine {
@@ -134,19 +137,22 @@ private:
 
     std::unique_ptr<engine::Widget> _root;
     std::string _hpBuffer;
+    // The decorative rings behind the health, level and timer rings, each turning on its own.
+    std::vector<UICircleHUD> _circles;
+    void UpdateCircles();
     engine::Widget* _enemyCanvas = nullptr;
     std::string _source;
 
     engine::WidgetAlphaGroup* _panelLoading;
     engine::WidgetSlider* _sliderLoading;
     engine::Widget* _hpBar;
-    engine::WidgetImage* _hpFill;
+    RadialSlider _hpFill;
     engine::WidgetText* _hpText;
-    engine::WidgetImage* _levelFill;
+    RadialSlider _levelFill;
     PostTextLabel _levelText;
     PostTextLabel _levelNotification;
     engine::Widget* _timeBar;
-    engine::WidgetImage* _timeFill;
+    RadialSlider _timeFill;
     engine::WidgetText* _timeText;
     engine::WidgetText* _goldText;
     engine::WidgetText* _relicGoldText;
