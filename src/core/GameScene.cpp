@@ -1,6 +1,8 @@
 #include "core/GameScene.h"
 
 #include <algorithm>
+#include <cmath>
+#include <glm/gtc/constants.hpp>
 #include <nlohmann/json.hpp>
 
 #include "common/MessageSystem.h"
@@ -44,12 +46,19 @@ std::vector<Ally*> CreateAllies(engine::Node* formation) {
     std::vector<Ally*> allies;
     const auto& configs = GameConfigSerializer::allyConfig;
     for (size_t i = 0; i < configs.size(); ++i) {
-        const int row = static_cast<int>(i / 2) + 1;
-        const float side = i % 2 == 0 ? -1.0f : 1.0f;
+        // Two rings around the leader, inside the narrow portrait view: the first eight allies close in,
+        // the other twelve wider and a little ahead.
+        const bool inner = i < 8;
+        const int onRing = inner ? 8 : 12;
+        const int k = inner ? static_cast<int>(i) : static_cast<int>(i) - 8;
+        const float angle = glm::two_pi<float>() * (static_cast<float>(k) + 0.5f) / static_cast<float>(onRing);
         engine::Node* shipNode = formation->CreateChild("Ally " + std::to_string(configs[i].shipIndex));
-        shipNode->localPosition = glm::vec3(side * (3.0f + 1.6f * static_cast<float>(row)),
-                                            -1.0f + 0.8f * static_cast<float>((row + 1) % 3),
-                                            -2.2f * static_cast<float>(row));
+        // Low and wide, so the wingmen frame the leader and leave the enemy ahead in clear view.
+        shipNode->localPosition = inner ? glm::vec3(2.6f * std::cos(angle), -0.9f + 0.9f * std::sin(angle), 0.5f)
+                                        : glm::vec3(4.4f * std::cos(angle), -1.2f + 1.5f * std::sin(angle), 3.0f);
+        // The ally's own ship, drawn from its look at a wingman's size.
+        if (auto look = TemplateList::Load<engine::NodeTemplate>("Allies/Ally" + std::to_string(configs[i].shipIndex)))
+            look->Instantiate(shipNode)->localScale = glm::vec3(0.5f);
         shipNode->SetActive(false);
         Ally* ally = shipNode->AddComponent<Ally>();
         ally->audioShot = "allyShot" + std::to_string(static_cast<int>(i) % AllyShotSounds + 1);
