@@ -28,6 +28,7 @@
 #include "ships/ShotParticleController.h"
 #include "ui/UIController.h"
 #include "ui/UIInfoController.h"
+#include "ui/UITabs.h"
 
 namespace game {
 
@@ -232,6 +233,9 @@ void GameScene::Build(std::optional<int> seed) {
 
     loop.earlyUpdate.Subscribe(controller, &GameController::Update);
     loop.update.Subscribe(player, &Player::Update);
+    _cameraNode = cam;
+    _formation = allies;
+    loop.lateUpdate.Subscribe(this, &GameScene::FollowZoom);
     _built = true;
 
     // Start: the ships, then the controller (which loads the roster and then the game).
@@ -240,11 +244,23 @@ void GameScene::Build(std::optional<int> seed) {
     controller->Start();
 }
 
+void GameScene::FollowZoom() {
+    // With a tab open the camera moves in over the player's ship and the formation closes up; with the
+    // tabs closed it pulls back to show the whole fleet.
+    if (!ui || !_cameraNode) return;
+    const float out = ui->Tabs().Zoom();
+    _cameraNode->localPosition = glm::mix(glm::vec3(0, 2.2f, -8.5f), glm::vec3(0, 3, -12), out);
+    if (_formation) _formation->localScale = glm::vec3(0.8f + 0.2f * out);
+}
+
 void GameScene::Teardown() {
     if (!_built) return;
     auto& loop = engine::FrameLoop::Instance();
     loop.earlyUpdate.Unsubscribe(controller, &GameController::Update);
     loop.update.Unsubscribe(player, &Player::Update);
+    loop.lateUpdate.Unsubscribe(this, &GameScene::FollowZoom);
+    _cameraNode = nullptr;
+    _formation = nullptr;
     controller->uiController = nullptr;
     engine::TaskScheduler::Instance().StopAll();
     engine::Scene::Current().Clear();

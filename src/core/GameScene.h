@@ -49,7 +49,10 @@ public:
     engine::ParticleSystem* stars = nullptr;
 
 private:
+    void FollowZoom();
     std::unique_ptr<UIController> _ui;
+    engine::Node* _cameraNode = nullptr;
+    engine::Node* _formation = nullptr;
     bool _built = false;
 };
 
