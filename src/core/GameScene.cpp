@@ -23,7 +23,11 @@
 #include "presentation/WarpFXController.h"
 #include "ships/Ally.h"
 #include "ships/GameConfigSerializer.h"
+#include "ships/AlternatingParticleController.h"
 #include "ships/LaserRayController.h"
+#include "ships/MultipleParticleController.h"
+#include "ships/TeslaRayController.h"
+#include "ships/TestHomingParticle.h"
 #include "ships/Player.h"
 #include "ships/ShotParticleController.h"
 #include "ui/UIController.h"
@@ -38,6 +42,88 @@ namespace {
 constexpr int SkyboxCount = 6;
 
 // ---- Allies -------------------------------------------------------------------------------------
+// One bolt emitter: a burst of glowing particles flying straight ahead to the enemy.
+ShotParticleController* MakeBolt(engine::Node* parent, const char* name, glm::vec3 offset, engine::Color color) {
+    engine::Node* node = parent->CreateChild(name);
+    node->localPosition = offset;
+    auto* emitter = node->AddComponent<engine::ParticleSystem>();
+    emitter->looping = false;
+    emitter->emissionRate = 0;
+    emitter->startLifetime = 0.3f;
+    emitter->startSpeed = 170;
+    emitter->startSize = 0.8f;
+    emitter->startColor = color;
+    emitter->maxParticles = 16;
+    auto* effect = node->AddComponent<ShotParticleController>();
+    effect->emitter = emitter;
+    effect->Create();
+    return effect;
+}
+
+// Each ally fires one of the six kinds of shot, in turn down the list: a bolt, twin guns taking turns,
+// a triple volley, a laser, an electric arc, homing missiles. Colours follow the same turn.
+ShotParticleController* MakeAllyShot(engine::Node* shipNode, size_t index) {
+    static constexpr engine::Color Colors[] = {{0.45f, 0.9f, 1, 1},  {1, 0.55f, 0.3f, 1}, {0.6f, 1, 0.45f, 1},
+                                               {1, 0.4f, 0.85f, 1}, {0.55f, 0.6f, 1, 1}, {1, 0.85f, 0.35f, 1}};
+    const engine::Color color = Colors[index % 6];
+    engine::Node* shot = shipNode->CreateChild("Shot");
+    ShotParticleController* effect = nullptr;
+    switch (index % 6) {
+        case 0: effect = MakeBolt(shot, "Bolt", glm::vec3(0), color); break;
+        case 1: {
+            auto* twin = shot->AddComponent<AlternatingParticleController>();
+            twin->particles = {MakeBolt(shot, "Left", glm::vec3(-0.6f, 0, 0), color), MakeBolt(shot, "Right", glm::vec3(0.6f, 0, 0), color)};
+            effect = twin;
+            break;
+        }
+        case 2: {
+            auto* volley = shot->AddComponent<MultipleParticleController>();
+            volley->particles = {MakeBolt(shot, "Left", glm::vec3(-0.7f, 0, 0), color), MakeBolt(shot, "Centre", glm::vec3(0, 0.3f, 0), color),
+                                 MakeBolt(shot, "Right", glm::vec3(0.7f, 0, 0), color)};
+            effect = volley;
+            break;
+        }
+        case 3: {
+            auto* ray = shot->AddComponent<engine::LineRenderer>();
+            ray->width = 0.2f;
+            ray->startColor = ray->endColor = color;
+            ray->points = {glm::vec3(0)};
+            auto* laser = shot->AddComponent<LaserRayController>();
+            laser->duration = 0.25f;
+            effect = laser;
+            break;
+        }
+        case 4: {
+            auto* arc = shot->AddComponent<engine::LineRenderer>();
+            arc->width = 0.15f;
+            arc->startColor = arc->endColor = color;
+            auto* tesla = shot->AddComponent<TeslaRayController>();
+            tesla->duration = 0.3f;
+            effect = tesla;
+            break;
+        }
+        default: {
+            auto* emitter = shot->AddComponent<engine::ParticleSystem>();
+            emitter->looping = false;
+            emitter->emissionRate = 0;
+            emitter->startLifetime = 0.45f;
+            emitter->startSpeed = 120;
+            emitter->startSize = 0.7f;
+            emitter->startColor = color;
+            emitter->spreadAngle = 25;
+            emitter->maxParticles = 24;
+            auto* homing = shot->AddComponent<TestHomingParticle>();
+            homing->emitter = emitter;
+            homing->burstCount = 2;
+            homing->rotateTowardsTarget = true;
+            effect = homing;
+            break;
+        }
+    }
+    effect->Create();
+    return effect;
+}
+
 // One allied ship per configuration entry, in the formation under the rig's "Allies" node: two wings
 // trailing behind the player's ship. Each has its own shot effect, timed like the player's, one of the
 // four ally shot sounds in turn, and a level-up sparkle. They stay hidden until bought.
@@ -67,17 +153,7 @@ std::vector<Ally*> CreateAllies(engine::Node* formation) {
         ally->audioExplosion = "hit";
         ally->audioExplosionScale = 0.35f;
 
-        engine::Node* shot = shipNode->CreateChild("Shot");
-        auto* emitter = shot->AddComponent<engine::ParticleSystem>();
-        emitter->looping = false;
-        emitter->emissionRate = 0;
-        emitter->startLifetime = 0.3f;
-        emitter->startSpeed = 170;
-        emitter->maxParticles = 16;
-        auto* effect = shot->AddComponent<ShotParticleController>();
-        effect->emitter = emitter;
-        effect->Create();
-        ally->shootParticle = effect;
+        ally->shootParticle = MakeAllyShot(shipNode, i);
 
         engine::Node* sparkle = shipNode->CreateChild("LevelUp");
         auto* levelUp = sparkle->AddComponent<engine::ParticleSystem>();
@@ -224,6 +300,8 @@ void GameScene::Build(std::optional<int> seed) {
     ui->SetBossFightAction([this] { controller->StartBossStage(); });
     ui->SetLeaveBossFightAction([this] { controller->StartPreBossStage(); });
     controller->uiController = ui;
+    // The allies' total DPS readout follows every recomputation of the total.
+    controller->alliesController.AlliesDPSChangeAction.Subscribe(ui, &UIController::UpdateAlliesDPS);
     info = controllerNode->AddComponent<UIInfoController>();
     info->camera = rig;
     info->Start();
@@ -261,6 +339,7 @@ void GameScene::Teardown() {
     loop.lateUpdate.Unsubscribe(this, &GameScene::FollowZoom);
     _cameraNode = nullptr;
     _formation = nullptr;
+    controller->alliesController.AlliesDPSChangeAction.Unsubscribe(ui, &UIController::UpdateAlliesDPS);
     controller->uiController = nullptr;
     engine::TaskScheduler::Instance().StopAll();
     engine::Scene::Current().Clear();
