@@ -148,6 +148,7 @@ struct HudRenderer::Impl {
                     engine::FillMethod method, bool clockwise);
     void DrawRing(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float fill, bool clockwise, bool radial);
     void DrawRingBack(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float rotationDegrees);
+    void DrawShipBadge(std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawButtonFace(const engine::WidgetButton& button, bool on, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawPanel(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawShade(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
@@ -506,6 +507,8 @@ void HudRenderer::Impl::DrawSprite(std::string_view sprite, const Color& color, 
         DrawOfflineIcon(color, min, max, alpha);
     } else if (sprite == "Button") {
         DrawBar(IsWhite(color) ? Accent : color, min, max, alpha * 0.6f, false);
+    } else if (sprite.starts_with("TexturesPack/Allies/Ally") || sprite == "TexturesPack/Player") {
+        DrawShipBadge(sprite, min, max, alpha);
     } else {
         // A sprite this front end does not know yet: a tinted plate, so the layout still reads.
         list->AddRectFilled(V(min), V(max), Col(color, alpha * 0.8f), 10 * scale);
@@ -639,6 +642,45 @@ void HudRenderer::Impl::DrawShade(const Color& color, glm::vec2 min, glm::vec2 m
     list->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), Col(Accent, alpha * 0.35f), line);
     list->AddLine(ImVec2(min.x + w * 0.3f, y), ImVec2(min.x + w * 0.7f, y), Col(Accent, alpha * 0.8f), line);
     list->AddLine(ImVec2(min.x + w * 0.44f, y), ImVec2(min.x + w * 0.56f, y), Col(Mix(Accent, Color{1, 1, 1, 1}, 0.6f), alpha), line * 1.5f);
+}
+
+void HudRenderer::Impl::DrawShipBadge(std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha) {
+    // A ship's picture for its panel: a dark plate with the ship seen from above in its own colours
+    // (the allies' hues step round the colour wheel as their ship looks do).
+    int index = 0;
+    const bool player = sprite == "TexturesPack/Player";
+    if (!player) {
+        const std::string_view digits = sprite.substr(std::string_view("TexturesPack/Allies/Ally").size());
+        for (char c : digits)
+            if (c >= '0' && c <= '9') index = index * 10 + (c - '0');
+        index = std::max(0, index - 1);
+    }
+    const float hue = player ? 0.61f : std::fmod(static_cast<float>(index) * 0.137f + 0.55f, 1.0f);
+    auto hsv = [](float h, float s, float v) {
+        float r, g, b;
+        ImGui::ColorConvertHSVtoRGB(h, s, v, r, g, b);
+        return Color{r, g, b, 1};
+    };
+    const Color hull = player ? Color{0.93f, 0.95f, 0.97f, 1} : hsv(hue, 0.25f, 0.92f);
+    const Color trim = player ? Color{0.12f, 0.36f, 0.91f, 1} : hsv(hue, 0.75f, 0.78f);
+    const Color glow = player ? Color{0.31f, 0.85f, 1, 1} : hsv(std::fmod(hue + 0.08f, 1.0f), 0.65f, 1.0f);
+    const float r = 10 * scale;
+    list->AddRectFilledMultiColor(V(min), V(max), Col(Color{0.05f, 0.09f, 0.16f, 1}, alpha), Col(Color{0.05f, 0.09f, 0.16f, 1}, alpha),
+                                  Col(Color{0.1f, 0.2f, 0.33f, 1}, alpha), Col(Color{0.1f, 0.2f, 0.33f, 1}, alpha));
+    list->AddRect(V(min), V(max), Col(glow, alpha * 0.6f), r, 0, std::max(1.0f, 2 * scale));
+    const glm::vec2 c = (min + max) * 0.5f;
+    const float u = std::min(max.x - min.x, max.y - min.y) * 0.42f;
+    const float sweep = 0.25f + 0.05f * static_cast<float>(index % 5);
+    // Wings, then the hull over them, the canopy and the engine glow at the tail.
+    list->AddTriangleFilled(V(c + glm::vec2(0, -0.1f * u)), V(c + glm::vec2(-1.0f * u, (0.45f + sweep) * u)),
+                            V(c + glm::vec2(-0.15f * u, 0.45f * u)), Col(trim, alpha));
+    list->AddTriangleFilled(V(c + glm::vec2(0, -0.1f * u)), V(c + glm::vec2(0.15f * u, 0.45f * u)),
+                            V(c + glm::vec2(1.0f * u, (0.45f + sweep) * u)), Col(trim, alpha));
+    list->AddTriangleFilled(V(c + glm::vec2(0, -1.0f * u)), V(c + glm::vec2(-0.28f * u, 0.75f * u)),
+                            V(c + glm::vec2(0.28f * u, 0.75f * u)), Col(hull, alpha));
+    list->AddCircleFilled(V(c + glm::vec2(0, -0.2f * u)), 0.12f * u, Col(glow, alpha * 0.9f));
+    list->AddCircleFilled(V(c + glm::vec2(0, 0.82f * u)), 0.16f * u, Col(glow, alpha * 0.5f));
+    list->AddCircleFilled(V(c + glm::vec2(0, 0.82f * u)), 0.09f * u, Col(Color{1, 1, 1, 1}, alpha * 0.8f));
 }
 
 void HudRenderer::Impl::DrawBar(const Color& color, glm::vec2 min, glm::vec2 max, float alpha, bool glow) {

@@ -233,6 +233,7 @@ void GameScene::Build(std::optional<int> seed) {
     engine::Node* playerNode = rig->CreateChild("Player");
     player = playerNode->AddComponent<Player>();
     player->shipName = "PlayerShip";
+    player->imageSprite = "TexturesPack/Player";
     player->audioShot = "playerShot";
     // The player's laser: a glowing ray from the muzzle to the enemy with sparks where it lands.
     engine::Node* shot = playerNode->CreateChild("Shot");
