@@ -18,35 +18,13 @@
 #include "engine/TimeSource.h"
 #include "ships/Player.h"
 
-namespace {
-std::atomic<uint64_t> allocations{0};
-}
+#include "support/CountingAllocator.h"
 
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-// Every other form goes through the same counted malloc and free, so nothing allocated one way is freed
-// another (the standard library's nothrow and array forms would otherwise stay the system's).
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+using testing_support::allocations;
 
 int main() {
     using namespace game;
+    testing_support::countAllocations = true;
     engine::Log::SetStderr(false);
     engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
     engine::Resources::AddRoot(STARWAKE_GENERATED_DIR);

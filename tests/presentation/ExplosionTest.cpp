@@ -20,6 +20,7 @@
 #include "engine/TimeSource.h"
 #include "presentation/SoundController.h"
 #include "ships/Player.h"
+#include "support/GameFixture.h"
 
 using namespace game;
 
@@ -202,25 +203,20 @@ TEST_F(ExplosionTest, ADestroyedControllerStopsListening) {
 
 // The real game: the controller's kill handler runs first and moves the fleet on (shifting the world
 // back every sixteenth kill), then the explosion goes off where the enemy died; the boss gets the big one.
-TEST(ExplosionInGameTest, EveryKillBlowsUpWhereTheEnemyDied) {
-    engine::Resources::ClearRoots();
-    engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
-    engine::Resources::AddRoot(STARWAKE_GENERATED_DIR);
-    engine::TimeSource::UseVirtual(engine::DateTime::FromParts(2026, 3, 1, 12, 0, 0, 0, engine::DateTimeKind::Local));
-    CustomDateTime::ResetForTests();
-    CustomDateTime::SetServer("127.0.0.1:9");
+namespace {
+class ExplosionInGameTest : public testing_support::GameFixture {
+protected:
+    void SetUp() override { StartGame(99); }
+};
+}  // namespace
+
+TEST_F(ExplosionInGameTest, EveryKillBlowsUpWhereTheEnemyDied) {
     {
-        GameScene scene;
-        scene.Build(99);
-        FixedStepLoop loop;
-        loop.Run(2);
-        ASSERT_TRUE(scene.controller->playing);
         // Clips of its own, so that an explosion controller of the scene itself does not count here.
         auto* ours = scene.root->CreateChild("Test Explosions")->AddComponent<ExplosionController>();
         ours->sound = "testExplosion";
         ours->bossSound = "testBossExplosion";
         ours->Subscribe();
-        GameController* gc = scene.controller;
         SoundController* sound = SoundController::Instance;
         ASSERT_NE(sound, nullptr);
         int bosses = 0;
@@ -250,9 +246,5 @@ TEST(ExplosionInGameTest, EveryKillBlowsUpWhereTheEnemyDied) {
         EXPECT_EQ(bosses, 1) << "the tenth kill was the boss";
         loop.Run(45 * 5);
         EXPECT_EQ(ours->ActiveCount(), 0u);
-        scene.Teardown();
     }
-    CustomDateTime::ResetForTests();
-    MessageSystem::Reset();
-    engine::TimeSource::UseReal();
 }

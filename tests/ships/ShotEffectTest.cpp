@@ -26,6 +26,7 @@
 #include "ships/ShotParticleController.h"
 #include "ships/TeslaRayController.h"
 #include "ships/TestHomingParticle.h"
+#include "support/GameFixture.h"
 
 using namespace game;
 
@@ -428,19 +429,15 @@ TEST(HomingRotationTest, TurnsTheForwardAxisAlongTheVelocity) {
 
 // The laser on the player's ship in the real game: the ship turns toward each new enemy while the
 // fleet moves on, and every ray still ends on the current enemy's place.
-TEST(LaserInGameTest, EveryRayEndsOnTheCurrentEnemyAcrossMoves) {
-    engine::Resources::ClearRoots();
-    engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
-    engine::Resources::AddRoot(STARWAKE_GENERATED_DIR);
-    engine::TimeSource::UseVirtual(engine::DateTime::FromParts(2026, 3, 1, 12, 0, 0, 0, engine::DateTimeKind::Local));
-    CustomDateTime::ResetForTests();
-    CustomDateTime::SetServer("127.0.0.1:9");
+namespace {
+class LaserInGameTest : public testing_support::GameFixture {
+protected:
+    void SetUp() override { StartGame(17); }
+};
+}  // namespace
+
+TEST_F(LaserInGameTest, EveryRayEndsOnTheCurrentEnemyAcrossMoves) {
     {
-        GameScene scene;
-        scene.Build(17);
-        FixedStepLoop loop;
-        loop.Run(2);
-        ASSERT_TRUE(scene.controller->playing);
         engine::Node* shot = scene.player->node->CreateChild("Laser");
         shot->localPosition = glm::vec3(0, -0.3f, 2);
         auto* ray = shot->AddComponent<engine::LineRenderer>();
@@ -453,7 +450,6 @@ TEST(LaserInGameTest, EveryRayEndsOnTheCurrentEnemyAcrossMoves) {
         laser->sparks = sparks;
         laser->Create();
         scene.player->shootParticle = laser;
-        GameController* gc = scene.controller;
 
         int rays = 0;
         float largestTurn = 0;
@@ -473,9 +469,5 @@ TEST(LaserInGameTest, EveryRayEndsOnTheCurrentEnemyAcrossMoves) {
         EXPECT_GT(gc->stats.enemyKills, kills + 2) << "the rays killed enemies";
         EXPECT_GT(rays, 45 * 3);  // none while a new enemy is still invulnerable
         EXPECT_GT(largestTurn, 5.0f) << "the ship really turned between enemies";
-        scene.Teardown();
     }
-    CustomDateTime::ResetForTests();
-    MessageSystem::Reset();
-    engine::TimeSource::UseReal();
 }

@@ -17,33 +17,10 @@
 #include "engine/Task.h"
 
 // Counts heap allocations while a test asks for it, to prove the warm text layer allocates nothing.
-namespace {
-std::atomic<bool> countAllocations{false};
-std::atomic<uint64_t> allocations{0};
-}  // namespace
+#include "support/CountingAllocator.h"
 
-void* operator new(std::size_t size) {
-    if (countAllocations.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-// Every other form goes through the same counted malloc and free, so nothing allocated one way is freed
-// another (the standard library's nothrow and array forms would otherwise stay the system's).
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+using testing_support::allocations;
+using testing_support::countAllocations;
 
 using namespace game;
 using engine::DateTime;
