@@ -46,6 +46,7 @@ constexpr float BoldFromCanvasSize = 60;
 // Bake again once the canvas scale is off by more than this factor.
 constexpr float RebakeRatio = 1.18f;
 constexpr float Pi = 3.14159265358979f;
+constexpr const char* SkillSpritePrefix = "TexturesPack/Skills/";
 
 // What the game's languages need, from the Play font; symbols come from DejaVu Sans merged in (the
 // merge only adds glyphs Play lacks).
@@ -149,6 +150,7 @@ struct HudRenderer::Impl {
     void DrawRing(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float fill, bool clockwise, bool radial);
     void DrawRingBack(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float rotationDegrees);
     void DrawShipBadge(std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha);
+    void DrawSkillIcon(std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawButtonFace(const engine::WidgetButton& button, bool on, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawPanel(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawShade(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
@@ -509,6 +511,8 @@ void HudRenderer::Impl::DrawSprite(std::string_view sprite, const Color& color, 
         DrawBar(IsWhite(color) ? Accent : color, min, max, alpha * 0.6f, false);
     } else if (sprite.starts_with("TexturesPack/Allies/Ally") || sprite == "TexturesPack/Player") {
         DrawShipBadge(sprite, min, max, alpha);
+    } else if (sprite.starts_with(SkillSpritePrefix)) {
+        DrawSkillIcon(sprite, min, max, alpha);
     } else {
         // A sprite this front end does not know yet: a tinted plate, so the layout still reads.
         list->AddRectFilled(V(min), V(max), Col(color, alpha * 0.8f), 10 * scale);
@@ -681,6 +685,115 @@ void HudRenderer::Impl::DrawShipBadge(std::string_view sprite, glm::vec2 min, gl
     list->AddCircleFilled(V(c + glm::vec2(0, -0.2f * u)), 0.12f * u, Col(glow, alpha * 0.9f));
     list->AddCircleFilled(V(c + glm::vec2(0, 0.82f * u)), 0.16f * u, Col(glow, alpha * 0.5f));
     list->AddCircleFilled(V(c + glm::vec2(0, 0.82f * u)), 0.09f * u, Col(Color{1, 1, 1, 1}, alpha * 0.8f));
+}
+
+void HudRenderer::Impl::DrawSkillIcon(std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha) {
+    // "TexturesPack/Skills/<kind> <0|1>": a round plate with the kind's symbol, lit in the kind's colour
+    // once bought and grey before.
+    std::string_view rest = sprite.substr(std::string_view(SkillSpritePrefix).size());
+    const bool bought = rest.ends_with(" 1");
+    const std::string_view kind = rest.substr(0, rest.find(' '));
+    struct Kind {
+        std::string_view name;
+        Color color;
+    };
+    static const Kind kinds[] = {
+        {"damageMultiplier", {1.0f, 0.45f, 0.2f, 1}},      {"alliesDamageMultiplier", {0.2f, 0.85f, 1.0f, 1}},
+        {"alliesTapDamage", {0.45f, 0.75f, 1.0f, 1}},      {"tapMultiplier", {0.75f, 0.45f, 1.0f, 1}},
+        {"increaseGold", {1.0f, 0.82f, 0.25f, 1}},         {"tapCriticalChance", {1.0f, 0.3f, 0.45f, 1}},
+        {"tapCriticalDamage", {1.0f, 0.55f, 0.2f, 1}},     {"extraGoldChance", {1.0f, 0.9f, 0.45f, 1}},
+        {"extraGoldAmount", {0.95f, 0.7f, 0.2f, 1}},
+    };
+    int which = -1;
+    for (int i = 0; i < static_cast<int>(std::size(kinds)); ++i)
+        if (kinds[i].name == kind) which = i;
+    const Color tint = which < 0 ? Disabled : bought ? kinds[which].color : Mix(Disabled, kinds[which].color, 0.2f);
+    const Color light = Mix(tint, Color{1, 1, 1, 1}, bought ? 0.45f : 0.15f);
+    const ImU32 ink = Col(light, alpha), soft = Col(tint, alpha * 0.55f);
+
+    const glm::vec2 c = (min + max) * 0.5f;
+    const float size = std::min(max.x - min.x, max.y - min.y);
+    const float u = size * 0.5f;
+    const float line = std::max(1.2f, size * 0.07f);
+    list->AddCircleFilled(V(c), u, Col(Mix(Navy, tint, bought ? 0.28f : 0.12f), alpha), 32);
+    list->AddCircle(V(c), u - line * 0.5f, Col(tint, alpha * (bought ? 1.0f : 0.6f)), 32, line * 0.7f);
+    const float g = u * 0.62f;  // the symbol's half size
+
+    auto star = [&](glm::vec2 at, float outer, float inner, int points, ImU32 col) {
+        for (int i = 0; i < points; ++i) {
+            const float a0 = -Pi * 0.5f + 2 * Pi * static_cast<float>(i) / static_cast<float>(points);
+            const float a1 = a0 + Pi / static_cast<float>(points);
+            const float a2 = a0 - Pi / static_cast<float>(points);
+            const glm::vec2 tip = at + glm::vec2(std::cos(a0), std::sin(a0)) * outer;
+            const glm::vec2 left = at + glm::vec2(std::cos(a2), std::sin(a2)) * inner;
+            const glm::vec2 right = at + glm::vec2(std::cos(a1), std::sin(a1)) * inner;
+            list->AddTriangleFilled(V(at), V(left), V(tip), col);
+            list->AddTriangleFilled(V(at), V(tip), V(right), col);
+        }
+    };
+    auto ship = [&](glm::vec2 at, float s, ImU32 col) {
+        list->AddTriangleFilled(V(at + glm::vec2(0, -s)), V(at + glm::vec2(-0.75f * s, 0.8f * s)), V(at + glm::vec2(0.75f * s, 0.8f * s)), col);
+    };
+    auto coin = [&](glm::vec2 at, float r) {
+        list->AddCircleFilled(V(at), r, ink, 24);
+        list->AddCircle(V(at), r * 0.68f, Col(Mix(tint, Navy, 0.35f), alpha), 24, std::max(1.0f, r * 0.16f));
+    };
+    auto ripple = [&](glm::vec2 at, float r) {
+        list->AddCircleFilled(V(at), r * 0.3f, ink, 16);
+        list->AddCircle(V(at), r * 0.62f, ink, 24, line * 0.8f);
+        list->AddCircle(V(at), r, soft, 24, line * 0.6f);
+    };
+    switch (which) {
+        case 0:  // the ship's damage: a burst
+            star(c, g, g * 0.42f, 8, ink);
+            break;
+        case 1:  // the allies' damage: a formation of three
+            ship(c + glm::vec2(0, -g * 0.35f), g * 0.45f, ink);
+            ship(c + glm::vec2(-g * 0.62f, g * 0.45f), g * 0.38f, soft);
+            ship(c + glm::vec2(g * 0.62f, g * 0.45f), g * 0.38f, soft);
+            break;
+        case 2:  // a share of the allies' damage in every tap: a ship over a tap ripple
+            ripple(c + glm::vec2(0, g * 0.3f), g * 0.7f);
+            ship(c + glm::vec2(0, -g * 0.55f), g * 0.38f, ink);
+            break;
+        case 3:  // tap damage: a tap ripple
+            ripple(c, g);
+            break;
+        case 4:  // gold
+            coin(c, g * 0.8f);
+            break;
+        case 5:  // critical chance: a crosshair
+            list->AddCircle(V(c), g * 0.72f, ink, 24, line * 0.8f);
+            for (int i = 0; i < 4; ++i) {
+                const glm::vec2 d(std::cos(Pi * 0.5f * static_cast<float>(i)), std::sin(Pi * 0.5f * static_cast<float>(i)));
+                list->AddLine(V(c + d * g * 0.4f), V(c + d * g), ink, line * 0.8f);
+            }
+            list->AddCircleFilled(V(c), g * 0.14f, ink, 12);
+            break;
+        case 6: {  // critical damage: a lightning bolt
+            const glm::vec2 a = c + glm::vec2(0.25f * g, -g), b = c + glm::vec2(-0.5f * g, 0.15f * g);
+            const glm::vec2 m = c + glm::vec2(0.05f * g, 0.05f * g), n = c + glm::vec2(-0.05f * g, -0.1f * g);
+            const glm::vec2 e = c + glm::vec2(0.5f * g, -0.1f * g), f = c + glm::vec2(-0.2f * g, g);
+            list->AddTriangleFilled(V(a), V(b), V(m), ink);
+            list->AddTriangleFilled(V(n), V(e), V(f), ink);
+            break;
+        }
+        case 7:  // extra-gold chance: a coin with a sparkle
+            coin(c + glm::vec2(-g * 0.15f, g * 0.15f), g * 0.62f);
+            star(c + glm::vec2(g * 0.55f, -g * 0.55f), g * 0.42f, g * 0.1f, 4, Col(Color{1, 1, 1, 1}, alpha * (bought ? 0.95f : 0.5f)));
+            break;
+        case 8:  // extra-gold amount: a stack of coins
+            for (int i = 0; i < 3; ++i) {
+                const glm::vec2 at = c + glm::vec2(0, g * (0.55f - 0.45f * static_cast<float>(i)));
+                list->AddRectFilled(V(at - glm::vec2(g * 0.75f, g * 0.2f)), V(at + glm::vec2(g * 0.75f, g * 0.2f)), ink, g * 0.2f);
+                list->AddRect(V(at - glm::vec2(g * 0.75f, g * 0.2f)), V(at + glm::vec2(g * 0.75f, g * 0.2f)),
+                              Col(Mix(tint, Navy, 0.4f), alpha), g * 0.2f, 0, std::max(1.0f, line * 0.4f));
+            }
+            break;
+        default:  // a kind this front end does not know: a plain dot keeps the row of icons even
+            list->AddCircleFilled(V(c), g * 0.3f, ink, 16);
+            break;
+    }
 }
 
 void HudRenderer::Impl::DrawBar(const Color& color, glm::vec2 min, glm::vec2 max, float alpha, bool glow) {

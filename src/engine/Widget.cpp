@@ -170,6 +170,9 @@ nlohmann::ordered_json Widget::Describe() const {
     out["type"] = KindName(_kind);
     out["visible"] = visible;
     out["enabled"] = enabled;
+    // Where it sits in the canvas (scroll offsets included), so a driver can point at it.
+    const Rect r = CanvasRect();
+    out["rect"] = {r.x, r.y, r.width, r.height};
     DescribeFields(out);
     if (!_children.empty()) {
         auto& children = out["children"] = nlohmann::ordered_json::array();

@@ -107,8 +107,8 @@ public:
     // ancestors); null when the point is free, which the front end takes as a tap on the game.
     Widget* HitTest(glm::vec2 canvasPoint) const;
 
-    // The subtree for the console: {"path", "type", "visible", "enabled", kind-specific fields such as
-    // "text", "children"}.
+    // The subtree for the console: {"path", "type", "visible", "enabled", "rect" (the CanvasRect as
+    // [x, y, width, height]), kind-specific fields such as "text", "children"}.
     nlohmann::ordered_json Describe() const;
 
     // Pointer input, delivered by WidgetInput to the widget that took the press.

@@ -510,9 +510,10 @@ TEST(WidgetLayout, ErrorsNameTheSourceAndTheWidget) {
 
 TEST(WidgetDescribe, SerialisesTheSubtree) {
     Widget root("HUD");
-    auto* b = AddButton(root, "BossFight", {0, 0, 10, 10});
+    root.rect = {0, 100, 1080, 800};
+    auto* b = AddButton(root, "BossFight", {20, 30, 10, 10});
     b->visible = false;
-    b->CreateChild<WidgetText>("Label", "Fight boss");
+    b->CreateChild<WidgetText>("Label", "Fight boss")->rect = {1, 2, 8, 6};
     auto* ring = root.CreateChild<WidgetImage>("Ring", "Ring");
     ring->fillMethod = FillMethod::Radial;
     ring->SetFillAmount(0.5f);
@@ -521,12 +522,13 @@ TEST(WidgetDescribe, SerialisesTheSubtree) {
     bar->enabled = false;
 
     nlohmann::ordered_json expected = nlohmann::ordered_json::parse(R"({
-      "path": "HUD", "type": "panel", "visible": true, "enabled": true, "children": [
-        { "path": "HUD/BossFight", "type": "button", "visible": false, "enabled": true, "children": [
-            { "path": "HUD/BossFight/Label", "type": "text", "visible": true, "enabled": true, "text": "Fight boss" } ] },
-        { "path": "HUD/Ring", "type": "image", "visible": true, "enabled": true, "sprite": "Ring", "fill": 0.5 },
-        { "path": "HUD/Tab", "type": "toggle", "visible": true, "enabled": true, "isOn": true, "group": "tabs" },
-        { "path": "HUD/Bar", "type": "slider", "visible": true, "enabled": false, "value": 1.0, "min": 0.0, "max": 4.0 }
+      "path": "HUD", "type": "panel", "visible": true, "enabled": true, "rect": [0, 100, 1080, 800], "children": [
+        { "path": "HUD/BossFight", "type": "button", "visible": false, "enabled": true, "rect": [20, 130, 10, 10], "children": [
+            { "path": "HUD/BossFight/Label", "type": "text", "visible": true, "enabled": true, "rect": [21, 132, 8, 6],
+              "text": "Fight boss" } ] },
+        { "path": "HUD/Ring", "type": "image", "visible": true, "enabled": true, "rect": [0, 100, 0, 0], "sprite": "Ring", "fill": 0.5 },
+        { "path": "HUD/Tab", "type": "toggle", "visible": true, "enabled": true, "rect": [0, 100, 0, 0], "isOn": true, "group": "tabs" },
+        { "path": "HUD/Bar", "type": "slider", "visible": true, "enabled": false, "rect": [0, 100, 0, 0], "value": 1.0, "min": 0.0, "max": 4.0 }
       ]})");
     EXPECT_EQ(root.Describe(), expected);
     EXPECT_EQ(b->Describe()["children"][0]["text"], "Fight boss");  // any subtree, with full paths
