@@ -21,6 +21,8 @@ import tempfile
 import time
 
 CANVAS_W, CANVAS_H = 1080.0, 1920.0
+SKILL_LEVELS = [10, 25, 50, 75, 100, 150, 250, 400, 650, 900]
+RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
 
 
 class Game:
@@ -106,6 +108,10 @@ class Bot:
         self.out = out
         self.boss_lost_at = None
         self.purchases = []
+        # A skill costs five times its ally's first price, grown by 5 % for every level it needs.
+        with open(os.path.join(RESOURCES, "Config", "Config.json")) as f:
+            configs = json.load(f)["configs"]
+        self.skill_costs = [[int(c["baseLevelUpCost"]) * 5 * 1.05 ** level for level in SKILL_LEVELS] for c in configs]
 
     def open_tab(self, tab):
         hud = self.game.ui("HUD/Tabs/" + tab)
@@ -171,41 +177,61 @@ class Bot:
         time.sleep(0.4)
         return bought
 
+    def next_skill_cost(self, state):
+        """The price of the cheapest skill that an ally's level already unlocks, or None."""
+        best = None
+        for i, ally in enumerate(state["allies"]):
+            if not ally["active"]:
+                continue
+            for j, bought in enumerate(ally["skills"]):
+                if bought or ally["level"] < SKILL_LEVELS[j]:
+                    continue
+                cost = self.skill_costs[i][j]
+                best = cost if best is None else min(best, cost)
+                break
+        return best
+
     def shop(self, state):
-        bought = 0
+        # Greedy with a little patience: the cheapest purchase goes first, but the next ally and the
+        # skills count at half their price, so the player saves up for them rather than spending every
+        # coin on single levels.
         for _ in range(8):
             gold = state["gold"]
-            choices = [(state["player"]["levelUpCost"], "PlayerTab", 0, "player")]
+            choices = [(state["player"]["levelUpCost"], state["player"]["levelUpCost"], "PlayerTab", 0)]
             allies = state["allies"]
             for i, ally in enumerate(allies):
-                if ally["active"] or i == 0 or allies[i - 1]["active"]:
-                    choices.append((ally["levelUpCost"], "AlliesTab", i, "ally %d" % (i + 1)))
-                if not ally["active"]:
-                    break
-            cost, tab, index, what = min(choices)
-            if cost > gold:
-                break
-            self.open_tab(tab)
-            if not self.buy(tab, index, tens=cost * 40 < gold):
-                break
-            self.purchases.append(what)
-            bought += 1
-            state = self.game.send("state")
-        unlock = self.game.ui("HUD/Tabs/AlliesTab/UnlockSkills")
-        if state["allies"][0]["active"]:
-            self.open_tab("AlliesTab")
-            unlock = self.game.ui("HUD/Tabs/AlliesTab/UnlockSkills")
-            if unlock["enabled"]:
-                # Early on the player picks skills in an ally's window; later the unlock-all button.
-                if self.purchases.count("skills") < 3:
-                    for i, ally in enumerate(state["allies"]):
-                        if ally["active"] and self.skills_by_hand(i):
-                            break
+                if ally["active"]:
+                    choices.append((ally["levelUpCost"], ally["levelUpCost"], "AlliesTab", i))
                 else:
-                    self.game.click_widget(unlock)
-                    time.sleep(0.5)
-                self.purchases.append("skills")
-        return bought
+                    choices.append((ally["levelUpCost"] * 0.5, ally["levelUpCost"], "AlliesTab", i))
+                    break
+            skill = self.next_skill_cost(state)
+            if skill is not None:
+                choices.append((skill * 0.5, skill, "skills", 0))
+            _, cost, tab, index = min(choices)
+            if cost > gold:
+                break  # saving up
+            if tab == "skills":
+                self.buy_skills(state)
+            else:
+                self.open_tab(tab)
+                if not self.buy(tab, index, tens=cost * 40 < gold):
+                    break
+                self.purchases.append(tab[:-3].lower() + (" %d" % (index + 1) if tab == "AlliesTab" else ""))
+            state = self.game.send("state")
+
+    def buy_skills(self, state):
+        self.open_tab("AlliesTab")
+        unlock = self.game.ui("HUD/Tabs/AlliesTab/UnlockSkills")
+        # Early on the player picks skills in an ally's window; later the unlock-all button.
+        if self.purchases.count("skills") < 3:
+            for i, ally in enumerate(state["allies"]):
+                if ally["active"] and self.skills_by_hand(i):
+                    break
+        elif unlock["enabled"]:
+            self.game.click_widget(unlock)
+            time.sleep(0.5)
+        self.purchases.append("skills")
 
     def boss(self, state):
         fight = self.game.ui("HUD/BossFight")
@@ -253,9 +279,10 @@ def main():
 
     def report(phase):
         s = game.send("state")
-        line = "%s t=%5.1f min level=%d stage=%s gold=%.4g player=%d allies=%s totalDps=%.4g bought=%d" % (
+        line = "%s t=%5.1f min level=%d stage=%s gold=%.4g player=%d allies=%s skills=%d totalDps=%.4g bought=%d" % (
             phase, (time.time() - start) / 60, s["level"], s["stage"], s["gold"], s["player"]["level"],
-            [a["level"] for a in s["allies"] if a["active"]], s["totalDps"], len(bot.purchases))
+            [a["level"] for a in s["allies"] if a["active"]],
+            sum(sum(a["skills"]) for a in s["allies"]), s["totalDps"], len(bot.purchases))
         print(line, flush=True)
         log.write(line + "\n")
         log.flush()

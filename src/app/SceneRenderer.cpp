@@ -669,6 +669,7 @@ void SceneRenderer::Impl::LoadPlayerLook() {
 }
 
 const engine::Node* SceneRenderer::Impl::CameraNode(const game::GameScene& scene) const {
+    if (scene.viewpoint) return scene.viewpoint;
     if (scene.camera && scene.camera->cam) return scene.camera->cam;
     return scene.root ? scene.root->Find("Camera Rig/Camera") : nullptr;
 }

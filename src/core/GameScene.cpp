@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
 #include "common/MessageSystem.h"
@@ -173,6 +174,9 @@ std::vector<Ally*> CreateAllies(engine::Node* formation) {
 // Every ship model is drawn at a common size on screen, whatever its length in the roster: ordinary ships
 // fill the health ring, bosses overflow it.
 constexpr float OrdinaryDisplaySpan = 22;
+// How far the view tilts down with a tab open: the enemy then shows about 260 canvas units higher,
+// between the level ring and the page.
+constexpr float TabViewTiltDegrees = 10.8f;
 constexpr float BossDisplaySpan = 34;
 
 void SizeEnemyLook(Enemy& enemy) {
@@ -230,6 +234,7 @@ void GameScene::Build(std::optional<int> seed) {
     rig->localPosition = glm::vec3(0, 0, -static_cast<float>(50));
     engine::Node* cam = rig->CreateChild("Camera");
     cam->localPosition = glm::vec3(0, 3, -12);
+    viewpoint = cam->CreateChild("Eye");
     engine::Node* playerNode = rig->CreateChild("Player");
     player = playerNode->AddComponent<Player>();
     player->shipName = "PlayerShip";
@@ -280,7 +285,7 @@ void GameScene::Build(std::optional<int> seed) {
     stars->looping = false;
     stars->duration = 2;
     stars->boxHalfExtents = glm::vec3(60, 60, 0);
-    engine::Node* zoneCanvas = cam->CreateChild("Zone Canvas");
+    engine::Node* zoneCanvas = viewpoint->CreateChild("Zone Canvas");
     auto* zoneText = zoneCanvas->AddComponent<engine::Label3D>();
     zoneText->size = 40;
     zoneCanvas->SetActive(false);
@@ -325,11 +330,18 @@ void GameScene::Build(std::optional<int> seed) {
 
 void GameScene::FollowZoom() {
     // With a tab open the camera moves in over the player's ship and the formation closes up; with the
-    // tabs closed it pulls back to show the whole fleet.
+    // tabs closed it pulls back to show the whole fleet. While the page covers the lower screen the view
+    // also tilts down and the enemy shrinks, so it stays in sight above the page inside its smaller ring.
     if (!ui || !_cameraNode) return;
     const float out = ui->Tabs().Zoom();
+    const float tab = 1 - out;
     _cameraNode->localPosition = glm::mix(glm::vec3(0, 2.2f, -8.5f), glm::vec3(0, 3, -12), out);
     if (_formation) _formation->localScale = glm::vec3(0.8f + 0.2f * out);
+    if (viewpoint) viewpoint->localRotation = glm::angleAxis(glm::radians(TabViewTiltDegrees * tab), glm::vec3(1, 0, 0));
+    const float enemyScale = glm::mix(1.0f, UIController::TabEnemyScale, tab);
+    for (Container& place : controller->enemyContainers)
+        if (place.container) place.container->localScale = glm::vec3(enemyScale);
+    ui->FitEnemyCanvas(tab);
 }
 
 void GameScene::Teardown() {
@@ -340,6 +352,7 @@ void GameScene::Teardown() {
     loop.lateUpdate.Unsubscribe(this, &GameScene::FollowZoom);
     _cameraNode = nullptr;
     _formation = nullptr;
+    viewpoint = nullptr;
     controller->alliesController.AlliesDPSChangeAction.Unsubscribe(ui, &UIController::UpdateAlliesDPS);
     controller->uiController = nullptr;
     engine::TaskScheduler::Instance().StopAll();

@@ -47,6 +47,9 @@ public:
     ExplosionController* explosions = nullptr;
     engine::Material* skyMaterial = nullptr;
     engine::ParticleSystem* stars = nullptr;
+    // What the 3D view looks through: a child of the camera that tilts down while a tab's page covers
+    // the lower screen (the camera itself is steered by CameraControl).
+    engine::Node* viewpoint = nullptr;
 
 private:
     void FollowZoom();

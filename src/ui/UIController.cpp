@@ -2,6 +2,7 @@
 
 #include "engine/FrameLoop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +83,8 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
         throw std::runtime_error(_source + ": " + _exitPanel->Path() + ": needs the buttons \"Yes\" and \"No\"");
     _offlineIcon = Require<Widget>("offlineIcon");
     _enemyCanvas = Require<Widget>("EnemyCanvas");
+    _hpBarRect = _hpBar->rect;
+    _hpTextRect = _hpText->rect;
     CollectCircles(*_root, _circles);
     engine::FrameLoop::Instance().update.Subscribe(this, &UIController::UpdateCircles);
     _totalDPSAllies = RequireLabel("TotalDPSAllies");
@@ -327,6 +330,28 @@ void UIController::UpdateOfflineGold(double offlineGold) {
 void UIController::ShowOfflineIcon(bool shown) { _offlineIcon->visible = shown; }
 
 void UIController::ShowEnemyCanvas(bool shown) { _enemyCanvas->visible = shown; }
+
+void UIController::FitEnemyCanvas(float tab) {
+    tab = std::clamp(tab, 0.0f, 1.0f);
+    const float scale = 1 + (TabEnemyScale - 1) * tab;
+    engine::Rect bar = _hpBarRect;
+    bar.width *= scale;
+    bar.height *= scale;
+    bar.x += (_hpBarRect.width - bar.width) * 0.5f;
+    bar.y += (_hpBarRect.height - bar.height) * 0.5f;
+    _hpBar->rect = bar;
+    _hpFill.fill->rect = {0, 0, bar.width, bar.height};
+    engine::Rect text = _hpTextRect;
+    const float gapAbove = _hpBarRect.y - (_hpTextRect.y + _hpTextRect.height);
+    if (tab < 0.5f) {
+        text.y = bar.y - gapAbove - text.height;
+        _hpText->alpha = 1 - 2 * tab;
+    } else {
+        text.y = bar.y + bar.height + gapAbove;
+        _hpText->alpha = 2 * tab - 1;
+    }
+    _hpText->rect = text;
+}
 
 void UIController::UpdateCircles() {
     const float dt = engine::FrameLoop::Instance().DeltaTime();

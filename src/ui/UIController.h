@@ -102,6 +102,12 @@ public:
     void ShowOfflineIcon(bool shown);
     // The enemy's health ring and hit points: hidden from a boss kill until the next enemy comes forward.
     void ShowEnemyCanvas(bool shown);
+    // How small the enemy and its ring get while a tab's page is out.
+    static constexpr float TabEnemyScale = 0.56f;
+    // Lays the health ring out for a tab that is tab open (0: closed, 1: out): the ring shrinks to
+    // TabEnemyScale about its centre, and its readout fades from above the ring to below it, clear of
+    // the level ring when the enemy shows higher up.
+    void FitEnemyCanvas(float tab);
     // Back key with no window open: shows the exit question, or hides it again.
     void Exit();
 
@@ -141,6 +147,7 @@ private:
     std::vector<UICircleHUD> _circles;
     void UpdateCircles();
     engine::Widget* _enemyCanvas = nullptr;
+    engine::Rect _hpBarRect, _hpTextRect;  // as laid out, with the tabs closed
     std::string _source;
 
     engine::WidgetAlphaGroup* _panelLoading;

@@ -159,6 +159,32 @@ TEST_F(UIControllerTest, HitPointsRingAndText) {
     EXPECT_EQ(Text("HPText"), "2.50B / 10.00B");
 }
 
+TEST_F(UIControllerTest, EnemyRingShrinksAndItsReadoutMovesBelowWhileATabIsOut) {
+    const engine::Rect bar0 = W("HPBar").CanvasRect(), text0 = W("HPText").CanvasRect();
+    const float gap = bar0.y - (text0.y + text0.height);
+    ASSERT_GT(gap, 0);  // the readout sits just above the ring as laid out
+
+    ui->FitEnemyCanvas(1);
+    const engine::Rect bar = W("HPBar").CanvasRect(), text = W("HPText").CanvasRect();
+    const engine::Rect fill = W("HPBar").Child(0)->CanvasRect();
+    EXPECT_FLOAT_EQ(bar.width, bar0.width * UIController::TabEnemyScale);
+    EXPECT_FLOAT_EQ(bar.x + bar.width / 2, bar0.x + bar0.width / 2);  // about its centre
+    EXPECT_FLOAT_EQ(bar.y + bar.height / 2, bar0.y + bar0.height / 2);
+    EXPECT_EQ(fill, bar);  // the fill ring shrinks with its track
+    EXPECT_FLOAT_EQ(text.y, bar.y + bar.height + gap);
+    EXPECT_FLOAT_EQ(W("HPText").alpha, 1);
+
+    // Half-way out the readout has faded away above the ring; a quarter of the way it is half faded.
+    ui->FitEnemyCanvas(0.25f);
+    EXPECT_LT(W("HPText").CanvasRect().y, W("HPBar").CanvasRect().y);
+    EXPECT_FLOAT_EQ(W("HPText").alpha, 0.5f);
+
+    ui->FitEnemyCanvas(0);
+    EXPECT_EQ(W("HPBar").CanvasRect(), bar0);
+    EXPECT_EQ(W("HPText").CanvasRect(), text0);
+    EXPECT_FLOAT_EQ(W("HPText").alpha, 1);
+}
+
 TEST_F(UIControllerTest, TimerShowsTwoDecimals) {
     struct Case { double seconds; const char* text; };
     const Case cases[] = {
