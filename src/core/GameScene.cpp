@@ -174,9 +174,12 @@ std::vector<Ally*> CreateAllies(engine::Node* formation) {
 // Every ship model is drawn at a common size on screen, whatever its length in the roster: ordinary ships
 // fill the health ring, bosses overflow it.
 constexpr float OrdinaryDisplaySpan = 22;
-// How far the view tilts down with a tab open: the enemy then shows about 260 canvas units higher,
-// between the level ring and the page.
-constexpr float TabViewTiltDegrees = 10.8f;
+// Where the camera sits over the player's ship with a tab open, and how far the view tilts down then:
+// the enemy shows about 260 canvas units higher, between the level ring and the page, and the ship
+// stays low, under the page, even while it banks through a move.
+constexpr glm::vec3 TabCameraOffset(0, 5, -8.5f);
+constexpr glm::vec3 FleetCameraOffset(0, 3, -12);
+constexpr float TabViewTiltDegrees = 13.8f;
 constexpr float BossDisplaySpan = 34;
 
 void SizeEnemyLook(Enemy& enemy) {
@@ -233,7 +236,7 @@ void GameScene::Build(std::optional<int> seed) {
     engine::Node* rig = root->CreateChild("Camera Rig");
     rig->localPosition = glm::vec3(0, 0, -static_cast<float>(50));
     engine::Node* cam = rig->CreateChild("Camera");
-    cam->localPosition = glm::vec3(0, 3, -12);
+    cam->localPosition = FleetCameraOffset;
     viewpoint = cam->CreateChild("Eye");
     engine::Node* playerNode = rig->CreateChild("Player");
     player = playerNode->AddComponent<Player>();
@@ -335,7 +338,7 @@ void GameScene::FollowZoom() {
     if (!ui || !_cameraNode) return;
     const float out = ui->Tabs().Zoom();
     const float tab = 1 - out;
-    _cameraNode->localPosition = glm::mix(glm::vec3(0, 2.2f, -8.5f), glm::vec3(0, 3, -12), out);
+    _cameraNode->localPosition = glm::mix(TabCameraOffset, FleetCameraOffset, out);
     if (_formation) _formation->localScale = glm::vec3(0.8f + 0.2f * out);
     if (viewpoint) viewpoint->localRotation = glm::angleAxis(glm::radians(TabViewTiltDegrees * tab), glm::vec3(1, 0, 0));
     const float enemyScale = glm::mix(1.0f, UIController::TabEnemyScale, tab);
