@@ -180,6 +180,10 @@ constexpr float OrdinaryDisplaySpan = 22;
 constexpr glm::vec3 TabCameraOffset(0, 5, -8.5f);
 constexpr glm::vec3 FleetCameraOffset(0, 3, -12);
 constexpr float TabViewTiltDegrees = 13.8f;
+// Heights of the floating numbers' layer (40 canvas units each) that start them just above the enemy,
+// whose top shows about 820 canvas units down in the fleet view and 630 in the tab view.
+constexpr float FleetTextHeight = 8;
+constexpr float TabTextHeight = 3.15f;
 constexpr float BossDisplaySpan = 34;
 
 void SizeEnemyLook(Enemy& enemy) {
@@ -312,7 +316,11 @@ void GameScene::Build(std::optional<int> seed) {
     // The allies' total DPS readout follows every recomputation of the total.
     controller->alliesController.AlliesDPSChangeAction.Subscribe(ui, &UIController::UpdateAlliesDPS);
     info = controllerNode->AddComponent<UIInfoController>();
-    info->camera = rig;
+    // The numbers' layer rides on a node of its own in the rig: its height puts them just above the
+    // enemy, in the fleet view and in the tab view alike (FollowZoom moves it with the view).
+    _textAnchor = rig->CreateChild("Damage Text Anchor");
+    _textAnchor->localPosition.y = FleetTextHeight;
+    info->camera = _textAnchor;
     info->Start();
     explosions = root->CreateChild("Explosions")->AddComponent<ExplosionController>();
     explosions->Subscribe();
@@ -345,6 +353,7 @@ void GameScene::FollowZoom() {
     for (Container& place : controller->enemyContainers)
         if (place.container) place.container->localScale = glm::vec3(enemyScale);
     ui->FitEnemyCanvas(tab);
+    if (_textAnchor) _textAnchor->localPosition.y = glm::mix(TabTextHeight, FleetTextHeight, out);
 }
 
 void GameScene::Teardown() {
@@ -355,6 +364,7 @@ void GameScene::Teardown() {
     loop.lateUpdate.Unsubscribe(this, &GameScene::FollowZoom);
     _cameraNode = nullptr;
     _formation = nullptr;
+    _textAnchor = nullptr;
     viewpoint = nullptr;
     controller->alliesController.AlliesDPSChangeAction.Unsubscribe(ui, &UIController::UpdateAlliesDPS);
     controller->uiController = nullptr;

@@ -56,6 +56,7 @@ private:
     std::unique_ptr<UIController> _ui;
     engine::Node* _cameraNode = nullptr;
     engine::Node* _formation = nullptr;
+    engine::Node* _textAnchor = nullptr;
     bool _built = false;
 };
 
