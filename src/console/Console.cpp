@@ -20,6 +20,8 @@
 #include "ships/AlliesController.h"
 #include "ships/Player.h"
 #include "ui/UIController.h"
+#include "ui/UIShip.h"
+#include "ui/UITabs.h"
 
 namespace game {
 
@@ -204,8 +206,14 @@ std::string Console::Execute(std::string_view line) {
                              ": buy at most " + std::to_string(ally.evolveLevelUp - ally.level) + " levels now");
             const int before = ally.level;
             const double price = BaseShip::SumLevelCost(ally.levelUpPercent, static_cast<int>(n), ally.levelUpCost);
-            ally.LevelUp(static_cast<int>(n), true);
+            // Bought through the ally's panel when there is one, so the panels follow as they do for a
+            // click: the "new" marker goes, and a first purchase lists the next ally.
+            UIShip* panel = nullptr;
+            if (_scene.ui && index < _scene.ui->Tabs().AllyPanels().size()) panel = _scene.ui->Tabs().AllyPanels()[index].get();
+            if (panel) panel->LevelUp(static_cast<int>(n));
+            else ally.LevelUp(static_cast<int>(n), true);
             const bool bought = ally.level != before;
+            if (bought && before == 0 && _scene.ui) _scene.ui->Tabs().ShowShipPanels();
             return Json{{"bought", bought}, {"price", price}, {"level", ally.level}, {"gold", gc.Gold()}}.dump();
         }
         if (cmd == "skill") {

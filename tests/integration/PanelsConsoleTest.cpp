@@ -67,6 +67,22 @@ TEST(PanelsConsoleTest, TheFirstAllyIsBoughtFromItsPanelInTheAlliesTab) {
     game.Finish();
 }
 
+TEST(PanelsConsoleTest, AlliesBoughtThroughTheConsoleAreListedAsIfBoughtFromTheirPanels) {
+    ConsoleProcess game(NoTimeServer);
+    game.Send("set gold 1e9");
+    EXPECT_EQ(game.Send("ui " + Ally1 + "/imageNew")["visible"], true);
+    EXPECT_EQ(game.Send("buy ally 0 5")["bought"], true);
+    EXPECT_EQ(game.Send("ui " + Ally1 + "/imageNew")["visible"], false);
+    // Out of order: the third ally before the second. Both are listed, with the fourth as the next one.
+    EXPECT_EQ(game.Send("buy ally 2 1")["bought"], true);
+    for (const auto& [panel, listed] : {std::pair{"Ally2", true}, {"Ally3", true}, {"Ally4", false}})
+        EXPECT_EQ(game.Send(std::string("ui HUD/Tabs/AlliesTab/List/") + panel)["visible"], listed) << panel;
+    EXPECT_EQ(game.Send("buy ally 1 1")["bought"], true);
+    EXPECT_EQ(game.Send("ui HUD/Tabs/AlliesTab/List/Ally4")["visible"], true);
+    EXPECT_EQ(game.Send("ui HUD/Tabs/AlliesTab/List/Ally5")["visible"], false);
+    game.Finish();
+}
+
 TEST(PanelsConsoleTest, HoldingTheButtonBringsOutTheExtendedButtonsForAWhile) {
     ConsoleProcess game(NoTimeServer);
     game.Send("press HUD/TabBar/PlayerTabButton");
