@@ -174,6 +174,8 @@ std::vector<Ally*> CreateAllies(engine::Node* formation) {
 // Every ship model is drawn at a common size on screen, whatever its length in the roster: ordinary ships
 // fill the health ring, bosses overflow it.
 constexpr float OrdinaryDisplaySpan = 22;
+constexpr float BossDisplaySpan = 34;
+
 // Where the camera sits over the player's ship with a tab open, and how far the view tilts down then:
 // the enemy shows about 260 canvas units higher, between the level ring and the page, and the ship
 // stays low, under the page, even while it banks through a move.
@@ -184,7 +186,6 @@ constexpr float TabViewTiltDegrees = 13.8f;
 // whose top shows about 820 canvas units down in the fleet view and 630 in the tab view.
 constexpr float FleetTextHeight = 8;
 constexpr float TabTextHeight = 3.15f;
-constexpr float BossDisplaySpan = 34;
 
 void SizeEnemyLook(Enemy& enemy) {
     auto* look = enemy.node->GetComponent<engine::DataComponent>();

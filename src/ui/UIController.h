@@ -104,9 +104,9 @@ public:
     void ShowEnemyCanvas(bool shown);
     // How small the enemy and its ring get while a tab's page is out.
     static constexpr float TabEnemyScale = 0.56f;
-    // Lays the health ring out for a tab that is tab open (0: closed, 1: out): the ring shrinks to
-    // TabEnemyScale about its centre, and its readout fades from above the ring to below it, clear of
-    // the level ring when the enemy shows higher up.
+    // Lays the health ring out for a tab page that is `tab` of the way out (0: closed, 1: out): the
+    // ring shrinks to TabEnemyScale about its centre, and its readout fades from above the ring to below
+    // it, clear of the level ring when the enemy shows higher up.
     void FitEnemyCanvas(float tab);
     // Back key with no window open: shows the exit question, or hides it again.
     void Exit();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ConsoleProcess.h"
+
 namespace screen_tests {
 
 class GameWindow {
@@ -16,8 +18,8 @@ public:
         std::vector<std::string> arguments;  // after the data, config and time server options
         std::vector<std::string> unsetEnvironment;
     };
+    // Destroying the window object kills the game if it still runs and removes the data folder.
     explicit GameWindow(const Launch& launch);
-    ~GameWindow();  // kills the game if it still runs and removes the data folder
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
 
@@ -42,19 +44,11 @@ public:
     void Key(const std::string& key);
 
     std::string Stderr() const;
-    const std::string& Folder() const { return _folder; }
+    const std::string& Folder() const { return _game.DataDir(); }
 
 private:
-    std::string ReadLine(double timeoutSeconds);
-    int _pid = -1;
-    int _in = -1;
-    int _out = -1;
-    std::string _buffer;
-    std::string _folder;
-    std::string _stderrFile;
+    testing_support::ConsoleProcess _game;
     std::string _window;
-    bool _exited = false;
-    int _status = 0;
 };
 
 // Runs a shell command and returns its standard output; nullopt when it fails.

@@ -26,12 +26,18 @@ std::string MakeTempDir(const std::string& prefix) {
     return pattern;
 }
 
-ConsoleProcess::ConsoleProcess(std::vector<std::string> extra) {
+ConsoleProcess::ConsoleProcess(std::vector<std::string> extra) : ConsoleProcess(Launch{true, std::move(extra), {}, {}}) {}
+
+ConsoleProcess::ConsoleProcess(const Launch& launch) {
     _dataDir = MakeTempDir("starwake-test");
     _stderrFile = _dataDir + "/stderr.txt";
-    std::vector<std::string> args = {STARWAKE_BINARY, "--headless", "--data-dir", _dataDir + "/data", "--config-dir",
-                                     _dataDir + "/config"};
-    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<std::string> args = {STARWAKE_BINARY};
+    if (launch.headless) args.push_back("--headless");
+    for (const char* folder : {"data", "config"}) {
+        args.push_back(std::string("--") + folder + "-dir");
+        args.push_back(_dataDir + "/" + folder);
+    }
+    args.insert(args.end(), launch.arguments.begin(), launch.arguments.end());
 
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
@@ -44,6 +50,8 @@ ConsoleProcess::ConsoleProcess(std::vector<std::string> extra) {
         if (err >= 0) dup2(err, 2);
         close(toChild[1]);
         close(fromChild[0]);
+        for (const std::string& name : launch.unsetEnvironment) unsetenv(name.c_str());
+        for (const auto& [name, value] : launch.environment) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -105,27 +113,40 @@ nlohmann::json ConsoleProcess::Send(const std::string& command, double timeoutSe
     }
 }
 
+std::optional<int> ConsoleProcess::Wait(double timeoutSeconds) {
+    if (_finished) return _status;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    for (;;) {
+        if (!Running()) return _status;
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+        usleep(10000);
+    }
+}
+
+bool ConsoleProcess::Running() {
+    if (_finished) return false;
+    int status = 0;
+    if (waitpid(_pid, &status, WNOHANG) == _pid) {
+        _finished = true;
+        _status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return !_finished;
+}
+
+int ConsoleProcess::WaitForExit(double timeoutSeconds) {
+    if (std::optional<int> status = Wait(timeoutSeconds)) return *status;
+    throw std::runtime_error("the game did not exit; stderr: " + Stderr());
+}
+
 int ConsoleProcess::Finish(double timeoutSeconds) {
     if (_finished) return _status;
     close(_in);
     _in = -1;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    for (;;) {
-        int status = 0;
-        pid_t r = waitpid(_pid, &status, WNOHANG);
-        if (r == _pid) {
-            _finished = true;
-            _status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return _status;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, nullptr, 0);
-            _finished = true;
-            throw std::runtime_error("the game did not exit; stderr: " + Stderr());
-        }
-        usleep(10000);
-    }
+    if (std::optional<int> status = Wait(timeoutSeconds)) return *status;
+    kill(_pid, SIGKILL);
+    waitpid(_pid, nullptr, 0);
+    _finished = true;
+    throw std::runtime_error("the game did not exit; stderr: " + Stderr());
 }
 
 std::string ConsoleProcess::Stderr() const {

@@ -1,15 +1,24 @@
 #pragma once
-// Runs the real starwake binary in its headless console on a temporary data folder and talks to it one
-// command at a time: each command is answered with exactly one line of JSON.
+// Runs the real starwake binary in its console (headless, or beside its window) on a temporary data
+// folder and talks to it one command at a time: each command is answered with exactly one line of JSON.
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
 
 class ConsoleProcess {
 public:
-    // Extra arguments follow "--headless --data-dir <tmp> --config-dir <tmp>".
+    struct Launch {
+        bool headless = true;                // "--headless" first; otherwise the game opens its window
+        std::vector<std::string> arguments;  // after "--data-dir <tmp> --config-dir <tmp>"
+        std::vector<std::string> unsetEnvironment;
+        std::vector<std::pair<std::string, std::string>> environment;  // set in the game's environment
+    };
+    explicit ConsoleProcess(const Launch& launch);
+    // Headless, with these arguments after the folders.
     explicit ConsoleProcess(std::vector<std::string> extraArguments = {});
     ~ConsoleProcess();
     ConsoleProcess(const ConsoleProcess&) = delete;
@@ -19,13 +28,18 @@ public:
     // answer with one JSON line within the time-out (real seconds).
     nlohmann::json Send(const std::string& command, double timeoutSeconds = 60);
     std::string SendRaw(const std::string& command, double timeoutSeconds = 60);
-    // Closes standard input and waits for the exit status.
+    // Closes standard input and waits for the exit status; kills the game and throws after the time-out.
     int Finish(double timeoutSeconds = 30);
+    // Waits for the game to end by itself and returns its exit status; throws after the time-out.
+    int WaitForExit(double timeoutSeconds);
+    bool Running();
     const std::string& DataDir() const { return _dataDir; }
     std::string Stderr() const;
 
 private:
     std::string ReadLine(double timeoutSeconds);
+    // The exit status, or nullopt when the game still runs after the time-out.
+    std::optional<int> Wait(double timeoutSeconds);
     int _pid = -1;
     int _in = -1;
     int _out = -1;
