@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Connection.h"
 #include "ui/UIShip.h"
 #include "ui/UISkill.h"
 
@@ -22,7 +23,6 @@ class WidgetScrollArea;
 namespace game {
 
 class Ally;
-class GameController;
 
 class UIAllyInfo {
 public:
@@ -68,7 +68,9 @@ private:
 
     engine::Widget* _window;
     Ally* _followedAlly = nullptr;
-    GameController* _followed = nullptr;  // the controller alive when the ally was followed
+    engine::Connection _closeClick;
+    engine::Connection _allyRefresh;
+    engine::Connection _allySkills;
 };
 
 }  // namespace game

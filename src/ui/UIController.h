@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Connection.h"
 #include "engine/Task.h"
 #include "engine/Widget.h"
 #include "ui/RadialSlider.h"
@@ -182,6 +183,10 @@ private:
     std::function<void()> _bossFightAction;
     std::function<void()> _leaveBossFightAction;
     std::function<void()> _exitAction;
+    // Last, so they end first: the frame loop's update, the HUD's buttons, the followed controller's lists.
+    engine::Connection _frameUpdate;
+    std::vector<engine::Connection> _buttons;
+    std::vector<engine::Connection> _followedLists;
 };
 
 }  // namespace game

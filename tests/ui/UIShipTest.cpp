@@ -259,8 +259,10 @@ TEST_F(UIShipTest, BulkKeysBuyTenOrAHundredOnlyWhereTheExtendedButtonWouldBeOffe
 }
 
 TEST_F(UIShipTest, TheNewMarkerShowsWhenAnAllyBecomesAffordableAndGoesWhenBought) {
-    MessageSystem::AttachListener(MessageType::AllyAvailable, MessageHandlerDelegate(&listener, &MarkerListener::OnAvailable));
-    MessageSystem::AttachListener(MessageType::AllyBought, MessageHandlerDelegate(&listener, &MarkerListener::OnBought));
+    engine::Connection available =
+        MessageSystem::AttachListener(MessageType::AllyAvailable, MessageHandlerDelegate(&listener, &MarkerListener::OnAvailable));
+    engine::Connection bought =
+        MessageSystem::AttachListener(MessageType::AllyBought, MessageHandlerDelegate(&listener, &MarkerListener::OnBought));
     UIShip& first = AllyPanel(0);
     UIShip& second = AllyPanel(1);
     const double price = TheAlly(0).levelUpCost;
