@@ -162,7 +162,6 @@ private:
     void RefreshAffordable(double gold);
     double CurrentGold() const;
     bool NormalPurchase() const;
-    int32_t LevelsToEvolution() const;
 
     engine::Widget* _panel;
     Ally* _ally = nullptr;

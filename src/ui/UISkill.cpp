@@ -87,7 +87,7 @@ void UISkill::Refresh() {
 
 void UISkill::RefreshUnlock() {
     // The ally may have levelled since the row was opened: its level decides price or unlock level.
-    const bool unlocked = skill->ally && skill->ally->level >= skill->levelRequired;
+    const bool unlocked = skill->Unlocked();
     textGold->visible = unlocked;
     textLevelUnlock.Text()->visible = !unlocked;
 }
@@ -95,17 +95,17 @@ void UISkill::RefreshUnlock() {
 void UISkill::RefreshGold(double gold) {
     if (!skill) return;
     RefreshUnlock();
-    buttonUnlock->enabled = skill->ally && skill->ally->level >= skill->levelRequired && skill->cost <= gold;
+    buttonUnlock->enabled = skill->InReach(gold);
 }
 
 void UISkill::UnlockSkill() {
+    if (!skill) return;
+    // Another control (the unlock-all button) may have bought it meanwhile: it is never paid twice. A
+    // purchase the rules refuse leaves the row as it was.
+    if (!skill->applied && !skill->Buy()) return;
     buttonUnlock->visible = false;
-    // Another control (the unlock-all button) may have bought it meanwhile: it is never paid twice.
-    if (skill && !skill->applied) skill->Apply(true);
-    if (skill) {
-        image->sprite = skill->ImageName();
-        image->color = White;
-    }
+    image->sprite = skill->ImageName();
+    image->color = White;
     textBought->visible = true;
     UnRegister();
 }
