@@ -134,3 +134,16 @@ TEST(PanelsConsoleTest, BadWidgetCommandsAreAnsweredWithErrors) {
     EXPECT_EQ(game.Send("state")["level"], 1);
     game.Finish();
 }
+
+TEST(PanelsConsoleTest, DiamondsReadLikeEveryOtherAmountAndTheStateKeepsTheirNumber) {
+    ConsoleProcess game(NoTimeServer);
+    EXPECT_EQ(game.Send("set diamond 1500")["diamond"], 1500);
+    EXPECT_EQ(game.Send("state")["diamond"], 1500);
+    EXPECT_EQ(game.Send("ui HUD/TopBar/DiamondText")["text"], "\u00BA " + game.Send("format 1500")["text"].get<std::string>());
+    EXPECT_EQ(game.Send("ui HUD/TopBar/DiamondText")["text"], "\u00BA 1.50A");
+    game.Send("notation 1");
+    game.Send("advance 0.1");
+    EXPECT_EQ(game.Send("ui HUD/TopBar/DiamondText")["text"], "\u00BA 1.50e3");
+    EXPECT_EQ(game.Send("state")["diamond"], 1500);
+    game.Finish();
+}
