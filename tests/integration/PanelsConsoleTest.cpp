@@ -147,3 +147,27 @@ TEST(PanelsConsoleTest, DiamondsReadLikeEveryOtherAmountAndTheStateKeepsTheirNum
     EXPECT_EQ(game.Send("state")["diamond"], 1500);
     game.Finish();
 }
+
+TEST(PanelsConsoleTest, TheAlliesTabBadgeCountsTheAlliesNewlyAffordable) {
+    ConsoleProcess game(NoTimeServer);
+    const std::string badge = "HUD/TabBar/AlliesTabButton/Badge";
+    auto count = [&] {
+        game.Send("advance 0.1");  // the panels' messages arrive at the end of a frame
+        auto b = game.Send("ui " + badge);
+        const auto* label = Child(b, "Count");
+        return b["visible"] == true && label ? (*label)["text"].get<std::string>() : std::string("hidden");
+    };
+    EXPECT_EQ(count(), "hidden");
+    const double price = game.Send("state")["allies"][0]["levelUpCost"];
+    game.Send("set gold " + std::to_string(price));
+    EXPECT_EQ(count(), "1");
+    EXPECT_EQ(game.Send("buy ally 0 1")["bought"], true);  // spends it all: the next ally is out of reach
+    EXPECT_EQ(count(), "hidden");
+    game.Send("set gold 1e12");
+    EXPECT_EQ(count(), "1");
+    // Buying the second ally lists the third, which the gold pays for as well.
+    EXPECT_EQ(game.Send("buy ally 1 1")["bought"], true);
+    EXPECT_EQ(count(), "1");
+    EXPECT_EQ(game.Send("ui HUD/Tabs/AlliesTab/List/Ally3/imageNew")["visible"], true);
+    game.Finish();
+}
