@@ -388,7 +388,11 @@ bool UIShip::CanBuyLevels(int amount) const {
 
 void UIShip::LevelUp(int amount) {
     if (!ship) return;
+    const int32_t before = ship->level;
     ship->LevelUp(amount, true);
+    // A purchase the gold does not pay for changes nothing: the marker stays, the next ally stays
+    // hidden, and it is no purchase for the extended buttons.
+    if (ship->level == before) return;
     if (imageNew->visible && _ally) {
         imageNew->visible = false;
         MessageSystem::SendMessage(MessageType::AllyBought, nullptr, false);
@@ -399,8 +403,9 @@ void UIShip::LevelUp(int amount) {
 
 void UIShip::LevelUpMax() {
     if (!ship || maxLevelUp <= 0) return;
+    const int32_t before = ship->level;
     ship->LevelUp(maxLevelUp, true);
-    lastClick = CustomDateTime::NowLocal();
+    if (ship->level != before) lastClick = CustomDateTime::NowLocal();
 }
 
 void UIShip::ShowShipInfo() {

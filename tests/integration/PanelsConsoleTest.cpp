@@ -171,3 +171,25 @@ TEST(PanelsConsoleTest, TheAlliesTabBadgeCountsTheAlliesNewlyAffordable) {
     EXPECT_EQ(game.Send("ui HUD/Tabs/AlliesTab/List/Ally3/imageNew")["visible"], true);
     game.Finish();
 }
+
+TEST(PanelsConsoleTest, ARefusedPurchaseChangesNothingOnThePanels) {
+    ConsoleProcess game(NoTimeServer);
+    const double price = game.Send("state")["allies"][0]["levelUpCost"];
+    game.Send("set gold " + std::to_string(price));  // the ship, not ten levels of it
+    ASSERT_EQ(game.Send("ui " + Ally1 + "/imageNew")["visible"], true);
+
+    auto refused = game.Send("buy ally 0 10");
+    EXPECT_EQ(refused["bought"], false);
+    EXPECT_EQ(refused["level"], 0);
+    EXPECT_EQ(refused["gold"], price);
+    EXPECT_EQ(game.Send("ui " + Ally1 + "/imageNew")["visible"], true);
+    EXPECT_EQ(game.Send("ui HUD/Tabs/AlliesTab/List/Ally2")["visible"], false);
+    game.Send("advance 0.1");
+    EXPECT_EQ(game.Send("ui HUD/TabBar/AlliesTabButton/Badge")["visible"], true);  // still something to buy
+
+    // The purchase the gold pays for goes through, and only then do the panels move on.
+    EXPECT_EQ(game.Send("buy ally 0 1")["bought"], true);
+    EXPECT_EQ(game.Send("ui " + Ally1 + "/imageNew")["visible"], false);
+    EXPECT_EQ(game.Send("ui HUD/Tabs/AlliesTab/List/Ally2")["visible"], true);
+    game.Finish();
+}

@@ -258,6 +258,31 @@ TEST_F(UIShipTest, BulkKeysBuyTenOrAHundredOnlyWhereTheExtendedButtonWouldBeOffe
     tabs->SetBulkKeys(false, false);
 }
 
+TEST_F(UIShipTest, ARefusedPurchaseLeavesThePanelsAsTheyWere) {
+    MessageSystem::AttachListener(MessageType::AllyBought, MessageHandlerDelegate(&listener, &MarkerListener::OnBought));
+    UIShip& first = AllyPanel(0);
+    tabs->SetActiveTab(1);
+    gc->Gold(TheAlly(0).levelUpCost);  // the ship, not ten levels of it
+    ASSERT_TRUE(first.imageNew->visible);
+    first.LevelUp(10);
+    EXPECT_EQ(TheAlly(0).level, 0);
+    EXPECT_TRUE(first.imageNew->visible);
+    EXPECT_FALSE(AllyPanel(1).Panel().visible);
+    loop.Run(1);
+    EXPECT_EQ(listener.bought, 0);
+
+    // Nor does it count as a purchase for the extended buttons: a click just after it is a first one.
+    UIShip& player = PlayerPanel();
+    tabs->SetActiveTab(0);
+    gc->Gold(GoldFor(*gc->player, 50));
+    player.LevelUp(100);
+    EXPECT_EQ(gc->player->level, 1);
+    Seconds(0.2);
+    ASSERT_TRUE(player.levelUpButton->Click());
+    EXPECT_EQ(gc->player->level, 2);
+    EXPECT_FALSE(Out(player.levelUpButton10));
+}
+
 TEST_F(UIShipTest, TheNewMarkerShowsWhenAnAllyBecomesAffordableAndGoesWhenBought) {
     MessageSystem::AttachListener(MessageType::AllyAvailable, MessageHandlerDelegate(&listener, &MarkerListener::OnAvailable));
     MessageSystem::AttachListener(MessageType::AllyBought, MessageHandlerDelegate(&listener, &MarkerListener::OnBought));
