@@ -382,10 +382,6 @@ void UIShip::CoverInfo() {
     panelImageSkills->visible = _ally && !covered;
 }
 
-bool UIShip::CanBuyLevels(int amount) const {
-    return ship && (amount == 1 || NormalPurchase()) && ship->CanBuyLevels(amount, CurrentGold());
-}
-
 void UIShip::LevelUp(int amount) {
     if (!ship) return;
     const int32_t before = ship->level;
@@ -421,10 +417,12 @@ void UIShip::PointerUp() { isDown = false; }
 
 void UIShip::Click() {
     isDown = false;
-    if (Milliseconds(CustomDateTime::NowLocal(), timeDown) >= quickMilliseconds) return;  // a hold buys nothing
-    const int amount = bulkKeys ? bulkKeys->Amount() : 1;
-    if (amount == 1) LevelUp(1);
-    else if (CanBuyLevels(amount)) LevelUp(amount);
+    if (!ship || Milliseconds(CustomDateTime::NowLocal(), timeDown) >= quickMilliseconds) return;  // a hold buys nothing
+    // Shift and Ctrl buy up to 10 or 100 levels: like the maximum button, as many as the gold pays for
+    // and the next evolution allows (an evolution alone), so a click on the usable button always buys.
+    const int asked = bulkKeys ? bulkKeys->Amount() : 1;
+    const int amount = asked == 1 ? 1 : ship->AffordableLevels(asked, CurrentGold());
+    LevelUp(std::max(amount, 1));
 }
 
 void UIShip::RefreshTimer() {

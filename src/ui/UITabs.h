@@ -100,7 +100,7 @@ public:
     // The key list, hidden at first; the window toggles it with "?".
     void ToggleHotkeys();
     bool HotkeysShown() const;
-    // The modifier keys the window holds: Shift buys 10 levels at a click, Ctrl 100.
+    // The modifier keys the window holds: Shift buys up to 10 levels at a click, Ctrl up to 100.
     void SetBulkKeys(bool shift, bool ctrl);
     const UIShip::BulkKeys& BulkKeys() const { return _bulkKeys; }
 

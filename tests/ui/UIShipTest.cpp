@@ -222,12 +222,12 @@ TEST_F(UIShipTest, HoldingKeepsTheExtendedButtonsOutAndOnlyAShortPressBuys) {
     EXPECT_EQ(TheAlly(0).level, 0);
 }
 
-TEST_F(UIShipTest, BulkKeysBuyTenOrAHundredOnlyWhereTheExtendedButtonWouldBeOffered) {
+TEST_F(UIShipTest, BulkKeysBuyUpToTenOrAHundredAsTheGoldAndTheNextEvolutionAllow) {
     struct Case {
         const char* what;
         bool shift, ctrl;
         int level;         // the ally's level before the click
-        int levelsOfGold;
+        int levelsOfGold;  // and a half level more
         int bought;
     };
     const Case cases[] = {
@@ -235,9 +235,12 @@ TEST_F(UIShipTest, BulkKeysBuyTenOrAHundredOnlyWhereTheExtendedButtonWouldBeOffe
         {"shift", true, false, 20, 500, 10},
         {"ctrl", false, true, 20, 500, 100},
         {"both: ctrl wins", true, true, 20, 500, 100},
-        {"shift without the gold for 10", true, false, 20, 9, 0},
-        {"ctrl 50 levels before evolving", false, true, 950, 500, 0},
-        {"shift on a new ally", true, false, 0, 500, 0},
+        // Like the maximum button: what the gold pays for, never past the next evolution.
+        {"shift with the gold for 9", true, false, 20, 9, 9},
+        {"ctrl with the gold for 37", false, true, 20, 37, 37},
+        {"ctrl 50 levels before evolving", false, true, 950, 500, 50},
+        {"shift at the evolution: bought alone", true, false, 1000, 500, 1},
+        {"shift on a new ally", true, false, 0, 500, 10},
     };
     tabs->SetActiveTab(1);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -249,7 +252,7 @@ TEST_F(UIShipTest, BulkKeysBuyTenOrAHundredOnlyWhereTheExtendedButtonWouldBeOffe
         SetLevel(ally, c.level);
         tabs->ShowShipPanels();
         ASSERT_TRUE(panel.Panel().visible);
-        gc->Gold(c.level == 0 ? GoldFor(ally, c.levelsOfGold) + ally.levelUpCost : GoldFor(ally, c.levelsOfGold));
+        gc->Gold(GoldFor(ally, c.levelsOfGold));
         tabs->SetBulkKeys(c.shift, c.ctrl);
         Seconds(0.6);  // well apart from the previous case's click
         ASSERT_TRUE(panel.levelUpButton->Click());
