@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
 #include "core/Const.h"
 #include "core/GameController.h"
@@ -123,11 +124,13 @@ void UIAllyInfo::Follow(Ally* newAlly) {
     _allyRefresh = newAlly->RefreshUI.Subscribe(this, &UIAllyInfo::Refresh);
     // Skills bought elsewhere, and the new skills a restart or load builds, reach the rows from here.
     _allySkills = newAlly->RefreshSkills.Subscribe(this, &UIAllyInfo::InitRows);
+    _notation = MessageSystem::AttachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIAllyInfo::RefreshMessage));
 }
 
 void UIAllyInfo::Unfollow() {
     _allyRefresh.Disconnect();
     _allySkills.Disconnect();
+    _notation.Disconnect();
     _followedAlly = nullptr;
 }
 
@@ -154,6 +157,13 @@ void UIAllyInfo::Refresh() {
     levelText.PostText(std::string(Const::stringSpace) + std::to_string(ally->level));
     if (!ally->imageSprite.empty()) image->sprite = ally->imageSprite;
     damageText.PreText(NumberFormatter::Format(ally->GetUIDamage()) + std::string(Const::stringSpace));
+}
+
+bool UIAllyInfo::RefreshMessage(BaseMessage*) {
+    // Every amount of the open window, in the new notation.
+    Refresh();
+    InitRows();
+    return false;
 }
 
 void UIAllyInfo::Close() {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
 #include "core/Const.h"
 #include "core/Enemy.h"
@@ -117,6 +118,8 @@ void UIController::Init() {
     _followedLists.push_back(gc->DiamondUpdateAction.Subscribe(this, &UIController::UpdateDiamond));
     _followedLists.push_back(
         gc->RefreshTimerAction.Subscribe(this, static_cast<void (UIController::*)()>(&UIController::UpdateActualDPS)));
+    if (!_notation.Connected())
+        _notation = MessageSystem::AttachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIController::RefreshDiamond));
     UpdateGold(gc->Gold());
     UpdateRelicGold(gc->RelicGold());
     UpdatePreRelicGold(gc->PreRelicGold());
@@ -210,8 +213,13 @@ void UIController::UpdatePreRelicGold(double preRelicGold) {
 }
 
 void UIController::UpdateDiamond(int diamond) {
-    // Never abbreviated: diamonds stay small enough to show whole.
-    _diamondText->SetText(std::string(Const::diamond) + std::string(Const::stringSpace) + std::to_string(diamond));
+    _diamondText->SetText(std::string(Const::diamond) + std::string(Const::stringSpace) + NumberFormatter::Format(diamond));
+}
+
+bool UIController::RefreshDiamond(BaseMessage*) {
+    // The gold readouts hear of a new notation through their change lists; the diamonds read it here.
+    if (_followed && GameController::Instance == _followed) UpdateDiamond(_followed->Diamond());
+    return false;
 }
 
 void UIController::UpdateAlliesDPS(double alliesDPS) {
