@@ -1,26 +1,115 @@
-// Runs a level-30 game headless for one hour of game time (the player's ship tapping every frame) and
-// prints the simulated frames per second and the heap allocations per frame in steady state.
-#include <atomic>
+// Runs the game headless through stretches of play and prints for each how many times faster than real
+// time the game runs and the heap allocations per frame in steady state (after a settling minute), per
+// kill and per warp:
+//   - the start of a run: a new game left to run, as the console's "advance" fast-forwards it;
+//   - level 30: a ship strong enough to fight there, tapping every frame;
+//   - the late game: the ship at level 2000 and all twenty allies at level 999 with every skill, from
+//     level 38 on: kills and warps in quick succession, the camera moving between enemies, the homing
+//     shots steering; once left to run as "advance" does, once tapping every frame as well.
+// Each stretch is one hour of game time. The purchases go through the console's commands, as a player's
+// script would give them.
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
+#include <string>
 
+#include "console/Console.h"
 #include "console/FixedStepLoop.h"
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
-#include "scene/GameScene.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
+#include "engine/Node.h"
 #include "engine/Resources.h"
 #include "engine/TimeSource.h"
+#include "scene/GameScene.h"
+#include "ships/Ally.h"
 #include "ships/Player.h"
 
 #include "support/CountingAllocator.h"
 
 using testing_support::allocations;
+
+namespace {
+
+constexpr int Fps = 45;
+
+struct Figures {
+    long frames = 0;
+    double seconds = 0;
+    uint64_t allocations = 0;
+    uint64_t kills = 0;
+    uint64_t warps = 0;
+    int levelFrom = 0;
+    int levelTo = 0;
+};
+
+// One stretch of play: the scene is built, set up, settled for a minute, then measured.
+template <class Setup>
+Figures Play(int seed, long frames, bool tapping, Setup setup) {
+    using namespace game;
+    GameScene scene;
+    scene.Build(seed);
+    FixedStepLoop loop(Fps);
+    auto step = [&](long n) {
+        for (long i = 0; i < n; ++i) {
+            if (tapping) scene.player->Shoot(true);
+            loop.Run(1);
+        }
+    };
+    step(2);
+    Console console(scene, step, loop.Step());
+    setup(scene, console);
+    step(Fps * 60);  // a minute to settle: pools and buffers reach their size
+
+    GameController& gc = *scene.controller;
+    Figures f;
+    f.frames = frames;
+    f.levelFrom = gc.level;
+    const uint64_t allocationsBefore = allocations.load();
+    const uint64_t killsBefore = gc.stats.enemyKills;
+    const uint64_t warpsBefore = static_cast<uint64_t>(gc.stats.bossKills);
+    const auto start = std::chrono::steady_clock::now();
+    step(frames);
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    f.allocations = allocations.load() - allocationsBefore;
+    f.kills = gc.stats.enemyKills - killsBefore;
+    f.warps = static_cast<uint64_t>(gc.stats.bossKills) - warpsBefore;
+    f.levelTo = gc.level;
+    scene.Teardown();
+    return f;
+}
+
+void Print(const char* name, const Figures& f) {
+    const double gameSeconds = static_cast<double>(f.frames) / Fps;
+    auto per = [&](uint64_t n) { return n ? static_cast<double>(f.allocations) / static_cast<double>(n) : 0.0; };
+    std::printf("%s: %.0f s of game time (%ld frames at 1/%d s), level %d -> %d, %llu kills, %llu warps\n", name,
+                gameSeconds, f.frames, Fps, f.levelFrom, f.levelTo, static_cast<unsigned long long>(f.kills),
+                static_cast<unsigned long long>(f.warps));
+    std::printf("  fast-forward: %.0fx real time (%.0f simulated frames per second)\n", gameSeconds / f.seconds,
+                static_cast<double>(f.frames) / f.seconds);
+    std::printf("  heap allocations: %llu in all, %.4f per frame, %.2f per kill, %.2f per warp\n",
+                static_cast<unsigned long long>(f.allocations), static_cast<double>(f.allocations) / static_cast<double>(f.frames),
+                per(f.kills), per(f.warps));
+}
+
+void Run(game::Console& console, const std::string& command) {
+    const std::string answer = console.Execute(command);
+    if (answer.find("\"error\"") != std::string::npos || answer.find("\"bought\":false") != std::string::npos) {
+        std::fprintf(stderr, "benchmark set-up failed: %s -> %s\n", command.c_str(), answer.c_str());
+        std::exit(1);
+    }
+}
+
+// Jumps to the level after `level`, as a won boss fight would.
+void JumpPast(game::GameController& gc, int level) {
+    engine::Node::Destroy(gc.enemy()->node);
+    gc.level = level;
+    gc.ChangeLevel();
+}
+
+}  // namespace
 
 int main() {
     using namespace game;
@@ -31,41 +120,32 @@ int main() {
     engine::TimeSource::UseVirtual(engine::DateTime::FromParts(2026, 6, 1, 12, 0, 0, 0, engine::DateTimeKind::Local));
     CustomDateTime::SetServer("127.0.0.1:9");
 
-    GameScene scene;
-    scene.Build(30);
-    constexpr int Fps = 45;
-    FixedStepLoop loop(Fps);
-    // The player's ship taps once a frame.
-    auto step = [&](long n) {
-        for (long i = 0; i < n; ++i) {
-            scene.player->Shoot(true);
-            loop.Run(1);
+    const long hour = Fps * 3600L;
+    Print("start of a run", Play(1, hour, false, [](GameScene&, Console&) {}));
+
+    Print("level 30, tapping", Play(30, hour, true, [](GameScene& scene, Console&) {
+              JumpPast(*scene.controller, 29);
+              scene.player->LevelUp(150, false);
+          }));
+
+    auto lateGame = [](GameScene& scene, Console& console) {
+        // Gold for everything, given afresh before each purchase: the prices climb past any sum.
+        const std::string gold = "set gold 1e300";
+        Run(console, gold);
+        Run(console, "buy player 1999");
+        for (size_t i = 0; i < scene.controller->allies.size(); ++i) {
+            Run(console, gold);
+            Run(console, "buy ally " + std::to_string(i) + " 999");
+            for (int j = 0; j < 10; ++j) {
+                Run(console, gold);
+                Run(console, "skill " + std::to_string(i) + " " + std::to_string(j));
+            }
         }
+        JumpPast(*scene.controller, 37);
     };
-    step(2);
-    GameController& gc = *scene.controller;
-    // Jump to level 30 with a ship strong enough to fight there.
-    engine::Node::Destroy(gc.enemy()->node);
-    gc.level = 29;
-    gc.ChangeLevel();
-    scene.player->LevelUp(150, false);
-    step(Fps * 60);  // a minute to settle
+    Print("late game", Play(38, hour, false, lateGame));
+    Print("late game, tapping", Play(38, hour, true, lateGame));
 
-    const long frames = Fps * 3600L;
-    const uint64_t allocationsBefore = allocations.load();
-    const uint64_t killsBefore = gc.stats.enemyKills;
-    const auto start = std::chrono::steady_clock::now();
-    step(frames);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const uint64_t allocs = allocations.load() - allocationsBefore;
-    const uint64_t kills = gc.stats.enemyKills - killsBefore;
-
-    std::printf("combat benchmark: one hour of game time (%ld frames at 1/%d s), level %d -> %d, %llu kills\n", frames, Fps,
-                30, gc.level, static_cast<unsigned long long>(kills));
-    std::printf("simulated frames per second: %.0f\n", frames / seconds);
-    std::printf("heap allocations: %llu in all, %.3f per frame, %.1f per kill\n", static_cast<unsigned long long>(allocs),
-                static_cast<double>(allocs) / frames, kills ? static_cast<double>(allocs) / kills : 0.0);
-    scene.Teardown();
     CustomDateTime::Shutdown();
     return 0;
 }
