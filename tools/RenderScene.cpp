@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
             if (scene.warp && scene.warp->zoneText && scene.warp->zoneCanvas) {
                 scene.warp->zoneText->text = command.substr(6);
                 scene.warp->zoneText->color.a = 1;
-                scene.warp->zoneCanvas->localPosition = {0, 0, 300};
+                scene.warp->zoneCanvas->SetLocalPosition({0, 0, 300});
                 scene.warp->zoneCanvas->SetActive(true);
             }
         } else if (command.rfind("gallery ", 0) == 0) {
@@ -269,9 +269,9 @@ int main(int argc, char** argv) {
                                      cam->Up() * (14.0f - row * cell);
                 ship->SetWorldPosition(at);
                 ship->LookAt(cam->WorldPosition());
-                ship->localRotation = ship->localRotation * engine::Node::EulerToQuat({25, 35, 0});
+                ship->SetLocalRotation(ship->LocalRotation() * engine::Node::EulerToQuat({25, 35, 0}));
                 const float size = (*look)["size"].get<float>();
-                ship->localScale = glm::vec3(cell * 0.8f / size);
+                ship->SetLocalScale(glm::vec3(cell * 0.8f / size));
             }
         } else if (command == "where") {
             const engine::Node* cam = scene.camera->cam;

@@ -403,8 +403,8 @@ engine::Task GameController::LoadEnemyList(std::function<void()> onComplete) {
             auto t = TemplateList::Load<engine::NodeTemplate>(path);
             if (!t) throw std::runtime_error("Config/EnemyList: no enemy template at \"" + path + "\"");
             engine::Node* warm = t->Instantiate();
-            warm->localPosition = glm::vec3(0, 0, 20);
-            warm->localRotation = glm::quat(1, 0, 0, 0);
+            warm->SetLocalPosition(glm::vec3(0, 0, 20));
+            warm->SetLocalRotation(glm::quat(1, 0, 0, 0));
             engine::Node::Destroy(warm, 0.1f);
             if (uiController) uiController->IncreaseLoadingProgress();
             if (watch.ElapsedTicks() > 2000) {  // 0.2 ms
@@ -452,8 +452,8 @@ void GameController::CreateEnemy(Container& container, int kills) {
     container.enemy = e;
     e->Init(level, boss, extraGold);
     ship->SetParent(container.container);
-    ship->localPosition = glm::vec3(0);
-    ship->localRotation = glm::quat(1, 0, 0, 0);
+    ship->SetLocalPosition(glm::vec3(0));
+    ship->SetLocalRotation(glm::quat(1, 0, 0, 0));
     EnemyCreatedAction.Invoke(*e);
 }
 

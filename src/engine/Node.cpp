@@ -1,12 +1,21 @@
 #include "engine/Node.h"
 
 #include <algorithm>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/euler_angles.hpp>
 
 #include "engine/FrameLoop.h"
 
 namespace engine {
+
+namespace {
+// The same bits: a write of the value already there (also -0 over -0, not over +0) changes nothing.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
 
 Node::Node(std::string name) : _name(std::move(name)) {}
 
@@ -16,6 +25,7 @@ Node* Node::Create(std::string name, Node* parent) {
     if (!parent) parent = Scene::Current().Root();
     auto node = std::make_unique<Node>(std::move(name));
     node->_parent = parent;
+    node->_activeInHierarchy = parent->_activeInHierarchy;
     Node* raw = node.get();
     parent->_children.push_back(std::move(node));
     return raw;
@@ -47,23 +57,27 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
     siblings.erase(it);
     _parent = parent;
     parent->_children.push_back(std::move(self));
+    InvalidateWorld();
+    UpdateActiveInHierarchy();
     if (worldPositionStays) {
         SetWorldPosition(worldPos);
         SetWorldRotation(worldRot);
     }
-    if (!ActiveInHierarchy()) StopTasksInSubtree();
-}
-
-bool Node::ActiveInHierarchy() const {
-    for (const Node* n = this; n; n = n->_parent)
-        if (!n->_activeSelf) return false;
-    return true;
+    if (!_activeInHierarchy) StopTasksInSubtree();
 }
 
 void Node::SetActive(bool active) {
     if (_activeSelf == active) return;
     _activeSelf = active;
+    UpdateActiveInHierarchy();
     if (!active) StopTasksInSubtree();
+}
+
+void Node::UpdateActiveInHierarchy() {
+    const bool active = _activeSelf && (!_parent || _parent->_activeInHierarchy);
+    if (active == _activeInHierarchy) return;
+    _activeInHierarchy = active;
+    for (auto& c : _children) c->UpdateActiveInHierarchy();
 }
 
 void Node::StopTasksInSubtree() {
@@ -71,35 +85,83 @@ void Node::StopTasksInSubtree() {
     for (auto& c : _children) c->StopTasksInSubtree();
 }
 
+void Node::SetLocalPosition(const glm::vec3& position) {
+    if (SameBits(position, _localPosition)) return;
+    _localPosition = position;
+    InvalidateWorld();
+}
+
+void Node::SetLocalRotation(const glm::quat& rotation) {
+    if (SameBits(rotation, _localRotation)) return;
+    _localRotation = rotation;
+    InvalidateWorld();
+}
+
+void Node::SetLocalScale(const glm::vec3& scale) {
+    if (SameBits(scale, _localScale)) return;
+    _localScale = scale;
+    InvalidateWorld();
+}
+
+void Node::InvalidateWorld() {
+    if (_worldStale) return;
+    _worldStale = true;
+    for (auto& c : _children) c->InvalidateWorld();
+}
+
+void Node::UpdateWorld() const {
+    if (!_worldStale) return;
+    if (_parent) {
+        _parent->UpdateWorld();
+        _worldMatrix = _parent->_worldMatrix * LocalMatrix();
+        _worldRotation = _parent->_worldRotation * _localRotation;
+    } else {
+        _worldMatrix = LocalMatrix();
+        _worldRotation = _localRotation;
+    }
+    _worldStale = false;
+    _inverseStale = true;
+}
+
 glm::mat4 Node::LocalMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition);
-    m *= glm::mat4_cast(localRotation);
-    return glm::scale(m, localScale);
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), _localPosition);
+    m *= glm::mat4_cast(_localRotation);
+    return glm::scale(m, _localScale);
 }
 
 glm::mat4 Node::WorldMatrix() const {
-    if (!_parent) return LocalMatrix();
-    return _parent->WorldMatrix() * LocalMatrix();
+    UpdateWorld();
+    return _worldMatrix;
+}
+
+glm::mat4 Node::WorldToLocalMatrix() const {
+    UpdateWorld();
+    if (_inverseStale) {
+        _worldToLocal = glm::inverse(_worldMatrix);
+        _inverseStale = false;
+    }
+    return _worldToLocal;
 }
 
 glm::vec3 Node::WorldPosition() const {
-    if (!_parent) return localPosition;
-    return glm::vec3(_parent->WorldMatrix() * glm::vec4(localPosition, 1.0f));
+    if (!_parent) return _localPosition;
+    _parent->UpdateWorld();
+    return glm::vec3(_parent->_worldMatrix * glm::vec4(_localPosition, 1.0f));
 }
 
 void Node::SetWorldPosition(const glm::vec3& position) {
-    if (!_parent) { localPosition = position; return; }
-    localPosition = glm::vec3(glm::inverse(_parent->WorldMatrix()) * glm::vec4(position, 1.0f));
+    if (!_parent) { SetLocalPosition(position); return; }
+    SetLocalPosition(glm::vec3(_parent->WorldToLocalMatrix() * glm::vec4(position, 1.0f)));
 }
 
 glm::quat Node::WorldRotation() const {
-    if (!_parent) return localRotation;
-    return _parent->WorldRotation() * localRotation;
+    UpdateWorld();
+    return _worldRotation;
 }
 
 void Node::SetWorldRotation(const glm::quat& rotation) {
-    if (!_parent) { localRotation = rotation; return; }
-    localRotation = glm::normalize(glm::inverse(_parent->WorldRotation()) * rotation);
+    if (!_parent) { SetLocalRotation(rotation); return; }
+    SetLocalRotation(glm::normalize(glm::inverse(_parent->WorldRotation()) * rotation));
 }
 
 glm::vec3 Node::Forward() const { return glm::normalize(WorldRotation() * glm::vec3(0, 0, 1)); }
@@ -139,8 +201,8 @@ glm::vec3 Node::QuatToEuler(const glm::quat& q) {
     return deg;
 }
 
-glm::vec3 Node::LocalEulerAngles() const { return QuatToEuler(localRotation); }
-void Node::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation = EulerToQuat(degrees); }
+glm::vec3 Node::LocalEulerAngles() const { return QuatToEuler(_localRotation); }
+void Node::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(EulerToQuat(degrees)); }
 
 void Node::Destroy(Node* node, float delaySeconds) {
     if (!node || node->_destroyRequested) return;

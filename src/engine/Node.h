@@ -2,6 +2,11 @@
 // Scene objects: a name, an active flag, a parent, children, a transform and components. The world uses
 // +Z as forward, +Y as up and +X as right. Destroying a node is deferred to the end of the frame (or a
 // delay of game time); deactivating a node or any of its ancestors stops the tasks of its whole subtree.
+//
+// A node keeps its world transform and whether it is active in the hierarchy, so that reading them costs
+// no walk up the parent chain: the local transform is written only through its setters, and every change
+// (of the transform, the parent or the active flag) marks the subtree below for recomputation. A
+// transform set to the value it already has changes nothing.
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -46,17 +51,22 @@ public:
     void SetParent(Node* parent, bool worldPositionStays = false);
 
     bool ActiveSelf() const { return _activeSelf; }
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const { return _activeInHierarchy; }
     void SetActive(bool active);
     bool CanRunTasks() const override { return !_destroyRequested && ActiveInHierarchy(); }
 
-    // Transform.
-    glm::vec3 localPosition{0.0f};
-    glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 localScale{1.0f};
+    // Transform, relative to the parent.
+    const glm::vec3& LocalPosition() const { return _localPosition; }
+    void SetLocalPosition(const glm::vec3& position);
+    const glm::quat& LocalRotation() const { return _localRotation; }
+    void SetLocalRotation(const glm::quat& rotation);
+    const glm::vec3& LocalScale() const { return _localScale; }
+    void SetLocalScale(const glm::vec3& scale);
 
     glm::mat4 LocalMatrix() const;
     glm::mat4 WorldMatrix() const;
+    // The inverse of WorldMatrix: world space into this node's space.
+    glm::mat4 WorldToLocalMatrix() const;
     glm::vec3 WorldPosition() const;
     void SetWorldPosition(const glm::vec3& position);
     glm::quat WorldRotation() const;
@@ -106,13 +116,29 @@ private:
     friend class Scene;
     void StopTasksInSubtree();
     void DestroyNow();
+    // Marks the cached world transforms of the subtree stale. A stale node's descendants are all stale
+    // already (computing a node's transform computes its ancestors' first), so the walk stops there.
+    void InvalidateWorld();
+    void UpdateWorld() const;
+    void UpdateActiveInHierarchy();
 
     std::string _name;
     bool _activeSelf = true;
+    bool _activeInHierarchy = true;
     bool _destroyRequested = false;
     Node* _parent = nullptr;
     std::vector<std::unique_ptr<Node>> _children;
     std::vector<std::unique_ptr<Component>> _components;
+
+    glm::vec3 _localPosition{0.0f};
+    glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 _localScale{1.0f};
+    // The cached world transform; valid while _worldStale is false. The inverse is computed on demand.
+    mutable bool _worldStale = true;
+    mutable bool _inverseStale = true;
+    mutable glm::mat4 _worldMatrix{1.0f};
+    mutable glm::quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::mat4 _worldToLocal{1.0f};
 };
 
 // The node tree of the running game and its deferred destroys.

@@ -51,9 +51,9 @@ void Check(const Json& node, const std::string& source, const std::string& entry
 Node* Build(const std::shared_ptr<const Json>& whole, const Json& desc, Node* parent, const std::string& fallbackName) {
     std::string name = desc.value("name", fallbackName);
     Node* node = Node::Create(name, parent);
-    node->localPosition = ReadVec3(desc, "position", glm::vec3(0.0f), "", "");
+    node->SetLocalPosition(ReadVec3(desc, "position", glm::vec3(0.0f), "", ""));
     node->SetLocalEulerAngles(ReadVec3(desc, "rotation", glm::vec3(0.0f), "", ""));
-    node->localScale = ReadVec3(desc, "scale", glm::vec3(1.0f), "", "");
+    node->SetLocalScale(ReadVec3(desc, "scale", glm::vec3(1.0f), "", ""));
     if (auto it = desc.find("components"); it != desc.end()) {
         for (auto c = it->begin(); c != it->end(); ++c) {
             auto& factories = Factories();

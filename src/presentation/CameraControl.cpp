@@ -73,7 +73,7 @@ glm::vec3 CameraControl::SmoothTraslate(const glm::vec3& origin, const glm::vec3
 }
 
 void CameraControl::Roll(engine::Node* ship, float degrees) const {
-    ship->localRotation = ship->localRotation * glm::angleAxis(glm::radians(degrees), glm::vec3(0, 0, 1));
+    ship->SetLocalRotation(ship->LocalRotation() * glm::angleAxis(glm::radians(degrees), glm::vec3(0, 0, 1)));
 }
 
 glm::vec3 CameraControl::Heading(float t) const {

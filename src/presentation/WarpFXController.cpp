@@ -67,7 +67,7 @@ void WarpFXController::ApplySky(float b, float c) {
 }
 
 void WarpFXController::ResetSky() {
-    if (skyboxCam) skyboxCam->localRotation = glm::quat(1, 0, 0, 0);
+    if (skyboxCam) skyboxCam->SetLocalRotation(glm::quat(1, 0, 0, 0));
     if (skyboxMat) {
         skyboxMat->SetFloat(BlendName, static_cast<float>(_skyboxIndex));
         skyboxMat->SetFloat(FovName, 1);
@@ -107,7 +107,7 @@ engine::Task WarpFXController::WarpSequence(std::function<void()> onComplete) {
     if (starsParticles) starsParticles->Play();
     if (SoundController* sound = SoundController::Instance) sound->PlaySound(warpSound, 1);
     if (zoneCanvas) {
-        zoneCanvas->localPosition = {0, 0, zoneCanvasInitialPos};
+        zoneCanvas->SetLocalPosition({0, 0, zoneCanvasInitialPos});
         zoneCanvas->SetActive(true);
     }
     FadeZoneText(0, 0.8f, 0.5f, true, true);
@@ -117,15 +117,19 @@ engine::Task WarpFXController::WarpSequence(std::function<void()> onComplete) {
         const float b = elapsed / warpDuration;
         const float c = TunnelCurve(b);
         ApplySky(b, c);
-        if (zoneCanvas) zoneCanvas->localPosition.z = zoneCanvasInitialPos + (zoneCanvasFinalPos - zoneCanvasInitialPos) * b * b * b;
-        if (player) player->localScale = {1, 1, 1 + std::min(1.0f, 3 * c)};
+        if (zoneCanvas) {
+            glm::vec3 at = zoneCanvas->LocalPosition();
+            at.z = zoneCanvasInitialPos + (zoneCanvasFinalPos - zoneCanvasInitialPos) * b * b * b;
+            zoneCanvas->SetLocalPosition(at);
+        }
+        if (player) player->SetLocalScale({1, 1, 1 + std::min(1.0f, 3 * c)});
         SetParticleSpeed(starsParticles, c);
         co_await engine::EndOfFrame{};
         elapsed += engine::FrameLoop::Instance().DeltaTime();
     }
 
     ResetSky();
-    if (player) player->localScale = glm::vec3(1);
+    if (player) player->SetLocalScale(glm::vec3(1));
     FadeZoneText(0.8f, 0, 1, true, false);
     if (onComplete) onComplete();
 }

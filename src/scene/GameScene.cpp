@@ -46,7 +46,7 @@ constexpr int SkyboxCount = 6;
 // One bolt emitter: a burst of glowing particles flying straight ahead to the enemy.
 ShotParticleController* MakeBolt(engine::Node* parent, const char* name, glm::vec3 offset, engine::Color color) {
     engine::Node* node = parent->CreateChild(name);
-    node->localPosition = offset;
+    node->SetLocalPosition(offset);
     auto* emitter = node->AddComponent<engine::ParticleSystem>();
     emitter->looping = false;
     emitter->emissionRate = 0;
@@ -142,11 +142,11 @@ std::vector<Ally*> CreateAllies(engine::Node* formation) {
         const float angle = glm::two_pi<float>() * (static_cast<float>(k) + 0.5f) / static_cast<float>(onRing);
         engine::Node* shipNode = formation->CreateChild("Ally " + std::to_string(configs[i].shipIndex));
         // Low and wide, so the wingmen frame the leader and leave the enemy ahead in clear view.
-        shipNode->localPosition = inner ? glm::vec3(2.6f * std::cos(angle), -0.9f + 0.9f * std::sin(angle), 0.5f)
-                                        : glm::vec3(4.4f * std::cos(angle), -1.2f + 1.5f * std::sin(angle), 3.0f);
+        shipNode->SetLocalPosition(inner ? glm::vec3(2.6f * std::cos(angle), -0.9f + 0.9f * std::sin(angle), 0.5f)
+                                         : glm::vec3(4.4f * std::cos(angle), -1.2f + 1.5f * std::sin(angle), 3.0f));
         // The ally's own ship, drawn from its look at a wingman's size.
         if (auto look = TemplateList::Load<engine::NodeTemplate>("Allies/Ally" + std::to_string(configs[i].shipIndex)))
-            look->Instantiate(shipNode)->localScale = glm::vec3(0.5f);
+            look->Instantiate(shipNode)->SetLocalScale(glm::vec3(0.5f));
         shipNode->SetActive(false);
         Ally* ally = shipNode->AddComponent<Ally>();
         ally->audioShot = "allyShot" + std::to_string(static_cast<int>(i) % AllyShotSounds + 1);
@@ -196,7 +196,7 @@ void SizeEnemyLook(Enemy& enemy) {
     if (auto wings = data.find("wings"); wings != data.end() && wings->is_object())
         extent = std::max(extent, wings->value("span", 0.0f));
     if (size <= 0) return;
-    enemy.node->localScale = glm::vec3((enemy.isBoss ? BossDisplaySpan : OrdinaryDisplaySpan) / (size * extent));
+    enemy.node->SetLocalScale(glm::vec3((enemy.isBoss ? BossDisplaySpan : OrdinaryDisplaySpan) / (size * extent)));
 }
 
 void RegisterComponents() {
@@ -239,9 +239,9 @@ void GameScene::Build(std::optional<int> seed) {
     // The camera rig carries the camera, the player's ship and the allies' formation. It starts where
     // the camera would stop in front of the first place.
     engine::Node* rig = root->CreateChild("Camera Rig");
-    rig->localPosition = glm::vec3(0, 0, -static_cast<float>(50));
+    rig->SetLocalPosition(glm::vec3(0, 0, -static_cast<float>(50)));
     engine::Node* cam = rig->CreateChild("Camera");
-    cam->localPosition = FleetCameraOffset;
+    cam->SetLocalPosition(FleetCameraOffset);
     viewpoint = cam->CreateChild("Eye");
     engine::Node* playerNode = rig->CreateChild("Player");
     player = playerNode->AddComponent<Player>();
@@ -250,7 +250,7 @@ void GameScene::Build(std::optional<int> seed) {
     player->audioShot = "playerShot";
     // The player's laser: a glowing ray from the muzzle to the enemy with sparks where it lands.
     engine::Node* shot = playerNode->CreateChild("Shot");
-    shot->localPosition = glm::vec3(0, -0.3f, 2);
+    shot->SetLocalPosition(glm::vec3(0, -0.3f, 2));
     auto* ray = shot->AddComponent<engine::LineRenderer>();
     ray->width = 0.35f;
     ray->points = {glm::vec3(0)};
@@ -320,7 +320,7 @@ void GameScene::Build(std::optional<int> seed) {
     // The numbers' layer rides on a node of its own in the rig: its height puts them just above the
     // enemy, in the fleet view and in the tab view alike (FollowZoom moves it with the view).
     _textAnchor = rig->CreateChild("Damage Text Anchor");
-    _textAnchor->localPosition.y = FleetTextHeight;
+    _textAnchor->SetLocalPosition(glm::vec3(0, FleetTextHeight, 0));
     info->camera = _textAnchor;
     info->Start();
     explosions = root->CreateChild("Explosions")->AddComponent<ExplosionController>();
@@ -347,14 +347,18 @@ void GameScene::FollowZoom() {
     if (!ui || !_cameraNode) return;
     const float out = ui->Tabs().Zoom();
     const float tab = 1 - out;
-    _cameraNode->localPosition = glm::mix(TabCameraOffset, FleetCameraOffset, out);
-    if (_formation) _formation->localScale = glm::vec3(0.8f + 0.2f * out);
-    if (viewpoint) viewpoint->localRotation = glm::angleAxis(glm::radians(TabViewTiltDegrees * tab), glm::vec3(1, 0, 0));
+    _cameraNode->SetLocalPosition(glm::mix(TabCameraOffset, FleetCameraOffset, out));
+    if (_formation) _formation->SetLocalScale(glm::vec3(0.8f + 0.2f * out));
+    if (viewpoint) viewpoint->SetLocalRotation(glm::angleAxis(glm::radians(TabViewTiltDegrees * tab), glm::vec3(1, 0, 0)));
     const float enemyScale = glm::mix(1.0f, UIController::TabEnemyScale, tab);
     for (Container& place : controller->enemyContainers)
-        if (place.container) place.container->localScale = glm::vec3(enemyScale);
+        if (place.container) place.container->SetLocalScale(glm::vec3(enemyScale));
     ui->FitEnemyCanvas(tab);
-    if (_textAnchor) _textAnchor->localPosition.y = glm::mix(TabTextHeight, FleetTextHeight, out);
+    if (_textAnchor) {
+        glm::vec3 at = _textAnchor->LocalPosition();
+        at.y = glm::mix(TabTextHeight, FleetTextHeight, out);
+        _textAnchor->SetLocalPosition(at);
+    }
 }
 
 void GameScene::Teardown() {

@@ -44,7 +44,7 @@ void LaserRayController::Shoot() {
         line->visible = true;
     }
     if (sparks) {
-        sparks->localPosition = target;
+        sparks->SetLocalPosition(target);
         if (emitter) emitter->Play();
     }
 }
@@ -66,7 +66,7 @@ void LaserRayController::FrameUpdate() {
     const float dt = engine::FrameLoop::Instance().DeltaTime();
     elapsedTime += dt;
     target += drift * dt;  // the impact point wanders over the hull
-    if (sparks) sparks->localPosition = target;
+    if (sparks) sparks->SetLocalPosition(target);
     if (line && line->points.size() >= 2) line->points[1] = target;
     SetRayAlpha(flicker ? 1.0f : 0.75f);
     flicker = !flicker;

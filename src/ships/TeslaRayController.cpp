@@ -46,7 +46,7 @@ void TeslaRayController::Shoot() {
     shooting = true;
     if (line) line->visible = true;
     if (sparks) {
-        sparks->localPosition = target;
+        sparks->SetLocalPosition(target);
         if (emitter) emitter->Play();
     }
 }
@@ -60,7 +60,7 @@ void TeslaRayController::Stop() {
 void TeslaRayController::FrameUpdate() {
     if (!shooting || !node || !node->ActiveInHierarchy()) return;
     elapsedTime += engine::FrameLoop::Instance().DeltaTime();
-    if (sparks) sparks->localPosition = target;
+    if (sparks) sparks->SetLocalPosition(target);
     Reshape();
     if (elapsedTime >= duration) Stop();
 }

@@ -130,7 +130,7 @@ glm::vec2 UIInfoController::CanvasPosition(const UIDamageText& text) const {
 
 void UIInfoController::AnimateStep() {
     // The layer follows the camera rig up and down, so the numbers stay by the enemy.
-    const float height = camera ? camera->localPosition.y : 0.0f;
+    const float height = camera ? camera->LocalPosition().y : 0.0f;
     anchoredPosition = glm::vec2(0, 460 - 40 * height);
 
     _marked.clear();

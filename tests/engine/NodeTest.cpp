@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <glm/gtc/epsilon.hpp>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/FrameLoop.h"
 #include "engine/NodeTemplate.h"
@@ -25,19 +30,19 @@ struct Probe : Component {
 
 TEST_F(NodeTest, WorldTransformsComposeThroughParents) {
     Node* parent = Node::Create("parent");
-    parent->localPosition = {10, 0, 0};
+    parent->SetLocalPosition({10, 0, 0});
     parent->SetLocalEulerAngles({0, 90, 0});  // +Z turns to +X
     Node* child = parent->CreateChild("child");
-    child->localPosition = {0, 0, 5};
+    child->SetLocalPosition({0, 0, 5});
     EXPECT_TRUE(Near(child->WorldPosition(), {15, 0, 0}));
     EXPECT_TRUE(Near(child->Forward(), {1, 0, 0}));
     child->SetWorldPosition({10, 3, 0});
-    EXPECT_TRUE(Near(child->localPosition, {0, 3, 0}));
+    EXPECT_TRUE(Near(child->LocalPosition(), {0, 3, 0}));
 }
 
 TEST_F(NodeTest, LookAtPointsForwardAtTheTargetWithUpKept) {
     Node* n = Node::Create("n");
-    n->localPosition = {0, 0, 0};
+    n->SetLocalPosition({0, 0, 0});
     n->LookAt({0, 0, -10});
     EXPECT_TRUE(Near(n->Forward(), {0, 0, -1}));
     EXPECT_TRUE(Near(n->Up(), {0, 1, 0}));
@@ -79,7 +84,7 @@ TEST_F(NodeTest, TemplatesInstantiateNodesAndComponents) {
         "children":[{"name":"Gun"}]})", "Test/Ship");
     Node* n = t->Instantiate();
     EXPECT_EQ(n->Name(), "Ship");
-    EXPECT_TRUE(Near(n->localPosition, {1, 2, 3}));
+    EXPECT_TRUE(Near(n->LocalPosition(), {1, 2, 3}));
     ASSERT_NE(n->Find("Gun"), nullptr);
     auto* look = n->GetComponent<DataComponent>();
     ASSERT_NE(look, nullptr);
@@ -94,4 +99,101 @@ TEST_F(NodeTest, TemplatesInstantiateNodesAndComponents) {
             EXPECT_NE(std::string(e.what()).find("Test/Broken"), std::string::npos) << e.what();
         }
     }
+}
+
+namespace {
+
+// The world transform composed afresh from the local ones, with no cache involved.
+glm::mat4 ComposedWorld(const Node* n) {
+    glm::mat4 m(1.0f);
+    for (; n; n = n->Parent()) m = n->LocalMatrix() * m;
+    return m;
+}
+
+glm::quat ComposedRotation(const Node* n) {
+    glm::quat q(1, 0, 0, 0);
+    for (; n; n = n->Parent()) q = n->LocalRotation() * q;
+    return q;
+}
+
+bool ComposedActive(const Node* n) {
+    for (; n; n = n->Parent())
+        if (!n->ActiveSelf()) return false;
+    return true;
+}
+
+bool NearMatrix(const glm::mat4& a, const glm::mat4& b, float eps = 1e-4f) {
+    for (int c = 0; c < 4; ++c)
+        if (!glm::all(glm::epsilonEqual(a[c], b[c], eps))) return false;
+    return true;
+}
+
+// Every node of the subtree reads as freshly composed: matrix, inverse, position, rotation, activity.
+void ExpectCacheFollows(const Node* n, const std::string& step) {
+    SCOPED_TRACE(step + " / " + n->Name());
+    const glm::mat4 world = ComposedWorld(n);
+    EXPECT_TRUE(NearMatrix(n->WorldMatrix(), world));
+    EXPECT_TRUE(NearMatrix(n->WorldToLocalMatrix() * world, glm::mat4(1.0f)));
+    EXPECT_TRUE(Near(n->WorldPosition(), glm::vec3(world[3])));
+    const glm::quat q = ComposedRotation(n);
+    EXPECT_NEAR(std::abs(glm::dot(n->WorldRotation(), q)), 1.0f, 1e-5f);
+    EXPECT_EQ(n->ActiveInHierarchy(), ComposedActive(n));
+    for (size_t i = 0; i < n->ChildCount(); ++i) ExpectCacheFollows(n->Child(i), step);
+}
+
+}  // namespace
+
+TEST_F(NodeTest, CachedWorldTransformsFollowEveryChange) {
+    // top -> middle -> leaf -> tip, and a second branch other -> otherChild to move things into.
+    Node* top = Node::Create("top");
+    Node* middle = top->CreateChild("middle");
+    Node* leaf = middle->CreateChild("leaf");
+    Node* tip = leaf->CreateChild("tip");
+    Node* other = Node::Create("other");
+    Node* otherChild = other->CreateChild("otherChild");
+    top->SetLocalPosition({1, 2, 3});
+    middle->SetLocalEulerAngles({0, 90, 0});
+    leaf->SetLocalPosition({0, 0, 4});
+    tip->SetLocalPosition({1, 0, 0});
+    other->SetLocalPosition({-5, 0, 0});
+    other->SetLocalEulerAngles({30, 0, 0});
+
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"the leaf moves", [&] { leaf->SetLocalPosition({2, 1, 4}); }},
+        {"the leaf turns", [&] { leaf->SetLocalEulerAngles({10, 20, 30}); }},
+        {"the leaf grows", [&] { leaf->SetLocalScale({2, 2, 2}); }},
+        {"the parent turns", [&] { middle->SetLocalRotation(Node::EulerToQuat({0, 45, 10})); }},
+        {"the grandparent moves", [&] { top->SetLocalPosition({-7, 0, 9}); }},
+        {"the grandparent shrinks unevenly", [&] { top->SetLocalScale({0.5f, 1, 3}); }},
+        {"the parent is placed in world space", [&] { middle->SetWorldPosition({4, 4, 4}); }},
+        {"the parent is turned in world space", [&] { middle->SetWorldRotation(Node::EulerToQuat({5, 6, 7})); }},
+        {"the grandparent looks elsewhere", [&] { top->LookAt({100, -20, 3}); }},
+        {"the same value again", [&] { leaf->SetLocalPosition(leaf->LocalPosition()); }},
+        {"reparented, keeping its local transform", [&] { leaf->SetParent(otherChild); }},
+        {"the new grandparent moves", [&] { other->SetLocalPosition({0, 8, 0}); }},
+        {"reparented, keeping its world transform", [&] { leaf->SetParent(middle, true); }},
+        {"under the scene root", [&] { leaf->SetParent(nullptr); }},
+        {"back under the tree", [&] { leaf->SetParent(top); }},
+        {"the grandparent is deactivated", [&] { top->SetActive(false); }},
+        {"the tip moves under an inactive ancestor", [&] { tip->SetLocalPosition({0, 3, 0}); }},
+        {"moved out from under the inactive node", [&] { leaf->SetParent(otherChild); }},
+        {"moved back under it", [&] { leaf->SetParent(middle); }},
+        {"the grandparent is active again", [&] { top->SetActive(true); }},
+        {"the leaf itself is deactivated", [&] { leaf->SetActive(false); }},
+        {"its parent is deactivated and activated", [&] { middle->SetActive(false); middle->SetActive(true); }},
+        {"the leaf is active again", [&] { leaf->SetActive(true); }},
+    };
+    // Read everything first each time, so that a change that fails to mark the cache shows.
+    ExpectCacheFollows(top, "at first");
+    ExpectCacheFollows(other, "at first");
+    for (const auto& [name, change] : steps) {
+        change();
+        ExpectCacheFollows(top, name);
+        ExpectCacheFollows(other, name);
+        ExpectCacheFollows(leaf, name);
+    }
+    // A node created under an inactive one is inactive in the hierarchy from the start.
+    middle->SetActive(false);
+    EXPECT_FALSE(middle->CreateChild("late")->ActiveInHierarchy());
+    EXPECT_FALSE(leaf->ActiveInHierarchy());
 }

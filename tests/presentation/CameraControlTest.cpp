@@ -22,12 +22,12 @@ protected:
         allyNodes.clear();
         rig = engine::Node::Create("rig");
         cam = rig->CreateChild("camera");
-        cam->localPosition = {0, 4, -12};
+        cam->SetLocalPosition({0, 4, -12});
         ship = engine::Node::Create("player");
         formation = engine::Node::Create("allies");
         for (int i = 0; i < 3; ++i) {
             engine::Node* ally = formation->CreateChild("ally");
-            ally->localPosition = {-3.0f + 3.0f * i, 0, -5};
+            ally->SetLocalPosition({-3.0f + 3.0f * i, 0, -5});
             allyNodes.push_back(ally);
         }
         control = rig->AddComponent<CameraControl>();
@@ -47,7 +47,7 @@ protected:
     // way.
     static float RollOf(const engine::Node* shipNode, const glm::vec3& lookPoint) {
         engine::Node* reference = engine::Node::Create("reference");
-        reference->localPosition = shipNode->WorldPosition();
+        reference->SetLocalPosition(shipNode->WorldPosition());
         reference->LookAt(lookPoint);
         const glm::vec3 up = shipNode->Up();
         const glm::vec3 refUp = reference->Up();
@@ -102,9 +102,9 @@ TEST_F(CameraControlTest, AMoveLastsSevenTenthsOfASecondAndThenReopensRestarts) 
     EXPECT_TRUE(Near(formation->Forward(), glm::normalize(look - destination)));
 
     // Idle frames change nothing.
-    const glm::quat camRotation = cam->localRotation;
+    const glm::quat camRotation = cam->LocalRotation();
     RunFrames(10);
-    EXPECT_EQ(cam->localRotation, camRotation);
+    EXPECT_EQ(cam->LocalRotation(), camRotation);
     EXPECT_EQ(rig->WorldPosition(), destination);
 }
 
@@ -192,7 +192,7 @@ TEST_F(CameraControlTest, DestroyingTheRigLeavesTheFrameLoop) {
 
 TEST_F(CameraControlTest, TheCameraNeverLooksBackWhileTheRigOvertakesTheOldLookPoint) {
     // The game's move: from 50 in front of the old enemy to 50 in front of the next, 150 further on.
-    rig->localPosition = {0, 0, 0};
+    rig->SetLocalPosition({0, 0, 0});
     const glm::vec3 next{20, 20, 200};
     control->StartTransition(next, next - glm::vec3(0, 0, 50), 1);
     float worst = 1;

@@ -62,8 +62,8 @@ TEST(CameraMathTest, PointsBehindOrAtTheEyeHaveNoCanvasPosition) {
 TEST(CameraMathTest, AimedRigCameraCentresItsTargetAndKeepsRightAndUp) {
     engine::Node rig("rig");
     engine::Node* cam = rig.CreateChild("camera");
-    rig.localPosition = {30, 10, -50};
-    cam->localPosition = {0, 3, -12};
+    rig.SetLocalPosition({30, 10, -50});
+    cam->SetLocalPosition({0, 3, -12});
     const glm::vec3 enemy(60, 0, 90);
     cam->LookAt(enemy);
     const glm::mat4 vp = ViewProjection(cam->WorldMatrix());

@@ -57,8 +57,8 @@ struct MovesOn {
         old.enemy = nullptr;
         std::swap(gc->enemyContainerIndex, gc->enemyContainerNext);
         const glm::vec3 shift(3, -1, 70);
-        for (Container& place : gc->enemyContainers) place.container->localPosition -= shift;
-        old.container->localPosition += glm::vec3(-20, 4, 300);
+        for (Container& place : gc->enemyContainers) place.container->SetLocalPosition(place.container->LocalPosition() - shift);
+        old.container->SetLocalPosition(old.container->LocalPosition() + glm::vec3(-20, 4, 300));
     }
 };
 
@@ -74,7 +74,7 @@ protected:
         for (int i = 0; i < 2; ++i) {
             Container place;
             place.container = root->CreateChild("Container " + std::to_string(i));
-            place.container->localPosition = glm::vec3(10.0f * i, 2, 100.0f + 150.0f * i);
+            place.container->SetLocalPosition(glm::vec3(10.0f * i, 2, 100.0f + 150.0f * i));
             gc->enemyContainers.push_back(place);
         }
         explosions = root->CreateChild("Explosions")->AddComponent<ExplosionController>();
@@ -84,7 +84,7 @@ protected:
     }
     Enemy* Place(int index, bool boss) {
         engine::Node* ship = gc->enemyContainers[static_cast<size_t>(index)].container->CreateChild("Enemy");
-        ship->localPosition = glm::vec3(0, 1, 0);
+        ship->SetLocalPosition(glm::vec3(0, 1, 0));
         Enemy* e = ship->AddComponent<Enemy>();
         e->Init(3, boss, false);
         gc->enemyContainers[static_cast<size_t>(index)].enemy = e;

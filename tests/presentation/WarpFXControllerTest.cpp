@@ -137,9 +137,9 @@ TEST_F(WarpFXControllerTest, CurvesAtPointsOfTheWarp) {
         const float b = pt.frame / 90.0f;
         EXPECT_NEAR(sky->GetFloat("_Blend"), b, 1e-4f) << pt.frame;
         EXPECT_NEAR(sky->GetFloat("_FOV"), pt.fov, 1e-4f) << pt.frame;
-        EXPECT_NEAR(ship->localScale.z, pt.stretch, 1e-4f) << pt.frame;
-        EXPECT_EQ(ship->localScale.x, 1.0f);
-        EXPECT_NEAR(zoneCanvas->localPosition.z, pt.depth, 0.1f) << pt.frame;
+        EXPECT_NEAR(ship->LocalScale().z, pt.stretch, 1e-4f) << pt.frame;
+        EXPECT_EQ(ship->LocalScale().x, 1.0f);
+        EXPECT_NEAR(zoneCanvas->LocalPosition().z, pt.depth, 0.1f) << pt.frame;
         // The sky camera pitches about its horizontal axis by -360 s(b) degrees.
         const float angle = glm::radians(360.0f * pt.skyTurn);
         const glm::vec3 forward = skyCam->Forward();
@@ -183,7 +183,7 @@ TEST_F(WarpFXControllerTest, CompletesOnceAfterTheDurationAndRestoresTheScene) {
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(blendAtCompletion, 1.0f) << "the scene is settled before the level changes";
     EXPECT_FALSE(warp->IsWarping());
-    EXPECT_EQ(ship->localScale, glm::vec3(1));
+    EXPECT_EQ(ship->LocalScale(), glm::vec3(1));
     EXPECT_NEAR(glm::distance(skyCam->Forward(), glm::vec3(0, 0, 1)), 0, 1e-6f);
     // Restarts stay closed: the camera move that follows the warp re-opens them.
     EXPECT_FALSE(WarpFXController::canRestart);
@@ -197,7 +197,7 @@ TEST_F(WarpFXControllerTest, ZoneLabelFliesInFadesInAndFadesOut) {
     ASSERT_FALSE(zoneText->node->ActiveSelf());
     warp->Warp({}, 2);
     EXPECT_TRUE(zoneText->node->ActiveSelf());
-    EXPECT_EQ(zoneCanvas->localPosition, glm::vec3(0, 0, 4000));
+    EXPECT_EQ(zoneCanvas->LocalPosition(), glm::vec3(0, 0, 4000));
     EXPECT_EQ(zoneText->color.a, 0.0f);
 
     // Fade in to 0.8 over the first half second.

@@ -48,8 +48,8 @@ protected:
             place.container = root->CreateChild("Container " + std::to_string(i));
             gc->enemyContainers.push_back(place);
         }
-        gc->enemyContainers[0].container->localPosition = glm::vec3(0, 0, 100);
-        gc->enemyContainers[1].container->localPosition = glm::vec3(40, 10, 250);
+        gc->enemyContainers[0].container->SetLocalPosition(glm::vec3(0, 0, 100));
+        gc->enemyContainers[1].container->SetLocalPosition(glm::vec3(40, 10, 250));
     }
     static void Frames(int count) {
         for (int i = 0; i < count; ++i) engine::FrameLoop::Instance().RunFrame(Frame);
@@ -74,7 +74,7 @@ protected:
     // A laser on the player's ship, 50 units in front of the first enemy place, with sparks below it.
     LaserRayController* Laser(float duration) {
         engine::Node* ship = root->CreateChild("ship");
-        ship->localPosition = glm::vec3(0, 0, 50);
+        ship->SetLocalPosition(glm::vec3(0, 0, 50));
         engine::Node* n = ship->CreateChild("laser");
         line = n->AddComponent<engine::LineRenderer>();
         line->points = {glm::vec3(0, 0, 1.5f)};
@@ -196,7 +196,7 @@ TEST_F(ShotEffectTest, LaserAimsAtTheCurrentEnemyPlaceWithinItsScatter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        laser->node->Parent()->localRotation = c.shipRotation;
+        laser->node->Parent()->SetLocalRotation(c.shipRotation);
         laser->randomTarget = c.randomTarget;
         for (int shot = 0; shot < 20; ++shot) {
             laser->Shoot();
@@ -208,11 +208,11 @@ TEST_F(ShotEffectTest, LaserAimsAtTheCurrentEnemyPlaceWithinItsScatter) {
             EXPECT_LE(std::abs(miss.x), c.randomTarget + 1e-3f);
             EXPECT_LE(std::abs(miss.y), c.randomTarget + 1e-3f);
             EXPECT_NEAR(miss.z, 0, 1e-3f);
-            EXPECT_EQ(laser->sparks->localPosition, laser->target);
+            EXPECT_EQ(laser->sparks->LocalPosition(), laser->target);
         }
     }
     // The next enemy place once the controller has moved on.
-    laser->node->Parent()->localRotation = glm::quat(1, 0, 0, 0);
+    laser->node->Parent()->SetLocalRotation(glm::quat(1, 0, 0, 0));
     laser->randomTarget = 0;
     gc->enemyContainerIndex = 1;
     laser->Shoot();
@@ -249,7 +249,7 @@ TEST_F(ShotEffectTest, LaserShowsDriftsAndFlickersUntilItsDurationRunsOut) {
         const glm::vec3 expected = start + drift * static_cast<float>(f * Frame);
         EXPECT_NEAR(glm::distance(laser->target, expected), 0, 1e-4f);
         EXPECT_EQ(line->points[1], laser->target);
-        EXPECT_EQ(laser->sparks->localPosition, laser->target);
+        EXPECT_EQ(laser->sparks->LocalPosition(), laser->target);
     }
     for (size_t k = 1; k < alphas.size(); ++k) EXPECT_NE(alphas[k], alphas[k - 1]) << "flickers every frame";
     for (float a : alphas) EXPECT_TRUE(a == 1.0f || a == 0.75f) << a;
@@ -332,7 +332,7 @@ TEST_F(ShotEffectTest, TeslaArcBowsMostAtItsMiddleAndEndsByItself) {
             const glm::vec3 off = line->points[k] - tesla->target * (k / 10.0f);
             EXPECT_LE(std::max({std::abs(off.x), std::abs(off.y), std::abs(off.z)}), 0.3f + 1e-4f);
         }
-        EXPECT_EQ(tesla->sparks->localPosition, tesla->target);
+        EXPECT_EQ(tesla->sparks->LocalPosition(), tesla->target);
     }
     Frames(1);
     EXPECT_FALSE(tesla->shooting);
@@ -429,7 +429,7 @@ protected:
 TEST_F(LaserInGameTest, EveryRayEndsOnTheCurrentEnemyAcrossMoves) {
     {
         engine::Node* shot = scene.player->node->CreateChild("Laser");
-        shot->localPosition = glm::vec3(0, -0.3f, 2);
+        shot->SetLocalPosition(glm::vec3(0, -0.3f, 2));
         auto* ray = shot->AddComponent<engine::LineRenderer>();
         ray->points = {glm::vec3(0)};
         engine::Node* sparks = shot->CreateChild("Sparks");

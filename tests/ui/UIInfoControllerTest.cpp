@@ -294,7 +294,7 @@ TEST_F(UIInfoControllerTest, TheTextLayerFollowsTheCameraRigsHeight) {
     const std::pair<float, float> cases[] = {{0, 460}, {2, 380}, {-1.5f, 520}};
     float risen = 0;
     for (auto [height, layerY] : cases) {
-        rig->localPosition.y = height;
+        rig->SetLocalPosition({rig->LocalPosition().x, height, rig->LocalPosition().z});
         Steps(1);
         risen += 10;
         EXPECT_FLOAT_EQ(info->anchoredPosition.y, layerY) << height;
