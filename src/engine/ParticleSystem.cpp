@@ -14,6 +14,7 @@ namespace engine {
 ParticleSystem::ParticleSystem() : _frameUpdate(FrameLoop::Instance().update.Subscribe(this, &ParticleSystem::FrameUpdate)) {}
 
 void ParticleSystem::FrameUpdate() {
+    if (!_playing && _particles.empty()) return;  // idle: Simulate would change nothing
     if (!simulateEachFrame || !node || !node->ActiveInHierarchy()) return;
     Simulate(FrameLoop::Instance().DeltaTime());
 }
@@ -30,6 +31,10 @@ void ParticleSystem::Clear() { _particles.clear(); }
 
 void ParticleSystem::Reserve() {
     if (_particles.capacity() < maxParticles) _particles.reserve(maxParticles);
+}
+
+void ParticleSystem::ReserveParticles(size_t count) {
+    if (_particles.capacity() < count) _particles.reserve(count);
 }
 
 void ParticleSystem::Emit(size_t count) {

@@ -7,7 +7,9 @@
 // maximum count. Randomness comes from the shared engine::Random, so a seeded run repeats exactly.
 //
 // The emitter simulates itself once per frame in the frame loop's update (game time) while its node is
-// active; set simulateEachFrame to false to drive Simulate yourself.
+// active; set simulateEachFrame to false to drive Simulate yourself. An emitter with nothing live and
+// nothing to emit skips its frame at once, so idle emitters (most shots between volleys, pooled
+// explosions) cost next to nothing.
 #include <cstddef>
 #include <glm/vec3.hpp>
 #include <span>
@@ -62,6 +64,11 @@ public:
 
     size_t ParticleCount() const { return _particles.size(); }
     const std::vector<Particle>& Particles() const { return _particles; }
+    // The live particles to change in place (an effect steering them), with no copy; the count changes
+    // only through Emit, Simulate, Clear and SetParticles.
+    std::span<Particle> EditParticles() { return _particles; }
+    // Makes room for count particles up front, so that a later, bigger burst allocates nothing.
+    void ReserveParticles(size_t count);
     // Copies the live particles into buffer; returns how many were copied (at most buffer.size()).
     size_t GetParticles(std::span<Particle> buffer) const;
     // Replaces the live particles with the first count entries of buffer (at most maxParticles).

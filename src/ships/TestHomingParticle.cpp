@@ -4,7 +4,6 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
-#include <glm/matrix.hpp>
 #include <glm/trigonometric.hpp>
 #include <span>
 
@@ -22,11 +21,7 @@ TestHomingParticle::TestHomingParticle() : _frameHook(engine::FrameLoop::Instanc
 
 void TestHomingParticle::Create() {
     ShotParticleController::Create();
-    if (emitter) {
-        _particles.resize(emitter->maxParticles);
-        _rotations.reserve(emitter->maxParticles);
-    }
-    if (followerParticleSystem) _followerParticles.resize(followerParticleSystem->maxParticles);
+    if (emitter) _rotations.reserve(emitter->maxParticles);
 }
 
 void TestHomingParticle::Shoot() {
@@ -52,15 +47,15 @@ glm::vec3 TestHomingParticle::RotationAlong(const glm::vec3& w) {
     return {-Angle(forward, glm::vec3(0, w.y, w.z)) * signY, Angle(forward, glm::vec3(w.x, 0, w.z)) * signX, 0};
 }
 
-void TestHomingParticle::Steer(engine::ParticleSystem& system, std::vector<engine::Particle>& buffer, bool rotate) {
-    if (buffer.size() < system.maxParticles) buffer.resize(system.maxParticles);  // only if the scene grew it
-    const size_t count = system.GetParticles(std::span<engine::Particle>(buffer));
+void TestHomingParticle::Steer(engine::ParticleSystem& system, bool rotate) {
+    const std::span<engine::Particle> particles = system.EditParticles();
+    if (rotate) _rotations.resize(particles.size());
+    if (particles.empty()) return;  // between volleys
     glm::vec3 localTarget = target;
-    if (system.node) localTarget = glm::vec3(glm::inverse(system.node->WorldMatrix()) * glm::vec4(target, 1.0f));
+    if (system.node) localTarget = glm::vec3(system.node->WorldToLocalMatrix() * glm::vec4(target, 1.0f));
     const float dt = engine::FrameLoop::Instance().DeltaTime();
-    if (rotate) _rotations.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        engine::Particle& p = buffer[i];
+    for (size_t i = 0; i < particles.size(); ++i) {
+        engine::Particle& p = particles[i];
         const glm::vec3 toTarget = localTarget - p.position;
         const glm::vec3 d = glm::length(toTarget) > Tiny ? glm::normalize(toTarget) : glm::vec3(0.0f);
         const glm::vec3 v = p.velocity;
@@ -69,13 +64,12 @@ void TestHomingParticle::Steer(engine::ParticleSystem& system, std::vector<engin
         if (speed > Tiny && glm::length(turned) > Tiny) p.velocity = glm::normalize(turned) * speed;
         if (rotate) _rotations[i] = RotationAlong(p.velocity);
     }
-    system.SetParticles(std::span<const engine::Particle>(buffer), count);
 }
 
 void TestHomingParticle::LateUpdate() {
     if (!node || !node->ActiveInHierarchy()) return;
-    if (emitter) Steer(*emitter, _particles, rotateTowardsTarget);
-    if (followerParticleSystem) Steer(*followerParticleSystem, _followerParticles, false);
+    if (emitter) Steer(*emitter, rotateTowardsTarget);
+    if (followerParticleSystem) Steer(*followerParticleSystem, false);
 }
 
 }  // namespace game

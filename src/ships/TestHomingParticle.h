@@ -25,7 +25,7 @@ public:
 
     TestHomingParticle();
 
-    // The base creation step, then the particle buffers.
+    // The base creation step, then room for the rotations.
     void Create() override;
     // Aims anew when no particle of the last volley is left, then plays the emitter.
     void Shoot() override;
@@ -40,10 +40,9 @@ public:
 private:
     // Runs after the frame's ordinary updates, once the emitters have moved their particles.
     void LateUpdate();
-    void Steer(engine::ParticleSystem& system, std::vector<engine::Particle>& buffer, bool rotate);
+    // Turns the emitter's live particles in place, towards the target brought into its space.
+    void Steer(engine::ParticleSystem& system, bool rotate);
 
-    std::vector<engine::Particle> _particles;
-    std::vector<engine::Particle> _followerParticles;
     std::vector<glm::vec3> _rotations;
     engine::Connection _frameHook;
 };
