@@ -7,7 +7,7 @@
 //     level 38 on: kills and warps in quick succession, the camera moving between enemies, the homing
 //     shots steering; once left to run as "advance" does, once tapping every frame as well.
 // Each stretch is one hour of game time. The purchases go through the console's commands, as a player's
-// script would give them.
+// script would give them. Names given on the command line ("late game") run only those stretches.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -111,7 +111,7 @@ void JumpPast(game::GameController& gc, int level) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace game;
     testing_support::countAllocations = true;
     engine::Log::SetStderr(false);
@@ -121,9 +121,15 @@ int main() {
     CustomDateTime::SetServer("127.0.0.1:9");
 
     const long hour = Fps * 3600L;
-    Print("start of a run", Play(1, hour, false, [](GameScene&, Console&) {}));
+    auto wanted = [&](const char* name) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::string(argv[i]) == name) return true;
+        return false;
+    };
+    if (wanted("start of a run")) Print("start of a run", Play(1, hour, false, [](GameScene&, Console&) {}));
 
-    Print("level 30, tapping", Play(30, hour, true, [](GameScene& scene, Console&) {
+    if (wanted("level 30, tapping")) Print("level 30, tapping", Play(30, hour, true, [](GameScene& scene, Console&) {
               JumpPast(*scene.controller, 29);
               scene.player->LevelUp(150, false);
           }));
@@ -143,8 +149,8 @@ int main() {
         }
         JumpPast(*scene.controller, 37);
     };
-    Print("late game", Play(38, hour, false, lateGame));
-    Print("late game, tapping", Play(38, hour, true, lateGame));
+    if (wanted("late game")) Print("late game", Play(38, hour, false, lateGame));
+    if (wanted("late game, tapping")) Print("late game, tapping", Play(38, hour, true, lateGame));
 
     CustomDateTime::Shutdown();
     return 0;
