@@ -12,10 +12,20 @@ engine::Event<> Enemy::OnDestroy;
 float Enemy::extraGoldChance = Const::enemyExtraGoldChance;
 float Enemy::extraGoldMultiplier = 1.0f;
 
-Enemy::~Enemy() {
+namespace {
+void LeavePlace(const Enemy* e) {
     if (GameController* gc = GameController::Instance)
         for (auto& place : gc->enemyContainers)
-            if (place.enemy == this) place.enemy = nullptr;
+            if (place.enemy == e) place.enemy = nullptr;
+}
+}  // namespace
+
+Enemy::~Enemy() { LeavePlace(this); }
+
+void Enemy::Reset() {
+    LeavePlace(this);
+    maxHitPoints = hitPoints = goldReward = preRelicGoldReward = 0;
+    isBoss = isExtraGold = false;
 }
 
 void Enemy::Init(int level, bool boss, bool extraGold) {

@@ -1,12 +1,14 @@
 #pragma once
 // One enemy ship: its hit points and rewards are fixed from its level when it is created, and its
 // destruction is reported to the class-wide OnDestroy list (the game controller's kill handler runs first).
+// Ships are pooled (EnemyPool): Reset puts one back as it was made, ready for another Init.
+#include "common/Pool.h"
 #include "engine/Event.h"
 #include "engine/Node.h"
 
 namespace game {
 
-class Enemy : public engine::Component {
+class Enemy : public engine::Component, public IPoolable {
 public:
     double maxHitPoints = 0;
     double hitPoints = 0;
@@ -23,6 +25,8 @@ public:
 
     // A destroyed ship leaves its place empty.
     ~Enemy() override;
+    // Back in the pool: out of its place, no figures (the path stays: it names the ship's template).
+    void Reset() override;
 
     void Init(int level, bool boss, bool extraGold);
     static double GetMaxHP(int level);

@@ -115,6 +115,7 @@ void GameController::Awake() {
     noAds = false;
     _enemyDestroyed = Enemy::OnDestroy.Subscribe(this, &GameController::EnemyDestroyAction);
     enemyZone.clear();
+    enemyPool.SetHolder(node->CreateChild("Enemy Pool"));
     NumberFormatter::style = static_cast<NumberFormatter::Style>(
         std::clamp(engine::Settings::Shared().GetInt("Notation", 0), 0, 2));
 }
@@ -386,6 +387,9 @@ void GameController::LoadRoster() {
     for (size_t i = 1; i < enemyList.size(); ++i)
         for (size_t j = 1; j < enemyList[i].list.size(); ++j) ordinary.push_back(enemyList[i].list[j]);
     std::sort(ordinary.begin(), ordinary.end());
+    _longestPath = 0;
+    for (const auto& list : enemyList)
+        for (const auto& path : list.list) _longestPath = std::max(_longestPath, path.size());
     _distinctOrdinary = static_cast<int>(std::unique(ordinary.begin(), ordinary.end()) - ordinary.begin());
 }
 
@@ -400,12 +404,10 @@ engine::Task GameController::LoadEnemyList(std::function<void()> onComplete) {
     watch.Start();
     for (const auto& list : enemyList) {
         for (const auto& path : list.list) {
-            auto t = TemplateList::Load<engine::NodeTemplate>(path);
-            if (!t) throw std::runtime_error("Config/EnemyList: no enemy template at \"" + path + "\"");
-            engine::Node* warm = t->Instantiate();
-            warm->SetLocalPosition(glm::vec3(0, 0, 20));
-            warm->SetLocalRotation(glm::quat(1, 0, 0, 0));
-            engine::Node::Destroy(warm, 0.1f);
+            if (!TemplateList::Load<engine::NodeTemplate>(path))
+                throw std::runtime_error("Config/EnemyList: no enemy template at \"" + path + "\"");
+            // Shown for a moment so its model is built now, then kept for the fights.
+            enemyPool.Prepare(path);
             if (uiController) uiController->IncreaseLoadingProgress();
             if (watch.ElapsedTicks() > 2000) {  // 0.2 ms
                 co_await engine::EndOfFrame{};
@@ -423,32 +425,32 @@ void GameController::GenerateEnemyZone() {
                                  " enemies: its zone lists hold only " + std::to_string(_distinctOrdinary) +
                                  " different ordinary enemies");
     engine::Random::InitState(level * (stats.restarts + 1));
-    enemyZone.clear();
+    // The slots keep their strings from level to level, each with room for the roster's longest path,
+    // so that a warp builds none.
+    enemyZone.resize(static_cast<size_t>(enemiesPerLevel));
+    for (std::string& slot : enemyZone) slot.reserve(_longestPath);
     const int lists = static_cast<int>(enemyList.size());
     const int bossList = engine::Random::Range(1, lists);
-    enemyZone.push_back(enemyList[static_cast<size_t>(bossList)].list[0]);
-    while (static_cast<int>(enemyZone.size()) < enemiesPerLevel) {
+    enemyZone[0].assign(enemyList[static_cast<size_t>(bossList)].list[0]);
+    for (size_t filled = 1; filled < enemyZone.size();) {
         const auto& list = enemyList[static_cast<size_t>(engine::Random::Range(1, lists))].list;
         const std::string& path = list[static_cast<size_t>(engine::Random::Range(1, static_cast<int>(list.size())))];
-        if (std::find(enemyZone.begin(), enemyZone.end(), path) == enemyZone.end()) enemyZone.push_back(path);
+        const auto end = enemyZone.begin() + static_cast<std::ptrdiff_t>(filled);
+        if (std::find(enemyZone.begin(), end, path) == end) enemyZone[filled++].assign(path);
     }
 }
 
 void GameController::CreateEnemy(Container& container, int kills) {
     const bool boss = kills == enemiesPerLevel && !preBossStage;
-    std::string path = boss ? enemyZone[0]
-                            : enemyZone[static_cast<size_t>(kills % (static_cast<int>(enemyZone.size()) - 1)) + 1];
+    const std::string* path = boss ? &enemyZone[0]
+                                   : &enemyZone[static_cast<size_t>(kills % (static_cast<int>(enemyZone.size()) - 1)) + 1];
     bool extraGold = false;
     if (!boss && engine::Random::Value() <= Enemy::extraGoldChance) {
-        path = enemyList[0].list[static_cast<size_t>(engine::Random::Range(1, 5))];
+        path = &enemyList[0].list[static_cast<size_t>(engine::Random::Range(1, 5))];
         extraGold = true;
     }
-    auto t = TemplateList::Load<engine::NodeTemplate>(path);
-    if (!t) throw std::runtime_error("No enemy template at \"" + path + "\"");
-    engine::Node* ship = t->Instantiate();
-    Enemy* e = ship->GetComponent<Enemy>();
-    if (!e) throw std::runtime_error("The template \"" + path + "\" has no Enemy component");
-    e->path = path;
+    Enemy* e = enemyPool.Take(*path);
+    engine::Node* ship = e->node;
     container.enemy = e;
     e->Init(level, boss, extraGold);
     ship->SetParent(container.container);

@@ -9,6 +9,7 @@
 
 #include "achievements/AchievementsController.h"
 #include "core/Container.h"
+#include "core/EnemyPool.h"
 #include "core/EnemyList.h"
 #include "core/Stats.h"
 #include "engine/DateTime.h"
@@ -131,6 +132,7 @@ public:
     engine::Node* uiEnemyCanvas = nullptr;   // follows the current place: the enemy's health ring hangs on it
     std::vector<EnemyList> enemyList;        // the roster: extra-gold ships, then one list per zone
     std::vector<std::string> enemyZone;      // this level's templates: the boss first
+    EnemyPool enemyPool;                     // the ships of every template, made at load and reused
 
     // The ships and sub-controllers.
     std::vector<Ally*> allies;  // the scene's allied ships, in configuration order
@@ -161,6 +163,7 @@ private:
     engine::TaskHandle _invulnerability;
     engine::TaskHandle _refresh;
     int _distinctOrdinary = 0;  // ordinary templates in the roster (a zone cannot hold more)
+    size_t _longestPath = 0;    // of the roster's templates: the room every zone slot keeps
     // The class-wide enemy list and the network clock's list outlive the controller.
     engine::Connection _enemyDestroyed;
     engine::Connection _networkTime;

@@ -66,6 +66,13 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
     if (!_activeInHierarchy) StopTasksInSubtree();
 }
 
+void Node::SetAsLastSibling() {
+    if (!_parent) return;
+    auto& siblings = _parent->_children;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [this](auto& c) { return c.get() == this; });
+    std::rotate(it, it + 1, siblings.end());
+}
+
 void Node::SetActive(bool active) {
     if (_activeSelf == active) return;
     _activeSelf = active;
@@ -222,6 +229,13 @@ void Node::DestroyNow() {
     for (auto& c : _components) c->OnDestroy();
 }
 
+void Node::Recycle() {
+    StopTasksInSubtree();
+    _destroyRequested = false;
+    SetActive(false);
+    _recycler->Recycle(*this);
+}
+
 Scene& Scene::Current() {
     static Scene scene;
     return scene;
@@ -232,21 +246,27 @@ Scene::Scene() : _root("Root") {}
 void Scene::FlushDestroyed(double gameTime) {
     if (_pending.empty()) return;
     // Take the due entries first: OnDestroy may destroy more nodes.
-    std::vector<Node*> due;
+    _due.clear();
     for (size_t i = 0; i < _pending.size();) {
         if (_pending[i].due <= gameTime + 1e-9) {
-            due.push_back(_pending[i].node);
+            // A node destroyed twice (with delays) is due once.
+            if (std::find(_due.begin(), _due.end(), _pending[i].node) == _due.end()) _due.push_back(_pending[i].node);
             _pending.erase(_pending.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
         }
     }
-    // Delete from the deepest requests upwards; a node whose ancestor is also due goes with the ancestor.
-    for (Node* node : due) {
-        bool ancestorDue = false;
+    // A node whose ancestor is also deleted goes with the ancestor; decided before anything is deleted.
+    // An ancestor that goes back to its pool takes nothing with it.
+    for (Node*& node : _due)
         for (Node* a = node->_parent; a; a = a->_parent)
-            if (std::find(due.begin(), due.end(), a) != due.end()) { ancestorDue = true; break; }
-        if (ancestorDue) continue;
+            if (!a->_recycler && std::find(_due.begin(), _due.end(), a) != _due.end()) { node = nullptr; break; }
+    for (Node* node : _due) {
+        if (!node) continue;
+        if (node->_recycler) {
+            node->Recycle();
+            continue;
+        }
         node->DestroyNow();
         // Drop pending entries inside the subtree that is about to disappear.
         std::erase_if(_pending, [node](const Pending& p) {

@@ -20,6 +20,7 @@
 namespace engine {
 
 class Node;
+class NodeRecycler;
 
 // Behaviour or plain data hung on a node. Owned by the node; destroyed with it.
 class Component {
@@ -109,13 +110,19 @@ public:
     Component* ComponentAt(size_t i) const { return _components[i].get(); }
 
     // Deferred destruction: at the end of this frame, or once delaySeconds of game time have passed.
+    // A node with a recycler is not deleted then: it is deactivated and handed to the recycler (its pool).
     static void Destroy(Node* node, float delaySeconds = 0);
     bool IsDestroyRequested() const { return _destroyRequested; }
+    void SetRecycler(NodeRecycler* recycler) { _recycler = recycler; }
+
+    // Moves the node to the end of its parent's children (drawn after its siblings, found last).
+    void SetAsLastSibling();
 
 private:
     friend class Scene;
     void StopTasksInSubtree();
     void DestroyNow();
+    void Recycle();
     // Marks the cached world transforms of the subtree stale. A stale node's descendants are all stale
     // already (computing a node's transform computes its ancestors' first), so the walk stops there.
     void InvalidateWorld();
@@ -127,6 +134,7 @@ private:
     bool _activeInHierarchy = true;
     bool _destroyRequested = false;
     Node* _parent = nullptr;
+    NodeRecycler* _recycler = nullptr;
     std::vector<std::unique_ptr<Node>> _children;
     std::vector<std::unique_ptr<Component>> _components;
 
@@ -139,6 +147,15 @@ private:
     mutable glm::mat4 _worldMatrix{1.0f};
     mutable glm::quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     mutable glm::mat4 _worldToLocal{1.0f};
+};
+
+// Takes back nodes whose destruction fell due instead of letting them be deleted: a pool of nodes built
+// once and reused. The node arrives deactivated, still under its parent, no longer marked for
+// destruction, its tasks stopped; the recycler moves it wherever it keeps its nodes.
+class NodeRecycler {
+public:
+    virtual ~NodeRecycler() = default;
+    virtual void Recycle(Node& node) = 0;
 };
 
 // The node tree of the running game and its deferred destroys.
@@ -158,6 +175,7 @@ private:
     Node _root;
     struct Pending { Node* node; double due; };
     std::vector<Pending> _pending;
+    std::vector<Node*> _due;  // kept between flushes, so a flush allocates nothing
 };
 
 }  // namespace engine

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "core/Enemy.h"
 #include "core/GameController.h"
@@ -16,10 +15,14 @@ namespace game {
 namespace {
 constexpr const char* ExplosionName = "Explosion";
 constexpr const char* BossExplosionName = "BossExplosion";
+// Explosions built when the controller subscribes: kills come no faster than the next enemy arrives,
+// so about two play at once, with a boss's longer one three.
+constexpr size_t PreparedExplosions = 4;
 }  // namespace
 
 ExplosionController::ExplosionController()
-    : _watch(engine::FrameLoop::Instance().lateUpdate.Subscribe(this, &ExplosionController::Watch)) {}
+    : _watch(engine::FrameLoop::Instance().lateUpdate.Subscribe(this, &ExplosionController::Watch)),
+      _blasts(static_cast<int>(PreparedExplosions), [this]() -> IPoolable* { return Build(); }) {}
 
 void ExplosionController::Watch() {
     _watched = nullptr;
@@ -37,6 +40,7 @@ void ExplosionController::Watch() {
 
 void ExplosionController::Subscribe() {
     if (_enemyDestroyed.Connected()) return;
+    Prepare(PreparedExplosions);
     _enemyDestroyed = Enemy::OnDestroy.Subscribe(this, &ExplosionController::HandleEnemyDestroyed);
     Watch();  // a kill may come before the first frame
 }
@@ -90,34 +94,67 @@ float ExplosionController::Lifetime(bool boss) const {
     return boss ? longest * bossDuration : longest;
 }
 
-void ExplosionController::AddBurst(engine::Node* parent, const char* name, const Burst& burst, bool boss, float spreadAngle) {
-    engine::Node* part = parent->CreateChild(name);
-    auto* ps = part->AddComponent<engine::ParticleSystem>();
+ExplosionController::Blast* ExplosionController::Build() {
+    engine::Node* root = engine::Node::Create(ExplosionName, node);
+    auto* blast = root->AddComponent<Blast>();
+    const auto part = [&](const char* name, const Burst& burst) {
+        auto* ps = root->CreateChild(name)->AddComponent<engine::ParticleSystem>();
+        ps->emissionRate = 0;
+        ps->looping = false;
+        // Room for a boss's burst, the biggest this part makes.
+        ps->ReserveParticles(static_cast<size_t>(std::lround(static_cast<float>(burst.count) * std::max(1.0f, bossCount))));
+        return ps;
+    };
+    blast->flash = part("Flash", flash);
+    blast->sparks = part("Sparks", sparks);
+    blast->debris = part("Debris", debris);
+    root->SetRecycler(this);
+    root->SetActive(false);
+    ++_built;
+    return blast;
+}
+
+void ExplosionController::Prepare(size_t count) {
+    while (_built < count) _blasts.Push(Build());
+}
+
+void ExplosionController::Blast::Reset() {
+    for (engine::ParticleSystem* ps : {flash, sparks, debris}) ps->Clear();
+}
+
+void ExplosionController::Recycle(engine::Node& root) {
+    if (Blast* blast = root.GetComponent<Blast>()) _blasts.Push(blast);
+}
+
+void ExplosionController::Burn(engine::ParticleSystem& ps, const Burst& burst, bool boss, float spreadAngle) const {
     const float count = static_cast<float>(burst.count) * (boss ? bossCount : 1.0f);
-    ps->maxParticles = static_cast<size_t>(std::lround(count));
-    ps->emissionRate = 0;
-    ps->looping = false;
-    ps->startLifetime = burst.lifetime * (boss ? bossDuration : 1.0f);
-    ps->startSpeed = burst.speed * (boss ? bossScale : 1.0f);
-    ps->startSize = burst.size * (boss ? bossScale : 1.0f);
-    ps->startColor = burst.color;
-    ps->spreadAngle = spreadAngle;
-    ps->Emit(ps->maxParticles);
+    ps.maxParticles = static_cast<size_t>(std::lround(count));
+    ps.startLifetime = burst.lifetime * (boss ? bossDuration : 1.0f);
+    ps.startSpeed = burst.speed * (boss ? bossScale : 1.0f);
+    ps.startSize = burst.size * (boss ? bossScale : 1.0f);
+    ps.startColor = burst.color;
+    ps.spreadAngle = spreadAngle;
+    ps.Clear();
+    ps.Emit(ps.maxParticles);
     // Uneven speeds and lifetimes, so the burst is a cloud rather than one expanding shell.
-    std::vector<engine::Particle> particles = ps->Particles();
-    for (engine::Particle& p : particles) {
+    for (engine::Particle& p : ps.EditParticles()) {
         p.velocity *= engine::Random::Range(0.35f, 1.0f);
         p.lifetime = p.startLifetime = p.startLifetime * engine::Random::Range(0.6f, 1.0f);
     }
-    ps->SetParticles(particles, particles.size());
 }
 
 engine::Node* ExplosionController::Explode(const glm::vec3& worldPosition, bool boss) {
-    engine::Node* root = engine::Node::Create(boss ? BossExplosionName : ExplosionName, node);
+    Blast* blast = _blasts.Pop();
+    engine::Node* root = blast->node;
+    const char* name = boss ? BossExplosionName : ExplosionName;
+    if (root->Name() != name) root->SetName(name);
+    // Drawn after the explosions before it, as a new one would be.
+    root->SetAsLastSibling();
+    root->SetActive(true);
     root->SetWorldPosition(worldPosition);
-    AddBurst(root, "Flash", flash, boss, 0);
-    AddBurst(root, "Sparks", sparks, boss, 180);
-    AddBurst(root, "Debris", debris, boss, 180);
+    Burn(*blast->flash, flash, boss, 0);
+    Burn(*blast->sparks, sparks, boss, 180);
+    Burn(*blast->debris, debris, boss, 180);
     engine::Node::Destroy(root, Lifetime(boss));
     return root;
 }
@@ -127,7 +164,9 @@ size_t ExplosionController::ActiveCount() const {
     size_t count = 0;
     for (size_t i = 0; i < parent->ChildCount(); ++i) {
         const engine::Node* child = parent->Child(i);
-        if (!child->IsDestroyRequested() && (child->Name() == ExplosionName || child->Name() == BossExplosionName)) ++count;
+        if (child->ActiveSelf() && !child->IsDestroyRequested() &&
+            (child->Name() == ExplosionName || child->Name() == BossExplosionName))
+            ++count;
     }
     return count;
 }

@@ -2,7 +2,9 @@
 // Blows up destroyed enemies: a burst of particles where the ship was (a flash, fast sparks and slower
 // debris; bigger and longer for a boss) and the explosion sound. Each explosion is a node under this
 // controller's node, with an emitter per part, and removes itself once its last particle has gone. The
-// front end draws the emitters like any other.
+// front end draws the emitters like any other. Explosions are pooled: a few are built when the
+// controller subscribes, more only when more play at once than ever before; a played-out explosion
+// waits, inactive, for the next kill.
 //
 // Two ways in: Subscribe() follows the class-wide Enemy::OnDestroy list and finds the dying ship itself;
 // or the scene calls OnEnemyDestroyed(enemy) directly. Subscribed before the game controller's kill
@@ -13,15 +15,20 @@
 #include <glm/vec3.hpp>
 #include <string>
 
+#include "common/Pool.h"
 #include "engine/Connection.h"
 #include "engine/Node.h"
 #include "engine/Widget.h"
+
+namespace engine {
+class ParticleSystem;
+}
 
 namespace game {
 
 class Enemy;
 
-class ExplosionController : public engine::Component {
+class ExplosionController : public engine::Component, public engine::NodeRecycler {
 public:
     // One part of an explosion: how many particles, how long they live, how fast they fly out, how big
     // they are and their colour.
@@ -47,6 +54,7 @@ public:
     ExplosionController();
 
     // Follows Enemy::OnDestroy until Unsubscribe or until this controller is destroyed; once is enough.
+    // The first time it also builds the explosions that the game needs at once.
     void Subscribe();
     void Unsubscribe();
 
@@ -59,21 +67,37 @@ public:
     size_t ActiveCount() const;
     // How long an explosion lasts, in game seconds.
     float Lifetime(bool boss) const;
+    // Explosions built so far (playing or waiting); builds them ahead of need up to count.
+    size_t BuiltCount() const { return _built; }
+    void Prepare(size_t count);
+
+    // A played-out explosion comes back to wait for the next kill.
+    void Recycle(engine::Node& node) override;
 
 private:
+    // One pooled explosion: its node and the emitters of its three parts.
+    struct Blast : engine::Component, IPoolable {
+        engine::ParticleSystem* flash = nullptr;
+        engine::ParticleSystem* sparks = nullptr;
+        engine::ParticleSystem* debris = nullptr;
+        void Reset() override;
+    };
+    Blast* Build();
     void HandleEnemyDestroyed();
     // Notes where the current enemy stands relative to the next place (for a handler that runs late).
     void Watch();
     // The ship whose hit points just ran out and whose removal is not yet under way.
     static Enemy* FindDyingEnemy();
     void ExplodeWithSound(const glm::vec3& worldPosition, bool boss);
-    void AddBurst(engine::Node* parent, const char* name, const Burst& burst, bool boss, float spreadAngle);
+    void Burn(engine::ParticleSystem& part, const Burst& burst, bool boss, float spreadAngle) const;
 
     const Enemy* _watched = nullptr;
     int _watchedNext = -1;       // the place that was next when the ship was noted
     glm::vec3 _offset{0.0f};     // the ship's world position minus that place's
     engine::Connection _watch;
     engine::Connection _enemyDestroyed;
+    Pool<Blast> _blasts;
+    size_t _built = 0;
 };
 
 }  // namespace game

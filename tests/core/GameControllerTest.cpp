@@ -8,11 +8,13 @@
 #include "common/MessageSystem.h"
 #include "console/FixedStepLoop.h"
 #include "common/TemplateList.h"
+#include "core/Const.h"
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "scene/GameScene.h"
 #include "support/GameFixture.h"
 #include "engine/FrameLoop.h"
+#include "engine/NodeTemplate.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "engine/Task.h"
@@ -207,4 +209,56 @@ TEST_F(GameTest, TheWorldIsRecentredEverySixteenKills) {
     Seconds(1);
     // After the move the fleet stands near the origin again.
     EXPECT_LT(glm::length(scene.player->node->WorldPosition()), 200.0f);
+}
+
+TEST_F(GameTest, ShipsComeFromPoolsBuiltAtLoadAndStandInLikeFreshOnes) {
+    for (const auto& list : gc->enemyList)
+        for (const auto& path : list.list) EXPECT_GE(gc->enemyPool.Made(path), 1u) << "made while the roster loaded: " << path;
+
+    // What a fresh ship of the same template looks like once the scene has sized it, as it sizes every
+    // ship the controller puts in place.
+    auto fresh = [&](const Enemy& e) {
+        engine::Node* n = TemplateList::Load<engine::NodeTemplate>(e.path)->Instantiate();
+        Enemy* ship = n->GetComponent<Enemy>();
+        ship->isBoss = e.isBoss;
+        gc->EnemyCreatedAction.Invoke(*ship);
+        const glm::vec3 scale = n->LocalScale();
+        const auto* look = n->GetComponent<engine::DataComponent>();
+        const void* data = look ? look->data.get() : nullptr;
+        engine::Node::Destroy(n);
+        return std::pair(scale, data);
+    };
+    std::set<const Enemy*> seen;
+    int reused = 0, bosses = 0;
+    for (int kill = 0; kill < 24; ++kill) {  // two zones, with their bosses and the warps between
+        SCOPED_TRACE(kill);
+        for (int f = 0; f < 45 * 5 && !(gc->damageEnabled && gc->enemy()); ++f) Frames(1);
+        Enemy* e = gc->enemy();
+        ASSERT_NE(e, nullptr);
+        reused += !seen.insert(e).second;
+        bosses += e->isBoss;
+        const double h = Enemy::GetMaxHP(gc->level) * (e->isBoss ? static_cast<double>(Const::bossHPMultiplier) : 1.0);
+        EXPECT_DOUBLE_EQ(e->maxHitPoints, h);
+        EXPECT_EQ(e->hitPoints, e->maxHitPoints);
+        const double pays = e->isExtraGold && !e->isBoss ? Const::enemyExtraGoldAmount * Enemy::extraGoldMultiplier : 1.0;
+        EXPECT_GE(e->goldReward, h * static_cast<double>(Const::goldMinPercent) * pays);
+        EXPECT_LE(e->goldReward, h * static_cast<double>(Const::goldMaxPercent) * pays);
+        EXPECT_EQ(e->isBoss, e->path == gc->enemyZone[0]);
+        EXPECT_EQ(e->preRelicGoldReward, e->isBoss ? Enemy::PreRelicGoldForLevel(gc->level) * (gc->level % 5 == 0) : 0.0);
+        // In its place, upright, sized and drawn like a fresh ship of its template.
+        EXPECT_TRUE(e->node->ActiveInHierarchy());
+        EXPECT_FALSE(e->node->IsDestroyRequested());
+        EXPECT_EQ(e->node->Parent(), gc->EnemyContainer());
+        EXPECT_EQ(e->node->LocalPosition(), glm::vec3(0));
+        EXPECT_EQ(e->node->LocalRotation(), glm::quat(1, 0, 0, 0));
+        const auto [scale, look] = fresh(*e);
+        EXPECT_EQ(e->node->LocalScale(), scale);
+        const auto* ownLook = e->node->GetComponent<engine::DataComponent>();
+        EXPECT_EQ(ownLook ? ownLook->data.get() : nullptr, look);
+        gc->Shoot(e->hitPoints, false, false);
+    }
+    EXPECT_EQ(bosses, 2);
+    EXPECT_GT(reused, 0) << "killed ships came back and stood in again";
+    for (const auto& list : gc->enemyList)
+        for (const auto& path : list.list) EXPECT_LE(gc->enemyPool.Made(path), 3u) << path;
 }

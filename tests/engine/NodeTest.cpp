@@ -141,6 +141,11 @@ void ExpectCacheFollows(const Node* n, const std::string& step) {
     for (size_t i = 0; i < n->ChildCount(); ++i) ExpectCacheFollows(n->Child(i), step);
 }
 
+struct Recycled : NodeRecycler {
+    std::vector<Node*> nodes;
+    void Recycle(Node& node) override { nodes.push_back(&node); }
+};
+
 }  // namespace
 
 TEST_F(NodeTest, CachedWorldTransformsFollowEveryChange) {
@@ -196,4 +201,75 @@ TEST_F(NodeTest, CachedWorldTransformsFollowEveryChange) {
     middle->SetActive(false);
     EXPECT_FALSE(middle->CreateChild("late")->ActiveInHierarchy());
     EXPECT_FALSE(leaf->ActiveInHierarchy());
+}
+
+TEST_F(NodeTest, ARecycledNodeGoesBackToItsPoolInsteadOfBeingDeleted) {
+    int destroyed = 0;
+    Recycled pool;
+    Node* kept = Node::Create("kept");
+    kept->AddComponent<Probe>(&destroyed);
+    Node* inner = kept->CreateChild("inner");
+    kept->SetRecycler(&pool);
+
+    for (float delay : {0.0f, 0.1f}) {
+        SCOPED_TRACE(delay);
+        pool.nodes.clear();
+        kept->SetActive(true);
+        Node::Destroy(kept, delay);
+        Node::Destroy(kept, delay);  // twice is once
+        if (delay == 0) {
+            EXPECT_EQ(Scene::Current().Root()->Find("kept"), nullptr) << "not found while it is due";
+        }
+        for (int i = 0; i < 6 && pool.nodes.empty(); ++i) FrameLoop::Instance().RunFrame(1.0 / 45);
+        ASSERT_EQ(pool.nodes.size(), 1u);
+        EXPECT_EQ(pool.nodes[0], kept);
+        EXPECT_EQ(destroyed, 0) << "not destroyed, so no OnDestroy";
+        EXPECT_FALSE(kept->IsDestroyRequested());
+        EXPECT_FALSE(kept->ActiveSelf());
+        EXPECT_EQ(kept->Find("inner"), inner) << "its subtree is kept whole";
+        FrameLoop::Instance().RunFrame(1.0 / 45);
+        EXPECT_EQ(pool.nodes.size(), 1u) << "handed over once";
+    }
+    // A descendant due in the same frame is still deleted on its own; without a recycler it all goes.
+    Node::Destroy(inner);
+    Node::Destroy(kept);
+    FrameLoop::Instance().RunFrame(1.0 / 45);
+    EXPECT_EQ(kept->ChildCount(), 0u);
+    kept->SetRecycler(nullptr);
+    Node::Destroy(kept);
+    FrameLoop::Instance().RunFrame(1.0 / 45);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(Scene::Current().Root()->ChildCount(), 0u);
+}
+
+TEST_F(NodeTest, ANodeAndItsAncestorDueTogetherAreDestroyedOnceInEitherOrder) {
+    for (bool childFirst : {true, false}) {
+        SCOPED_TRACE(childFirst ? "child first" : "parent first");
+        int destroyed = 0;
+        Node* parent = Node::Create("parent");
+        parent->AddComponent<Probe>(&destroyed);
+        Node* child = parent->CreateChild("middle")->CreateChild("child");
+        child->AddComponent<Probe>(&destroyed);
+        if (childFirst) Node::Destroy(child);
+        Node::Destroy(parent);
+        if (!childFirst) Node::Destroy(child);
+        FrameLoop::Instance().RunFrame(1.0 / 45);
+        EXPECT_EQ(destroyed, 2);
+        EXPECT_EQ(Scene::Current().Root()->ChildCount(), 0u);
+        EXPECT_EQ(Scene::Current().PendingDestroyCount(), 0u);
+    }
+}
+
+TEST_F(NodeTest, SetAsLastSiblingMovesANodeToTheEndOfItsParentsChildren) {
+    Node* parent = Node::Create("parent");
+    Node* a = parent->CreateChild("a");
+    Node* b = parent->CreateChild("b");
+    Node* c = parent->CreateChild("c");
+    a->SetAsLastSibling();
+    ASSERT_EQ(parent->ChildCount(), 3u);
+    EXPECT_EQ(parent->Child(0), b);
+    EXPECT_EQ(parent->Child(1), c);
+    EXPECT_EQ(parent->Child(2), a);
+    a->SetAsLastSibling();
+    EXPECT_EQ(parent->Child(2), a);
 }

@@ -93,7 +93,8 @@ protected:
     engine::Node* OnlyExplosion() const {
         EXPECT_EQ(explosions->ActiveCount(), 1u);
         for (size_t i = explosions->node->ChildCount(); i-- > 0;)
-            if (!explosions->node->Child(i)->IsDestroyRequested()) return explosions->node->Child(i);
+            if (explosions->node->Child(i)->ActiveSelf() && !explosions->node->Child(i)->IsDestroyRequested())
+                return explosions->node->Child(i);
         return nullptr;
     }
 
@@ -131,13 +132,17 @@ TEST_F(ExplosionTest, AnEnemyBlowsUpWhereItStoodBossesBiggerAndLouder) {
         } else {
             ordinary = f;
         }
-        // Played out: every particle has gone and so has the explosion.
+        // Played out: every particle has gone and the explosion waits, hidden, for the next kill (the
+        // boss's blast is the ordinary one's node again).
         const int frames = static_cast<int>(std::ceil(explosions->Lifetime(c.boss) / Frame));
         Frames(frames - 2);
         EXPECT_EQ(explosions->ActiveCount(), 1u) << "still playing";
         Frames(3);
         EXPECT_EQ(explosions->ActiveCount(), 0u);
-        EXPECT_EQ(explosions->node->ChildCount(), 0u);
+        EXPECT_FALSE(blast->ActiveSelf());
+        EXPECT_EQ(Measure(*blast).particles, 0u);
+        EXPECT_EQ(explosions->node->ChildCount(), 1u);
+        EXPECT_EQ(explosions->BuiltCount(), 1u);
         e->node->SetParent(root);
         engine::Node::Destroy(e->node);
         Frames(1);
