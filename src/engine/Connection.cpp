@@ -32,6 +32,10 @@ void Connection::Disconnect() {
     _id = 0;
 }
 
+void Connection::SetPaused(bool paused) {
+    if (std::shared_ptr<ConnectionSource> alive = _source.lock()) alive->SetPaused(_id, paused);
+}
+
 bool Connection::Connected() const {
     std::shared_ptr<ConnectionSource> alive = _source.lock();
     return alive && alive->IsConnected(_id);

@@ -15,6 +15,11 @@ public:
     virtual ~ConnectionSource() = default;
     virtual void Disconnect(uint64_t id) = 0;
     virtual bool IsConnected(uint64_t id) const = 0;
+    // Sources that cannot pause a subscriber ignore it.
+    virtual void SetPaused(uint64_t id, bool paused) {
+        (void)id;
+        (void)paused;
+    }
 };
 
 class [[nodiscard]] Connection {
@@ -33,6 +38,10 @@ public:
     // Whether the subscriber would still be called: false once disconnected, once the list is gone or
     // cleared, and for a connection that never held anything.
     bool Connected() const;
+    // A paused subscriber stays connected and keeps its place in the list, but is skipped until it is
+    // unpaused; then it is called in its turn again. For a subscriber that often has nothing to do (an
+    // idle particle system), so that skipping it costs next to nothing.
+    void SetPaused(bool paused);
 
 private:
     std::weak_ptr<ConnectionSource> _source;

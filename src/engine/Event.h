@@ -7,7 +7,9 @@
 // invocation. A subscriber disconnected during it is skipped if its turn has not come yet, since its
 // object may be gone by then. The list outlives an owner destroyed by one of its own subscribers (a
 // button whose click handler removes the button) until the invocation ends. Nothing allocates while the
-// list is left alone.
+// list is left alone. A paused subscriber (Connection::SetPaused) is skipped where it stands; unpaused
+// during an invocation, it is called if its turn has not come yet.
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +58,7 @@ private:
     struct Entry {
         uint64_t id = 0;
         bool live = true;
+        bool paused = false;
         void* object = nullptr;
         alignas(void*) unsigned char method[2 * sizeof(void*)] = {};
         // On the heap, so that it stays put while it runs even if the list grows and moves.
@@ -73,6 +76,7 @@ private:
 
         void Disconnect(uint64_t id) override;
         bool IsConnected(uint64_t id) const override;
+        void SetPaused(uint64_t id, bool paused) override;
         void RemoveDead();
     };
 
@@ -136,7 +140,7 @@ void Event<Args...>::Invoke(CallArgs&&... args) const {
     const size_t count = list->entries.size();
     for (size_t i = 0; i < count; ++i) {
         const Entry& e = list->entries[i];
-        if (e.live) e.call(e, args...);
+        if (e.live && !e.paused) e.call(e, args...);
     }
 }
 
@@ -185,6 +189,13 @@ bool Event<Args...>::List::IsConnected(uint64_t id) const {
     for (const Entry& e : entries)
         if (e.id == id) return e.live;
     return false;
+}
+
+template <class... Args>
+void Event<Args...>::List::SetPaused(uint64_t id, bool paused) {
+    // Entries stay in the order of their ids (they are only appended and erased).
+    auto it = std::lower_bound(entries.begin(), entries.end(), id, [](const Entry& e, uint64_t key) { return e.id < key; });
+    if (it != entries.end() && it->id == id) it->paused = paused;
 }
 
 template <class... Args>

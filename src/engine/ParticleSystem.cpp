@@ -11,15 +11,29 @@
 
 namespace engine {
 
-ParticleSystem::ParticleSystem() : _frameUpdate(FrameLoop::Instance().update.Subscribe(this, &ParticleSystem::FrameUpdate)) {}
+ParticleSystem::ParticleSystem() : _frameUpdate(FrameLoop::Instance().update.Subscribe(this, &ParticleSystem::FrameUpdate)) {
+    _asleep = true;  // nothing to do until it plays or emits
+    _frameUpdate.SetPaused(true);
+}
 
 void ParticleSystem::FrameUpdate() {
-    if (!_playing && _particles.empty()) return;  // idle: Simulate would change nothing
+    if (!_playing && _particles.empty()) {  // idle: Simulate would change nothing
+        _asleep = true;
+        _frameUpdate.SetPaused(true);
+        return;
+    }
     if (!simulateEachFrame || !node || !node->ActiveInHierarchy()) return;
     Simulate(FrameLoop::Instance().DeltaTime());
 }
 
+void ParticleSystem::Wake() {
+    if (!_asleep) return;
+    _asleep = false;
+    _frameUpdate.SetPaused(false);
+}
+
 void ParticleSystem::Play() {
+    Wake();
     _playing = true;
     _playTime = 0;
     _emitCredit = 0;
@@ -38,6 +52,7 @@ void ParticleSystem::ReserveParticles(size_t count) {
 }
 
 void ParticleSystem::Emit(size_t count) {
+    if (count > 0) Wake();
     Reserve();
     for (size_t i = 0; i < count && _particles.size() < maxParticles; ++i) EmitOne();
 }
@@ -103,6 +118,7 @@ size_t ParticleSystem::GetParticles(std::span<Particle> buffer) const {
 
 void ParticleSystem::SetParticles(std::span<const Particle> buffer, size_t count) {
     count = std::min({count, buffer.size(), maxParticles});
+    if (count > 0) Wake();
     Reserve();
     _particles.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
 }

@@ -8,8 +8,8 @@
 //
 // The emitter simulates itself once per frame in the frame loop's update (game time) while its node is
 // active; set simulateEachFrame to false to drive Simulate yourself. An emitter with nothing live and
-// nothing to emit skips its frame at once, so idle emitters (most shots between volleys, pooled
-// explosions) cost next to nothing.
+// nothing to emit sleeps: its frame hook is paused until Play, Emit or SetParticles gives it work, so
+// idle emitters (shots between volleys, pooled explosions, the warp's stars) cost next to nothing.
 #include <cstddef>
 #include <glm/vec3.hpp>
 #include <span>
@@ -77,6 +77,7 @@ public:
 
 private:
     void FrameUpdate();
+    void Wake();
     void Reserve();
     void EmitOne();
     glm::vec3 RandomDirection() const;
@@ -85,6 +86,7 @@ private:
     bool _playing = false;
     float _playTime = 0;
     float _emitCredit = 0;  // fractional particles carried to the next step
+    bool _asleep = false;   // the frame hook is paused
     Connection _frameUpdate;
 };
 

@@ -257,3 +257,56 @@ TEST(EventTest, SubscriberTypesNameWhoIsStillConnected) {
     member.Disconnect();
     EXPECT_EQ(e.SubscriberTypes(), (std::vector<const std::type_info*>{&typeid(lambda)}));
 }
+
+TEST(EventTest, APausedSubscriberIsSkippedWhereItStandsAndCalledInItsTurnOnceUnpaused) {
+    std::vector<std::string> log;
+    Listener a{&log, "a"}, b{&log, "b"}, c{&log, "c"};
+    Event<int> e;
+    Connection ca = e.Subscribe(&a, &Listener::OnValue);
+    Connection cb = e.Subscribe(&b, &Listener::OnValue);
+    Connection cc = e.Subscribe(&c, &Listener::OnValue);
+    cb.SetPaused(true);
+    e.Invoke(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:1", "c:1"}));
+    EXPECT_TRUE(cb.Connected()) << "paused is still connected";
+    EXPECT_EQ(e.Count(), 3u);
+
+    // Unpaused, it is called in its old place, not at the end. Pausing twice is once.
+    log.clear();
+    cb.SetPaused(true);
+    cb.SetPaused(false);
+    e.Invoke(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:2", "b:2", "c:2"}));
+
+    // During an invocation: unpaused before its turn, it is called; paused before its turn, skipped.
+    {
+        std::vector<std::string> seen;
+        Listener x{&seen, "x"}, y{&seen, "y"};
+        Event<int> g;
+        Connection cx, cy;
+        Connection toggle = g.Subscribe([&](int v) {
+            seen.push_back("toggle:" + std::to_string(v));
+            cx.SetPaused(true);
+            cy.SetPaused(false);
+        });
+        cx = g.Subscribe(&x, &Listener::OnValue);
+        cy = g.Subscribe(&y, &Listener::OnValue);
+        cy.SetPaused(true);
+        g.Invoke(3);
+        EXPECT_EQ(seen, (std::vector<std::string>{"toggle:3", "y:3"}));
+    }
+
+    // Connections made after a paused one still find their own entries.
+    log.clear();
+    cb.SetPaused(false);
+    ca.Disconnect();
+    Listener d{&log, "d"};
+    Connection cd = e.Subscribe(&d, &Listener::OnValue);
+    cd.SetPaused(true);
+    e.Invoke(4);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:4", "c:4"}));
+    cd.SetPaused(false);
+    cd.Disconnect();
+    cd.SetPaused(true);  // ended: nothing to pause
+    EXPECT_FALSE(cd.Connected());
+}

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <glm/geometric.hpp>
 #include <vector>
 
@@ -189,4 +192,40 @@ TEST_F(ParticleSystemTest, FrameLoopSimulatesActiveEmittersOnly) {
     Node::Destroy(n);
     FrameLoop::Instance().RunFrame(1 / 45.0);
     EXPECT_EQ(FrameLoop::Instance().update.Count(), 0u);
+}
+
+TEST_F(ParticleSystemTest, AnIdleEmitterSleepsUntilItIsGivenWorkAndThenPlaysAsBefore) {
+    // Asleep from the start and after each play-out; each way of giving it work wakes it, and it is
+    // simulated from the next frame on.
+    Node* n = Node::Create("emitter");
+    ParticleSystem* ps = n->AddComponent<ParticleSystem>();
+    ps->emissionRate = 0;
+    ps->startLifetime = 0.2f;
+    ps->startSpeed = 10;
+    for (int i = 0; i < 30; ++i) FrameLoop::Instance().RunFrame(1 / 45.0);  // asleep from the start
+    const struct {
+        const char* what;
+        std::function<void()> wake;
+        size_t live;
+    } wakes[] = {
+        {"Emit", [&] { ps->Emit(3); }, 3},
+        {"SetParticles", [&] { std::vector<Particle> one(1); one[0].lifetime = 0.2f; one[0].velocity = {0, 0, 10}; ps->SetParticles(one, 1); }, 1},
+        {"Play", [&] { ps->emissionRate = 45; ps->looping = false; ps->duration = 0.1f; ps->Play(); }, 0},
+    };
+    for (const auto& w : wakes) {
+        SCOPED_TRACE(w.what);
+        w.wake();
+        EXPECT_EQ(ps->ParticleCount(), w.live);
+        FrameLoop::Instance().RunFrame(1 / 45.0);
+        // Simulated in the frame after it woke: the particles moved, or the emitter emitted.
+        ASSERT_GT(ps->ParticleCount(), 0u);
+        if (w.live > 0) {
+            EXPECT_GT(ps->Particles()[0].position.z, 0.0f);
+        }
+        for (int i = 0; i < 45; ++i) FrameLoop::Instance().RunFrame(1 / 45.0);
+        EXPECT_EQ(ps->ParticleCount(), 0u) << "played out";
+        EXPECT_FALSE(ps->IsPlaying());
+        ps->emissionRate = 0;
+    }
+    EXPECT_EQ(FrameLoop::Instance().update.Count(), 1u) << "asleep, but still hooked in";
 }
