@@ -82,6 +82,21 @@ struct TaskScheduler::Record {
     bool stopRequested = false;
 };
 
+// A waiting task as the phases find it: its record, the record's generation when it began to wait,
+// and for timed waits the deadline. An entry whose record has moved on (resumed, stopped, reused) is
+// stale and dropped when it comes up.
+struct Waiter {
+    double deadline;
+    uint32_t index;
+    uint32_t generation;
+    int kind;
+};
+
+// Timed waits are kept in order of their deadlines, so a frame looks only at the ones that fell due.
+struct WaiterLater {
+    bool operator()(const Waiter& a, const Waiter& b) const { return a.deadline > b.deadline; }
+};
+
 struct TaskScheduler::Impl {
     std::deque<Record> records;
     std::vector<uint32_t> freeSlots;
@@ -90,6 +105,21 @@ struct TaskScheduler::Impl {
     double realTime = 0;
     bool inEndOfFrame = false;
     size_t running = 0;
+    // Who waits for what; every container keeps its room, so a frame allocates nothing once the game
+    // has run its largest number of tasks.
+    std::vector<Waiter> gameTimers;   // heap by deadline
+    std::vector<Waiter> realTimers;   // heap by deadline
+    std::vector<Waiter> nextFrame;
+    std::vector<Waiter> endOfFrame;
+    std::vector<Waiter> due;          // what a phase resumes, in record order
+    std::vector<Waiter> notYet;       // fell due but may run only from a later frame
+
+    // Whether the entry's record still waits as the entry says.
+    bool Waiting(const Waiter& w) const;
+    void PushTimer(std::vector<Waiter>& timers, const Waiter& w);
+    // Moves the entries that fell due (and may run in this frame) to due.
+    void TakeDueTimers(std::vector<Waiter>& timers, double now);
+    void TakeDue(std::vector<Waiter>& waiting);
 };
 
 TaskScheduler& TaskScheduler::Instance() {
@@ -210,6 +240,68 @@ void TaskScheduler::Wait(uint32_t index, std::coroutine_handle<> current, int ki
     if (kind == WaitGame) r.deadline = _impl->gameTime + seconds;
     else if (kind == WaitReal) r.deadline = _impl->realTime + seconds;
     else if (kind == WaitEndOfFrame && !_impl->inEndOfFrame) r.readyFrame = _impl->frame;
+    const Waiter w{r.deadline, index, r.generation, kind};
+    switch (kind) {
+        case WaitGame: _impl->PushTimer(_impl->gameTimers, w); break;
+        case WaitReal: _impl->PushTimer(_impl->realTimers, w); break;
+        case WaitNextFrame: _impl->nextFrame.push_back(w); break;
+        case WaitEndOfFrame: _impl->endOfFrame.push_back(w); break;
+        default: break;
+    }
+}
+
+bool TaskScheduler::Impl::Waiting(const Waiter& w) const {
+    const Record& r = records[w.index];
+    if (!r.used || r.generation != w.generation || r.wait != w.kind) return false;
+    return (w.kind != WaitGame && w.kind != WaitReal) || r.deadline == w.deadline;
+}
+
+void TaskScheduler::Impl::PushTimer(std::vector<Waiter>& timers, const Waiter& w) {
+    // Stopped tasks leave stale entries until their deadlines pass; sweep them when they pile up.
+    if (timers.size() >= 64 && timers.size() > 2 * running) {
+        std::erase_if(timers, [&](const Waiter& t) { return !Waiting(t); });
+        std::make_heap(timers.begin(), timers.end(), WaiterLater{});
+    }
+    timers.push_back(w);
+    std::push_heap(timers.begin(), timers.end(), WaiterLater{});
+}
+
+void TaskScheduler::Impl::TakeDueTimers(std::vector<Waiter>& timers, double now) {
+    constexpr double Epsilon = 1e-9;
+    notYet.clear();
+    while (!timers.empty() && timers.front().deadline <= now + Epsilon) {
+        std::pop_heap(timers.begin(), timers.end(), WaiterLater{});
+        const Waiter w = timers.back();
+        timers.pop_back();
+        if (!Waiting(w)) continue;
+        if (records[w.index].readyFrame > frame) notYet.push_back(w);
+        else due.push_back(w);
+    }
+    for (const Waiter& w : notYet) PushTimer(timers, w);
+}
+
+void TaskScheduler::Impl::TakeDue(std::vector<Waiter>& waiting) {
+    // Those that may run only from a later frame stay, in order; stale ones go.
+    size_t kept = 0;
+    for (const Waiter& w : waiting) {
+        if (!Waiting(w)) continue;
+        if (records[w.index].readyFrame > frame) waiting[kept++] = w;
+        else due.push_back(w);
+    }
+    waiting.resize(kept);
+}
+
+void TaskScheduler::ResumeDue() {
+    // In record order, as a walk over all the records would: the order in which tasks of one frame
+    // run (and draw random numbers) does not depend on how they were found.
+    auto& due = _impl->due;
+    std::sort(due.begin(), due.end(), [](const Waiter& a, const Waiter& b) { return a.index < b.index; });
+    for (size_t i = 0; i < due.size(); ++i) {
+        const Waiter w = due[i];
+        const Record& r = _impl->records[w.index];
+        if (_impl->Waiting(w) && !r.stopRequested && !r.executing) Resume(w.index);
+    }
+    due.clear();
 }
 
 void TaskScheduler::Resume(uint32_t index) {
@@ -263,23 +355,18 @@ void TaskScheduler::BeginFrame(uint64_t frame, double gameTime, double realTime)
 
 void TaskScheduler::ResumeTaskPhase() {
     _impl->inEndOfFrame = false;
-    constexpr double Epsilon = 1e-9;
-    for (uint32_t i = 0; i < _impl->records.size(); ++i) {
-        Record& r = _impl->records[i];
-        if (!r.used || r.stopRequested || r.executing || r.readyFrame > _impl->frame) continue;
-        bool due = (r.wait == WaitNextFrame) || (r.wait == WaitGame && r.deadline <= _impl->gameTime + Epsilon) ||
-                   (r.wait == WaitReal && r.deadline <= _impl->realTime + Epsilon);
-        if (due) Resume(i);
-    }
+    _impl->due.clear();
+    _impl->TakeDue(_impl->nextFrame);
+    _impl->TakeDueTimers(_impl->gameTimers, _impl->gameTime);
+    _impl->TakeDueTimers(_impl->realTimers, _impl->realTime);
+    ResumeDue();
 }
 
 void TaskScheduler::ResumeEndOfFramePhase() {
     _impl->inEndOfFrame = true;
-    for (uint32_t i = 0; i < _impl->records.size(); ++i) {
-        Record& r = _impl->records[i];
-        if (!r.used || r.stopRequested || r.executing || r.wait != WaitEndOfFrame || r.readyFrame > _impl->frame) continue;
-        Resume(i);
-    }
+    _impl->due.clear();
+    _impl->TakeDue(_impl->endOfFrame);
+    ResumeDue();
     _impl->inEndOfFrame = false;
 }
 

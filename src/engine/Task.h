@@ -142,6 +142,8 @@ private:
     void Resume(uint32_t index);
     void Finish(uint32_t index);
     void Wait(uint32_t record, std::coroutine_handle<> current, int kind, double seconds);
+    // Resumes, in record order, the tasks that the phase found due.
+    void ResumeDue();
 
     struct Impl;
     Impl* _impl;

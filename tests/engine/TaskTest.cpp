@@ -203,3 +203,49 @@ TEST_F(TaskTest, ShortTasksReuseTheirFrames) {
     EXPECT_EQ(TaskScheduler::Instance().RunningCount(), 0u);
     EXPECT_EQ(host->RunningTaskCount(), 0u);
 }
+
+namespace {
+Task Note(std::vector<std::string>& log, std::string name, float seconds) {
+    co_await WaitForSeconds{seconds};
+    log.push_back(name);
+    co_await NextFrame{};
+    log.push_back(name + " again");
+}
+}  // namespace
+
+TEST_F(TaskTest, TasksDueInOneFrameRunInTheOrderTheyWereStartedWhateverTheirDeadlines) {
+    Node* host = Node::Create("host");
+    std::vector<std::string> log;
+    // Started a, b, c; due in the order c, a, b, all within the same frame (0.3 s at 1/2 s frames).
+    host->StartTask(Note(log, "a", 0.2f));
+    host->StartTask(Note(log, "b", 0.3f));
+    host->StartTask(Note(log, "c", 0.1f));
+    Frames(1, 0.5);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c"}));
+    Frames(1, 0.5);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c", "a again", "b again", "c again"}));
+}
+
+TEST_F(TaskTest, AStoppedWaitDoesNotWakeTheTaskThatTakesItsPlace) {
+    Node* host = Node::Create("host");
+    bool first = false, second = false;
+    TaskHandle h = host->StartTask(WaitGame(0.1f, first));
+    h.Stop();
+    // The freed slot goes to a task with a later deadline: the old wait falling due must not wake it.
+    TaskHandle later = host->StartTask(WaitGame(1.0f, second));
+    Frames(9);  // 0.2 s
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    EXPECT_TRUE(later.IsRunning());
+    Frames(40);
+    EXPECT_TRUE(second);
+    EXPECT_FALSE(first);
+    // Many stopped waits are swept away as they pile up; the live ones still come due.
+    bool lastDone = false;
+    for (int i = 0; i < 300; ++i) host->StartTask(WaitGame(100.0f, first)).Stop();
+    host->StartTask(WaitGame(0.05f, lastDone));
+    Frames(3);
+    EXPECT_TRUE(lastDone);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(TaskScheduler::Instance().RunningCount(), 0u);
+}
