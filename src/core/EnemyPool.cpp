@@ -50,14 +50,20 @@ Enemy* EnemyPool::Adopt(Kind& kind, engine::Node& ship) {
     return e;
 }
 
-void EnemyPool::Prepare(const std::string& path) {
+void EnemyPool::Prepare(const std::string& path, size_t count) {
+    if (count == 0) return;
     Kind& kind = KindOf(path);
     engine::Node* ship = kind.look->Instantiate();
     // A template without an Enemy component is only warmed up; taking it fails later, as it always did.
-    Adopt(kind, *ship);
+    const bool enemy = Adopt(kind, *ship) != nullptr;
     ship->SetLocalPosition(glm::vec3(0, 0, 20));
     ship->SetLocalRotation(glm::quat(1, 0, 0, 0));
     engine::Node::Destroy(ship, 0.1f);
+    while (enemy && kind.made < count) {
+        Enemy* e = Make(kind);
+        e->node->SetActive(false);
+        kind.waiting->Push(e);
+    }
 }
 
 Enemy* EnemyPool::Take(const std::string& path) {

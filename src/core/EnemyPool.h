@@ -3,8 +3,8 @@
 // ship leaves as before, through Node::Destroy (a kill, a lost boss fight, a reset), and at the end of
 // the frame it comes back here instead of being deleted: deactivated, under the pool's holder node, its
 // place left empty, its figures reset. Taking a ship hands out a waiting one of that template, else a
-// new one. One ship of each template is made while the roster loads; a template needed twice at once
-// gets a second ship the first time, and keeps it.
+// new one. The roster's load makes ShipsPerTemplate ships of every template, as many as can be needed
+// at once, so that no ship is made during a run.
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +23,10 @@ class Enemy;
 
 class EnemyPool : public engine::NodeRecycler {
 public:
+    // A dying ship (until the end of its frame), the current one and the next one can all be of one
+    // template: the treasure ships come from a list of four.
+    static constexpr size_t ShipsPerTemplate = 3;
+
     EnemyPool();
     ~EnemyPool() override;
     EnemyPool(const EnemyPool&) = delete;
@@ -31,10 +35,11 @@ public:
     // The holder keeps the waiting ships (it is made inactive); null until SetHolder.
     void SetHolder(engine::Node* holder);
 
-    // Makes a ship of the template ahead of need: it is shown where the roster warms up its models
-    // (local position (0, 0, 20) under the scene root) for 0.1 s of game time, then waits here.
-    // Throws std::runtime_error when the template is missing.
-    void Prepare(const std::string& path);
+    // Makes ships of the template ahead of need, until it has count. The first is shown where the
+    // roster warms up its models (local position (0, 0, 20) under the scene root) for 0.1 s of game
+    // time, then waits here; the others wait here at once. Throws std::runtime_error when the template
+    // is missing.
+    void Prepare(const std::string& path, size_t count = ShipsPerTemplate);
     // A ship of the template, active, its figures not yet set (Enemy::Init), under the holder until
     // the caller moves it. Throws std::runtime_error when the template is missing or has no Enemy
     // component.

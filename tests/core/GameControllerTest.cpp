@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
+#include <string>
 
 #include "common/MessageSystem.h"
 #include "console/FixedStepLoop.h"
@@ -212,8 +214,12 @@ TEST_F(GameTest, TheWorldIsRecentredEverySixteenKills) {
 }
 
 TEST_F(GameTest, ShipsComeFromPoolsBuiltAtLoadAndStandInLikeFreshOnes) {
+    std::map<std::string, size_t> made;
     for (const auto& list : gc->enemyList)
-        for (const auto& path : list.list) EXPECT_GE(gc->enemyPool.Made(path), 1u) << "made while the roster loaded: " << path;
+        for (const auto& path : list.list) {
+            made[path] = gc->enemyPool.Made(path);
+            EXPECT_GE(made[path], EnemyPool::ShipsPerTemplate) << "made while the roster loaded: " << path;
+        }
 
     // What a fresh ship of the same template looks like once the scene has sized it, as it sizes every
     // ship the controller puts in place.
@@ -260,5 +266,5 @@ TEST_F(GameTest, ShipsComeFromPoolsBuiltAtLoadAndStandInLikeFreshOnes) {
     EXPECT_EQ(bosses, 2);
     EXPECT_GT(reused, 0) << "killed ships came back and stood in again";
     for (const auto& list : gc->enemyList)
-        for (const auto& path : list.list) EXPECT_LE(gc->enemyPool.Made(path), 3u) << path;
+        for (const auto& path : list.list) EXPECT_EQ(gc->enemyPool.Made(path), made[path]) << "none made since: " << path;
 }
