@@ -8,10 +8,14 @@
 //     shots steering; once left to run as "advance" does, once tapping every frame as well.
 // Each stretch is one hour of game time. The purchases go through the console's commands, as a player's
 // script would give them. Names given on the command line ("late game") run only those stretches.
+//
+// The network clock is answered by a local time server, as it would be online: offline, the clock's
+// retries (a query thread every six seconds of game time) would be counted with the game's own work.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "console/Console.h"
 #include "console/FixedStepLoop.h"
@@ -28,6 +32,7 @@
 #include "ships/Player.h"
 
 #include "support/CountingAllocator.h"
+#include "support/SntpResponder.h"
 
 using testing_support::allocations;
 
@@ -62,6 +67,12 @@ Figures Play(int seed, long frames, bool tapping, Setup setup) {
     Console console(scene, step, loop.Step());
     setup(scene, console);
     step(Fps * 60);  // a minute to settle: pools and buffers reach their size
+    // The network time's answer arrives on its own thread and is taken at a frame.
+    for (int i = 0; i < 1000 && !CustomDateTime::IsAvailable(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        step(1);
+    }
+    if (!CustomDateTime::IsAvailable()) std::fprintf(stderr, "benchmark: no network time; the clock's retries are counted\n");
 
     GameController& gc = *scene.controller;
     Figures f;
@@ -118,7 +129,8 @@ int main(int argc, char** argv) {
     engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
     engine::Resources::AddRoot(STARWAKE_GENERATED_DIR);
     engine::TimeSource::UseVirtual(engine::DateTime::FromParts(2026, 6, 1, 12, 0, 0, 0, engine::DateTimeKind::Local));
-    CustomDateTime::SetServer("127.0.0.1:9");
+    game::test::SntpResponder timeServer;
+    CustomDateTime::SetServer(timeServer.Server());
 
     const long hour = Fps * 3600L;
     auto wanted = [&](const char* name) {
