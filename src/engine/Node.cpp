@@ -1,6 +1,7 @@
 #include "engine/Node.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/euler_angles.hpp>
@@ -128,6 +129,16 @@ void Node::UpdateWorld() const {
     }
     _worldStale = false;
     _inverseStale = true;
+    _rotationInverseStale = true;
+}
+
+const glm::quat& Node::WorldToLocalRotation() const {
+    UpdateWorld();
+    if (_rotationInverseStale) {
+        _worldToLocalRotation = glm::inverse(_worldRotation);
+        _rotationInverseStale = false;
+    }
+    return _worldToLocalRotation;
 }
 
 glm::mat4 Node::LocalMatrix() const {
@@ -168,7 +179,7 @@ glm::quat Node::WorldRotation() const {
 
 void Node::SetWorldRotation(const glm::quat& rotation) {
     if (!_parent) { SetLocalRotation(rotation); return; }
-    SetLocalRotation(glm::normalize(glm::inverse(_parent->WorldRotation()) * rotation));
+    SetLocalRotation(glm::normalize(_parent->WorldToLocalRotation() * rotation));
 }
 
 glm::vec3 Node::Forward() const { return glm::normalize(WorldRotation() * glm::vec3(0, 0, 1)); }
@@ -176,14 +187,20 @@ glm::vec3 Node::Up() const { return glm::normalize(WorldRotation() * glm::vec3(0
 glm::vec3 Node::Right() const { return glm::normalize(WorldRotation() * glm::vec3(1, 0, 0)); }
 
 void Node::LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp) {
-    glm::vec3 dir = worldTarget - WorldPosition();
-    if (glm::length(dir) < 1e-6f) return;
-    dir = glm::normalize(dir);
-    glm::vec3 up = worldUp;
-    if (glm::length(glm::cross(up, dir)) < 1e-6f) up = glm::abs(dir.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
-    glm::vec3 right = glm::normalize(glm::cross(up, dir));
-    glm::vec3 realUp = glm::cross(dir, right);
-    glm::mat3 basis(right, realUp, dir);
+    // Lengths are taken once and reused: v * (1 / sqrt(v.v)) is what glm::normalize computes.
+    const glm::vec3 toTarget = worldTarget - WorldPosition();
+    const float distance = std::sqrt(glm::dot(toTarget, toTarget));
+    if (distance < 1e-6f) return;
+    const glm::vec3 dir = toTarget * (1.0f / distance);
+    glm::vec3 side = glm::cross(worldUp, dir);
+    float sideLength = std::sqrt(glm::dot(side, side));
+    if (sideLength < 1e-6f) {
+        side = glm::cross(glm::abs(dir.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1), dir);
+        sideLength = std::sqrt(glm::dot(side, side));
+    }
+    const glm::vec3 right = side * (1.0f / sideLength);
+    const glm::vec3 realUp = glm::cross(dir, right);
+    const glm::mat3 basis(right, realUp, dir);
     SetWorldRotation(glm::normalize(glm::quat_cast(basis)));
 }
 

@@ -127,6 +127,7 @@ private:
     // already (computing a node's transform computes its ancestors' first), so the walk stops there.
     void InvalidateWorld();
     void UpdateWorld() const;
+    const glm::quat& WorldToLocalRotation() const;
     void UpdateActiveInHierarchy();
 
     std::string _name;
@@ -144,9 +145,11 @@ private:
     // The cached world transform; valid while _worldStale is false. The inverse is computed on demand.
     mutable bool _worldStale = true;
     mutable bool _inverseStale = true;
+    mutable bool _rotationInverseStale = true;
     mutable glm::mat4 _worldMatrix{1.0f};
     mutable glm::quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     mutable glm::mat4 _worldToLocal{1.0f};
+    mutable glm::quat _worldToLocalRotation{1.0f, 0.0f, 0.0f, 0.0f};  // children turned in world space need it
 };
 
 // Takes back nodes whose destruction fell due instead of letting them be deleted: a pool of nodes built
