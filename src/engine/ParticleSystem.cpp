@@ -98,6 +98,12 @@ void ParticleSystem::Simulate(float dt) {
     }
 
     if (!_playing) return;
+    if (emissionRate <= 0 && !looping) {
+        // Nothing to emit (a burst emitter): only the play time runs out, as below.
+        _playTime += dt;
+        if (_playTime >= duration) _playing = false;
+        return;
+    }
     float emitTime = dt;
     if (!looping) {
         emitTime = std::min(dt, std::max(0.0f, duration - _playTime));

@@ -1,7 +1,6 @@
 #include "ships/LaserRayController.h"
 
 #include <glm/mat4x4.hpp>
-#include <glm/matrix.hpp>
 
 #include "core/GameController.h"
 #include "engine/FrameLoop.h"
@@ -31,7 +30,7 @@ void LaserRayController::Shoot() {
     if (setTarget && container && node) {
         // The ray's points live in this node's space, and the ship turns towards its enemy, so the aim
         // point is the enemy's place brought into that space.
-        const glm::vec3 local = glm::vec3(glm::inverse(node->WorldMatrix()) * glm::vec4(container->WorldPosition(), 1.0f));
+        const glm::vec3 local = glm::vec3(node->WorldToLocalMatrix() * glm::vec4(container->WorldPosition(), 1.0f));
         target = local + glm::vec3(engine::Random::Range(-randomTarget, randomTarget),
                                    engine::Random::Range(-randomTarget, randomTarget), 0.0f);
     }

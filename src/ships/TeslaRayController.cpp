@@ -29,8 +29,13 @@ void TeslaRayController::Reshape() {
     line->points.resize(static_cast<size_t>(count));  // no allocation once the arc has had its size
     line->points[0] = glm::vec3(0.0f);
     const int32_t h = vertices / 2;
+    if (_bows.size() != static_cast<size_t>(count)) {
+        _bows.resize(static_cast<size_t>(count));
+        for (int32_t k = 1; k < vertices; ++k)
+            _bows[static_cast<size_t>(k)] = std::sin(static_cast<float>(h - std::abs(k - h)) * glm::half_pi<float>() / static_cast<float>(h));
+    }
     for (int32_t k = 1; k < vertices; ++k) {
-        const float bow = std::sin(static_cast<float>(h - std::abs(k - h)) * glm::half_pi<float>() / static_cast<float>(h));
+        const float bow = _bows[static_cast<size_t>(k)];
         const glm::vec3 jitter(engine::Random::Range(-randomTarget, randomTarget), engine::Random::Range(-randomTarget, randomTarget),
                                engine::Random::Range(-randomTarget, randomTarget));
         line->points[static_cast<size_t>(k)] =

@@ -6,6 +6,7 @@
 // node) holds the impact emitter.
 #include <cstdint>
 #include <glm/vec3.hpp>
+#include <vector>
 
 #include "engine/Connection.h"
 #include "ships/ShotParticleController.h"
@@ -44,6 +45,9 @@ public:
 private:
     void FrameUpdate();
     engine::Connection _frameHook;
+    // How far the arc bows at each point (a sine over the arc): the same for every shape of one vertex
+    // count, so it is worked out once.
+    std::vector<float> _bows;
 };
 
 }  // namespace game

@@ -40,11 +40,19 @@ float TestHomingParticle::Angle(const glm::vec3& a, const glm::vec3& b) {
     return glm::degrees(std::acos(std::clamp(glm::dot(a, b) / (la * lb), -1.0f, 1.0f)));
 }
 
+namespace {
+// Angle(forward, v) for the forward axis (0, 0, 1), whose length is exactly 1.
+float AngleFromForward(const glm::vec3& v) {
+    const float length = std::sqrt(glm::dot(v, v));
+    if (length < Tiny) return 0;
+    return glm::degrees(std::acos(std::clamp(v.z / length, -1.0f, 1.0f)));
+}
+}  // namespace
+
 glm::vec3 TestHomingParticle::RotationAlong(const glm::vec3& w) {
-    const glm::vec3 forward(0, 0, 1);
     const float signY = w.y < 0 ? -1.0f : 1.0f;
     const float signX = w.x < 0 ? -1.0f : 1.0f;
-    return {-Angle(forward, glm::vec3(0, w.y, w.z)) * signY, Angle(forward, glm::vec3(w.x, 0, w.z)) * signX, 0};
+    return {-AngleFromForward(glm::vec3(0, w.y, w.z)) * signY, AngleFromForward(glm::vec3(w.x, 0, w.z)) * signX, 0};
 }
 
 void TestHomingParticle::Steer(engine::ParticleSystem& system, bool rotate) {
@@ -55,13 +63,16 @@ void TestHomingParticle::Steer(engine::ParticleSystem& system, bool rotate) {
     if (system.node) localTarget = glm::vec3(system.node->WorldToLocalMatrix() * glm::vec4(target, 1.0f));
     const float dt = engine::FrameLoop::Instance().DeltaTime();
     for (size_t i = 0; i < particles.size(); ++i) {
+        // Each length is taken once: v * (1 / length) is what glm::normalize computes.
         engine::Particle& p = particles[i];
         const glm::vec3 toTarget = localTarget - p.position;
-        const glm::vec3 d = glm::length(toTarget) > Tiny ? glm::normalize(toTarget) : glm::vec3(0.0f);
+        const float distance = std::sqrt(glm::dot(toTarget, toTarget));
+        const glm::vec3 d = distance > Tiny ? toTarget * (1.0f / distance) : glm::vec3(0.0f);
         const glm::vec3 v = p.velocity;
-        const float speed = glm::length(v);
+        const float speed = std::sqrt(glm::dot(v, v));
         const glm::vec3 turned = v + d * dt * forceToTarget;
-        if (speed > Tiny && glm::length(turned) > Tiny) p.velocity = glm::normalize(turned) * speed;
+        const float turnedLength = std::sqrt(glm::dot(turned, turned));
+        if (speed > Tiny && turnedLength > Tiny) p.velocity = turned * (1.0f / turnedLength) * speed;
         if (rotate) _rotations[i] = RotationAlong(p.velocity);
     }
 }
