@@ -257,8 +257,9 @@ bool TaskScheduler::Impl::Waiting(const Waiter& w) const {
 }
 
 void TaskScheduler::Impl::PushTimer(std::vector<Waiter>& timers, const Waiter& w) {
-    // Stopped tasks leave stale entries until their deadlines pass; sweep them when they pile up.
-    if (timers.size() >= 64 && timers.size() > 2 * running) {
+    // Stopped tasks leave stale entries until their deadlines pass; sweep them when they pile up, and
+    // before the heap would grow, so that it grows only for waits that are really there.
+    if ((timers.size() >= 64 && timers.size() > 2 * running) || timers.size() == timers.capacity()) {
         std::erase_if(timers, [&](const Waiter& t) { return !Waiting(t); });
         std::make_heap(timers.begin(), timers.end(), WaiterLater{});
     }

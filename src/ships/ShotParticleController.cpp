@@ -7,6 +7,8 @@ namespace game {
 void ShotParticleController::Create() {
     if (!emitter && node) emitter = node->GetComponent<engine::ParticleSystem>();
     hitTime = (emitter ? emitter->startLifetime : 0.0f) + delay;
+    // Room for a full volley now, so that the first shot allocates nothing either.
+    if (emitter) emitter->ReserveParticles(emitter->maxParticles);
 }
 
 void ShotParticleController::Shoot() {
