@@ -1,16 +1,12 @@
 #pragma once
 // Replaces the global allocation functions with counted malloc/free, for the one test executable (or
 // benchmark) that checks a path allocates nothing. Include it in exactly one source file of that
-// executable. Counting is on while countAllocations is true.
-#include <atomic>
-#include <cstdint>
+// executable (other files read the count through AllocationCounter.h). Counting is on while
+// countAllocations is true.
 #include <cstdlib>
 #include <new>
 
-namespace testing_support {
-inline std::atomic<bool> countAllocations{false};
-inline std::atomic<uint64_t> allocations{0};
-}  // namespace testing_support
+#include "support/AllocationCounter.h"
 
 void* operator new(std::size_t size) {
     if (testing_support::countAllocations.load(std::memory_order_relaxed)) testing_support::allocations.fetch_add(1, std::memory_order_relaxed);
