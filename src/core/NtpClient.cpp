@@ -134,7 +134,11 @@ std::optional<std::pair<std::string, std::string>> NtpClient::SplitServer(std::s
 }
 
 engine::DateTime NtpClient::TimeFromTimestamp(uint32_t seconds, uint32_t fraction) {
-    uint64_t milliseconds = uint64_t(seconds) * 1000 + (uint64_t(fraction) * 1000) / (uint64_t(1) << 32);
+    // The 32-bit seconds wrap on 2036-02-07 06:28:16; a stamp with its top bit clear is read in the next
+    // era, so the client works from 1968 to 2104.
+    uint64_t wholeSeconds = seconds;
+    if (seconds < EraSplitSeconds) wholeSeconds += uint64_t(1) << 32;
+    uint64_t milliseconds = wholeSeconds * 1000 + (uint64_t(fraction) * 1000) / (uint64_t(1) << 32);
     engine::DateTime epoch = engine::DateTime::FromParts(1900, 1, 1, 0, 0, 0, 0, engine::DateTimeKind::Utc);
     return epoch.Add(engine::TimeSpan(static_cast<int64_t>(milliseconds) * engine::TimeSpan::TicksPerMillisecond));
 }

@@ -44,8 +44,12 @@ public:
     static Result Query(const std::string& server, int timeoutMilliseconds = ReceiveTimeoutMilliseconds,
                         std::stop_token stop = {});
 
-    // Network time of an NTP timestamp (seconds and 2^-32 fractions since 1900-01-01), universal time,
-    // whole milliseconds (the fraction is truncated).
+    // Seconds below this belong to the era that starts in 2036, at or above it to the one from 1900.
+    static constexpr uint32_t EraSplitSeconds = 0x80000000u;
+
+    // Network time of an NTP timestamp (seconds and 2^-32 fractions since the start of its era: 1900-01-01,
+    // or 2036-02-07 06:28:16 when the top bit of the seconds is clear), universal time, whole milliseconds
+    // (the fraction is truncated).
     static engine::DateTime TimeFromTimestamp(uint32_t seconds, uint32_t fraction);
 
     // Host and port of a server string; empty when it is malformed.

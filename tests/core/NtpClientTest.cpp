@@ -23,6 +23,8 @@ using test::SntpResponder;
 using Behaviour = SntpResponder::Behaviour;
 
 constexpr uint32_t NewYear2024 = 3913056000u;  // 2024-01-01 00:00:00 UTC in NTP seconds
+// 2040-01-01 00:00:00 UTC in NTP seconds of the era that starts in 2036 (4417977600 - 2^32).
+constexpr uint32_t NewYear2040 = 123010304u;
 constexpr uint32_t HalfSecond = 0x80000000u;
 // Short enough to keep the rejection cases quick; every answer on loopback comes within microseconds.
 constexpr int ShortTimeout = 300;
@@ -45,20 +47,26 @@ private:
     std::optional<std::string> _old;
 };
 
-TEST(NtpClientTest, TimestampConvertsToWholeMillisecondsSince1900) {
+TEST(NtpClientTest, TimestampConvertsToWholeMillisecondsInEitherEra) {
     struct Case {
         uint32_t seconds, fraction;
         DateTime expected;
     };
     const Case cases[] = {
-        {0, 0, DateTime::FromParts(1900, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc)},
+        // The era from 1900: stamps with the top bit set, 1968-01-20 03:14:08 to 2036-02-07 06:28:15.
+        {0x80000000u, 0, DateTime::FromParts(1968, 1, 20, 3, 14, 8, 0, DateTimeKind::Utc)},
         {NewYear2024, HalfSecond, DateTime::FromParts(2024, 1, 1, 0, 0, 0, 500, DateTimeKind::Utc)},
         // The fraction is truncated, and f * 1000 needs 64 bits.
         {NewYear2024, 0xFFFFFFFFu, DateTime::FromParts(2024, 1, 1, 0, 0, 0, 999, DateTimeKind::Utc)},
         {NewYear2024, 4294968u, DateTime::FromParts(2024, 1, 1, 0, 0, 0, 1, DateTimeKind::Utc)},
         {NewYear2024, 4294967u, DateTime::FromParts(2024, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc)},
-        // s * 1000 needs 64 bits too: the last second of the 32-bit era.
+        // s * 1000 needs 64 bits too: the last second of the first era.
         {0xFFFFFFFFu, 0, DateTime::FromParts(2036, 2, 7, 6, 28, 15, 0, DateTimeKind::Utc)},
+        // The next era: the seconds wrap to 0 on 2036-02-07 06:28:16 and count on from there.
+        {0, 0, DateTime::FromParts(2036, 2, 7, 6, 28, 16, 0, DateTimeKind::Utc)},
+        {0, HalfSecond, DateTime::FromParts(2036, 2, 7, 6, 28, 16, 500, DateTimeKind::Utc)},
+        {NewYear2040, 0, DateTime::FromParts(2040, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc)},
+        {0x7FFFFFFFu, 0xFFFFFFFFu, DateTime::FromParts(2104, 2, 26, 9, 42, 23, 999, DateTimeKind::Utc)},
     };
     for (const Case& c : cases) {
         DateTime time = NtpClient::TimeFromTimestamp(c.seconds, c.fraction);
