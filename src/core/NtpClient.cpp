@@ -14,6 +14,9 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "core/PendingAction.h"
 #include "engine/Log.h"
@@ -216,20 +219,72 @@ NtpClient::Result NtpClient::Query(const std::string& server, int timeoutMillise
     }
 }
 
-std::jthread NtpClient::GetNetworkTime(std::string server, Callback callback) {
-    return std::jthread([server = std::move(server), callback = std::move(callback)](std::stop_token stop) {
+struct NtpClient::Request::State {
+    std::mutex lock;
+    bool inFlight = true;
+    bool cancelled = false;
+    std::stop_source stop;
+};
+
+NtpClient::Request& NtpClient::Request::operator=(Request&& other) noexcept {
+    if (this != &other) {
+        Cancel();
+        _state = std::move(other._state);
+    }
+    return *this;
+}
+
+NtpClient::Request::~Request() { Cancel(); }
+
+void NtpClient::Request::Cancel() {
+    if (!_state) return;
+    std::lock_guard guard(_state->lock);
+    _state->cancelled = true;
+    _state->stop.request_stop();
+}
+
+bool NtpClient::Request::InFlight() const {
+    if (!_state) return false;
+    std::lock_guard guard(_state->lock);
+    return _state->inFlight;
+}
+
+NtpClient::Request NtpClient::GetNetworkTime(std::string server, Callback callback) {
+    Work query = [server](std::stop_token stop) { return Query(server, ReceiveTimeoutMilliseconds, stop); };
+    return Start(std::move(server), std::move(query), std::move(callback));
+}
+
+NtpClient::Request NtpClient::Start(std::string server, Work work, Callback callback) {
+    auto state = std::make_shared<Request::State>();
+    auto run = [state, server, work = std::move(work), callback] {
         Result result;
         try {
-            result = Query(server, ReceiveTimeoutMilliseconds, stop);
+            result = work(state->stop.get_token());
         } catch (const std::exception& e) {
             result = Failure(e.what());
         }
-        if (stop.stop_requested()) return;  // shutting down: nobody waits for the answer
-        if (!result.success) engine::Log::Info("Network time from " + server + " failed: " + result.error);
-        bool success = result.success;
-        engine::DateTime time = success ? result.time : engine::DateTime();
+        // Decided under the lock, so that a Cancel that has returned is never followed by a hand-over.
+        // The query stops counting as in flight before its answer can reach the main thread, which may
+        // start the next one as soon as it sees a failure.
+        std::lock_guard guard(state->lock);
+        state->inFlight = false;
+        if (state->cancelled) return;  // shutting down: nobody waits for the answer
+        if (!result.success)
+            engine::Log::Repeated(engine::LogLevel::Info, "Network time from " + server + " failed: " + result.error);
+        const bool success = result.success;
+        const engine::DateTime time = success ? result.time : engine::DateTime();
         PendingAction::Store([callback, success, time] { callback(success, time); });
-    });
+    };
+    try {
+        std::thread(std::move(run)).detach();
+    } catch (const std::system_error& e) {
+        // No thread to be had: the query fails like any other, so the retry comes.
+        state->inFlight = false;
+        engine::Log::Repeated(engine::LogLevel::Warning,
+                              "Network time from " + server + " failed: no thread for the query: " + e.what());
+        PendingAction::Store([callback] { callback(false, engine::DateTime()); });
+    }
+    return Request(std::move(state));
 }
 
 }  // namespace game

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/PendingAction.h"
+#include "support/HangingQuery.h"
 #include "support/SntpResponder.h"
 
 namespace game {
@@ -234,14 +236,14 @@ TEST(NtpClientTest, GetNetworkTimeHandsTheAnswerToTheMainThread) {
         bool success = !c.success;
         DateTime time = DateTime::FromParts(2000, 1, 1);
         std::thread::id caller;
-        std::jthread query = NtpClient::GetNetworkTime(c.server, [&](bool ok, DateTime t) {
+        NtpClient::Request query = NtpClient::GetNetworkTime(c.server, [&](bool ok, DateTime t) {
             ++calls;
             success = ok;
             time = t;
             caller = std::this_thread::get_id();
         });
         ASSERT_TRUE(RunPendingWithin(std::chrono::seconds(5)));
-        query.join();
+        EXPECT_FALSE(query.InFlight());
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(caller, std::this_thread::get_id());
         EXPECT_EQ(success, c.success);
@@ -252,18 +254,72 @@ TEST(NtpClientTest, GetNetworkTimeHandsTheAnswerToTheMainThread) {
     }
 }
 
-TEST(NtpClientTest, AStoppedQueryHandsNothingOver) {
+TEST(NtpClientTest, ACancelledQueryHandsNothingOver) {
     PendingAction::Clear();
     SntpResponder responder;
     responder.SetBehaviour(Behaviour::Silent);
     bool called = false;
-    {
-        std::jthread query = NtpClient::GetNetworkTime(responder.Server(), [&](bool, DateTime) { called = true; });
-        ASSERT_TRUE(responder.WaitForRequests(1, std::chrono::seconds(5)));
-    }  // destroying the thread stops and joins it
+    NtpClient::Request query = NtpClient::GetNetworkTime(responder.Server(), [&](bool, DateTime) { called = true; });
+    ASSERT_TRUE(responder.WaitForRequests(1, std::chrono::seconds(5)));
+    EXPECT_TRUE(query.InFlight());
+    query.Cancel();
+    // The receive loop sees the stop at once and ends long before the 2-second time-out.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (query.InFlight() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(query.InFlight());
     EXPECT_FALSE(PendingAction::HasPending());
     PendingAction::RunPending();
     EXPECT_FALSE(called);
+}
+
+// A lookup that cannot be interrupted must not hold up whoever lets go of the query (the game quitting):
+// cancelling returns while the lookup is still stuck, and when it comes back at last nothing is handed
+// over.
+TEST(NtpClientTest, LettingGoOfAStuckQueryDoesNotWaitForIt) {
+    enum class LetGo { Cancel, Destroy, Replace };
+    for (LetGo how : {LetGo::Cancel, LetGo::Destroy, LetGo::Replace}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        PendingAction::Clear();
+        test::HangingQuery lookup;
+        auto called = std::make_shared<bool>(false);
+        {
+            NtpClient::Request query = NtpClient::Start("hanging.example:123", lookup.Work(),
+                                                        [called, token = lookup.Token()](bool, DateTime) { *called = true; });
+            ASSERT_TRUE(lookup.WaitStarted(1, std::chrono::seconds(5)));
+            EXPECT_TRUE(query.InFlight());
+            if (how == LetGo::Cancel) query.Cancel();
+            if (how == LetGo::Replace) query = NtpClient::Request();
+            // Destroy: the handle goes at the end of this block.
+        }
+        EXPECT_EQ(lookup.Finished(), 0) << "letting go waited for the stuck lookup";
+        lookup.Open();
+        ASSERT_TRUE(lookup.WaitExpired(std::chrono::seconds(5))) << "the query thread did not end";
+        EXPECT_EQ(lookup.Finished(), 1);
+        EXPECT_FALSE(PendingAction::HasPending());
+        PendingAction::RunPending();
+        EXPECT_FALSE(*called);
+    }
+}
+
+// The same stand-in left alone: its failure is handed over like a real query's, once it has stopped
+// counting as in flight.
+TEST(NtpClientTest, AStandInQueryHandsItsFailureOverAfterItEnds) {
+    PendingAction::Clear();
+    test::HangingQuery lookup;
+    lookup.Open();
+    bool inFlightAtAnswer = true;
+    int calls = 0;
+    NtpClient::Request query;
+    query = NtpClient::Start("hanging.example:123", lookup.Work(), [&](bool success, DateTime time) {
+        ++calls;
+        inFlightAtAnswer = query.InFlight();
+        EXPECT_FALSE(success);
+        EXPECT_EQ(time.Ticks(), 0);
+    });
+    ASSERT_TRUE(RunPendingWithin(std::chrono::seconds(5)));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(inFlightAtAnswer);
 }
 
 }  // namespace
