@@ -40,6 +40,7 @@ Options ParseOptions(int argc, char** argv) {
         else if (arg == "--timing") o.timing = true;
         else if (arg == "--screenshot") o.screenshotFile = value(arg);
         else if (arg == "--help" || arg == "-h") o.help = true;
+        else if (arg == "--version") o.version = true;
         else if (arg == "--data-dir") o.dataDir = value(arg);
         else if (arg == "--config-dir") o.configDir = value(arg);
         else if (arg == "--log-file") o.logFile = value(arg);
@@ -66,7 +67,7 @@ Options ParseOptions(int argc, char** argv) {
     }
     if (o.headless && (o.frames || !o.screenshotFile.empty() || o.timing))
         throw std::invalid_argument("--frames, --screenshot and --timing need the window (not --headless)");
-    if (!o.headless && !o.checkContent && !o.help && (!o.startTime.empty() || !o.scriptFile.empty()))
+    if (!o.headless && !o.checkContent && !o.help && !o.version && (!o.startTime.empty() || !o.scriptFile.empty()))
         throw std::invalid_argument("--start-time and --script need --headless (the window runs on the real clock)");
     if (!o.screenshotFile.empty() && !o.frames && !o.console) o.frames = 1;
     return o;
@@ -83,7 +84,7 @@ void ResolveDefaultFolders(Options& o) {
 std::string Usage() {
     return "usage: starwake [--headless | --console] [--data-dir D] [--config-dir C] [--log-file F]\n"
            "                [--seed N] [--ntp-server HOST:PORT] [--start-time ISO8601] [--script FILE]\n"
-           "                [--frames N] [--screenshot FILE.png] [--timing] [--check-content]\n"
+           "                [--frames N] [--screenshot FILE.png] [--timing] [--check-content] [--version]\n"
            "  (no mode)        the game in its window\n"
            "  --headless       run the game without a window; commands on stdin (or --script), one JSON line each\n"
            "  --console        the window plus the same console on stdin\n"
@@ -91,7 +92,8 @@ std::string Usage() {
            "  --screenshot F   write the window's last frame as a PNG: after --frames N (default 1), or with\n"
            "                   --console when the game quits\n"
            "  --timing         print the average time per frame (game logic, interface, drawing) at exit\n"
-           "  --check-content  load every piece of content and report what is missing or malformed\n";
+           "  --check-content  load every piece of content and report what is missing or malformed\n"
+           "  --version        print the version and end\n";
 }
 
 }  // namespace app

@@ -28,13 +28,16 @@
 namespace {
 
 constexpr int HeadlessFrameRate = 45;
+// From the project() line of the top CMakeLists.txt, the version's one home.
+constexpr const char* Version = STARWAKE_VERSION;
 
 void SetUpFolders(const app::Options& options) {
     engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
     engine::Resources::AddRoot(STARWAKE_GENERATED_DIR);
     std::error_code ec;
     std::filesystem::create_directories(options.configDir, ec);
-    engine::Log::OpenFile(options.logFile);
+    // Every run's first line in the log names the version.
+    engine::Log::OpenFile(options.logFile, std::string("Starwake ") + Version);
     engine::Settings::Shared() = engine::Settings(options.configDir + "/settings.json");
     engine::Settings::Shared().Load();
 }
@@ -141,6 +144,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::cout << app::Usage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "starwake " << Version << "\n";
         return 0;
     }
     app::ResolveDefaultFolders(options);

@@ -1,8 +1,13 @@
 // The real game binary driven through its headless console.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -59,7 +64,63 @@ std::set<std::string> DocumentedCommands() {
     return names;
 }
 
+// The version in the project() line of the top CMakeLists.txt, its one home.
+std::string ProjectVersion() {
+    std::ifstream in(std::string(STARWAKE_SOURCE_DIR) + "/CMakeLists.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::smatch match;
+    const std::string cmake = text.str();
+    if (!std::regex_search(cmake, match, std::regex(R"(project\([^)]*VERSION\s+([0-9][0-9.]*))"))) return "";
+    return match[1];
+}
+
+// Runs the game with these arguments after its folders; its standard output and exit status.
+std::pair<std::string, int> RunGame(const std::string& arguments) {
+    const std::string folder = testing_support::MakeTempDir("starwake-version");
+    const std::string command = std::string(STARWAKE_BINARY) + " --data-dir " + folder + "/data --config-dir " +
+                                folder + "/config " + arguments + " 2>/dev/null";
+    std::string out;
+    int status = -1;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        status = pclose(pipe);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
 }  // namespace
+
+TEST(ConsoleTest, TheVersionIsPrintedAndHeadsTheLog) {
+    const std::string version = ProjectVersion();
+    ASSERT_FALSE(version.empty()) << "no VERSION in the top CMakeLists.txt's project()";
+    const auto [out, status] = RunGame("--version");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "starwake " + version + "\n");
+
+    // A run's first line in the log names it too, after the lines of an earlier run.
+    ConsoleProcess game(NoTimeServer);
+    const std::string log = game.DataDir() + "/data/starwake.log";
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    ASSERT_EQ(game.Finish(), 0);
+    std::ofstream(log, std::ios::app) << "a line of the earlier run\n";
+    ConsoleProcess again({"--ntp-server", "127.0.0.1:9", "--log-file", log});
+    EXPECT_EQ(again.Send("quit")["quit"], true);
+    ASSERT_EQ(again.Finish(), 0);
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::regex banner(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[info\] Starwake )" + std::regex_replace(version, std::regex("\\."), "\\.") + "$");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.front(), banner)) << lines.front();
+    const auto earlier = std::find(lines.begin(), lines.end(), "a line of the earlier run");
+    ASSERT_NE(earlier, lines.end());
+    ASSERT_NE(earlier + 1, lines.end());
+    EXPECT_TRUE(std::regex_match(*(earlier + 1), banner)) << *(earlier + 1);
+}
 
 TEST(ConsoleTest, HelpListsEveryCommandAndUsageErrorsShowTheSameUsage) {
     ConsoleProcess game(NoTimeServer);
