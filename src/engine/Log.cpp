@@ -157,7 +157,8 @@ bool Log::OpenFile(const std::string& path, std::string banner) {
         MoveAside(state);
         state.banner = heading;
     }
-    if (!state.banner.empty()) WriteLocked(state, LogLevel::Info, state.banner);
+    // The banner heads the file only: stderr stays for what the user must read (one line without a display).
+    if (state.file && !state.banner.empty()) AppendToFile(state, FormatLine(LogLevel::Info, state.banner));
     return state.file != nullptr;
 }
 

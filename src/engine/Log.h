@@ -30,8 +30,8 @@ public:
     static void Repeated(LogLevel level, std::string_view text);
 
     // Appends to this file from now on (creating its folder); false if it cannot be opened. A file
-    // already past the limit is moved aside first. banner, when not empty, is logged as the first line
-    // and heads every fresh file after a move too.
+    // already past the limit is moved aside first. banner, when not empty, is written to the file (only)
+    // as an info line first, and heads every fresh file after a move too.
     static bool OpenFile(const std::string& path, std::string banner = {});
     static void CloseFile();
     // The size past which the file is moved aside (tests use small ones).
