@@ -17,7 +17,7 @@
 #include "app/GlSkyboxes.h"
 #include "app/GlTextAtlas.h"
 #include "core/Enemy.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 #include "engine/Label3D.h"
 #include "engine/LineRenderer.h"
 #include "engine/Log.h"
@@ -27,7 +27,7 @@
 #include "engine/Resources.h"
 #include "presentation/CameraControl.h"
 #include "presentation/CameraMath.h"
-#include "presentation/ShipLook.h"
+#include "shipmesh/ShipLook.h"
 #include "presentation/WarpFXController.h"
 #include "ships/Player.h"
 

@@ -23,7 +23,7 @@
 #include "app/Screenshot.h"
 #include "console/Console.h"
 #include "core/GameController.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/Node.h"

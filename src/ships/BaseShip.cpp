@@ -1,5 +1,6 @@
 #include "ships/BaseShip.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Enemy.h"
@@ -24,6 +25,26 @@ int BaseShip::MaxLevelUp(double gold) const {
     if (!(asFloat > 0)) return 0;  // also NaN (no gold, no price)
     if (asFloat >= 2147483520.0f) return std::numeric_limits<int32_t>::max();
     return static_cast<int>(std::floor(asFloat));
+}
+
+int32_t BaseShip::MostLevelsAtOnce() const { return AtEvolution() ? 1 : LevelsToEvolution(); }
+
+bool BaseShip::CanBuyLevels(int amount, double gold) const {
+    if (amount < 1 || amount > MostLevelsAtOnce()) return false;
+    // One level costs exactly its shown price; the sum's arithmetic could round it a unit away.
+    if (amount == 1) return levelUpCost <= gold;
+    return SumLevelCost(levelUpPercent, amount, levelUpCost) <= gold;
+}
+
+int32_t BaseShip::AffordableLevels(int32_t most, double gold) const {
+    const int32_t allowed = std::min(most, MostLevelsAtOnce());
+    if (allowed < 1) return 0;
+    // The logarithm's count may come out one short or one over: start one above it and step down to
+    // the first count the gold really pays for.
+    const int32_t estimate = MaxLevelUp(gold);
+    int32_t n = estimate < allowed ? estimate + 1 : allowed;
+    while (n > 0 && !CanBuyLevels(n, gold)) --n;
+    return n;
 }
 
 void BaseShip::Refresh() {

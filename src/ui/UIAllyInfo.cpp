@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
 #include "core/Const.h"
 #include "core/GameController.h"
@@ -125,10 +126,13 @@ void UIAllyInfo::Follow(Ally* newAlly) {
     newAlly->RefreshUI.Subscribe(this, &UIAllyInfo::Refresh);
     // Skills bought elsewhere, and the new skills a restart or load builds, reach the rows from here.
     newAlly->RefreshSkills.Subscribe(this, &UIAllyInfo::InitRows);
+    MessageSystem::AttachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIAllyInfo::RefreshMessage));
 }
 
 void UIAllyInfo::Unfollow() {
     if (!_followedAlly) return;
+    // The bus outlives every scene.
+    MessageSystem::DetachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIAllyInfo::RefreshMessage));
     // The ally lives as long as its scene's controller: once that is gone, so are the ally's lists.
     if (GameController::Instance == _followed) {
         _followedAlly->RefreshUI.Unsubscribe(this, &UIAllyInfo::Refresh);
@@ -161,6 +165,13 @@ void UIAllyInfo::Refresh() {
     levelText.PostText(std::string(Const::stringSpace) + std::to_string(ally->level));
     if (!ally->imageSprite.empty()) image->sprite = ally->imageSprite;
     damageText.PreText(NumberFormatter::Format(ally->GetUIDamage()) + std::string(Const::stringSpace));
+}
+
+bool UIAllyInfo::RefreshMessage(BaseMessage*) {
+    // Every amount of the open window, in the new notation.
+    Refresh();
+    InitRows();
+    return false;
 }
 
 void UIAllyInfo::Close() {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
 #include "core/Const.h"
 #include "core/Enemy.h"
@@ -105,6 +106,8 @@ UIController::~UIController() {
     engine::FrameLoop::Instance().update.Unsubscribe(this, &UIController::UpdateCircles);
     StopAllTasks();
     _tabs.reset();
+    // The bus outlives the HUD.
+    if (_listening) MessageSystem::DetachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIController::RefreshDiamond));
     // The controller may already be gone (its lists with it); only a living one is unhooked.
     if (_followed && GameController::Instance == _followed) {
         _followed->GoldUpdateAction.Unsubscribe(this, &UIController::UpdateGold);
@@ -124,6 +127,10 @@ void UIController::Init() {
     gc->PreRelicGoldUpdateAction.Subscribe(this, &UIController::UpdatePreRelicGold);
     gc->DiamondUpdateAction.Subscribe(this, &UIController::UpdateDiamond);
     gc->RefreshTimerAction.Subscribe(this, static_cast<void (UIController::*)()>(&UIController::UpdateActualDPS));
+    if (!_listening) {
+        MessageSystem::AttachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIController::RefreshDiamond));
+        _listening = true;
+    }
     UpdateGold(gc->Gold());
     UpdateRelicGold(gc->RelicGold());
     UpdatePreRelicGold(gc->PreRelicGold());
@@ -217,8 +224,13 @@ void UIController::UpdatePreRelicGold(double preRelicGold) {
 }
 
 void UIController::UpdateDiamond(int diamond) {
-    // Never abbreviated: diamonds stay small enough to show whole.
-    _diamondText->SetText(std::string(Const::diamond) + std::string(Const::stringSpace) + std::to_string(diamond));
+    _diamondText->SetText(std::string(Const::diamond) + std::string(Const::stringSpace) + NumberFormatter::Format(diamond));
+}
+
+bool UIController::RefreshDiamond(BaseMessage*) {
+    // The gold readouts hear of a new notation through their change lists; the diamonds read it here.
+    if (_followed && GameController::Instance == _followed) UpdateDiamond(_followed->Diamond());
+    return false;
 }
 
 void UIController::UpdateAlliesDPS(double alliesDPS) {

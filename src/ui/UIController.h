@@ -28,6 +28,7 @@ class WidgetText;
 
 namespace game {
 
+class BaseMessage;
 class Enemy;
 class GameController;
 
@@ -67,11 +68,13 @@ public:
     UITabs& Tabs() { return *_tabs; }
     const UITabs& Tabs() const { return *_tabs; }
 
-    // Currencies: the symbol, then the amount (diamonds as a plain integer).
+    // Currencies: the symbol, then the amount.
     void UpdateGold(double gold);
     void UpdateRelicGold(double relicGold);
     void UpdatePreRelicGold(double preRelicGold);
     void UpdateDiamond(int diamond);
+    // Bus handler: a notation change redraws the diamonds.
+    bool RefreshDiamond(BaseMessage* message);
 
     // DPS readouts. The current DPS runs every 0.1 s: the tap damage dealt since the last call is
     // smoothed, each call halving the weight of the past (so steady tapping settles at the tap damage
@@ -179,6 +182,7 @@ private:
     engine::TaskHandle _fade;
     double _alliesDPS = 0;
     GameController* _followed = nullptr;  // whose callback lists Init subscribed to
+    bool _listening = false;              // on the bus for notation changes
     std::function<void()> _bossFightAction;
     std::function<void()> _leaveBossFightAction;
     std::function<void()> _exitAction;

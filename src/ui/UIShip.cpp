@@ -272,11 +272,9 @@ double UIShip::CurrentGold() const {
 }
 
 bool UIShip::NormalPurchase() const {
-    // Level 0 is a multiple of 1000 too: a new ally offers no extended buttons when held.
-    return IsPlayer() || ship->level % Ally::evolutionLevels != 0;
+    // A new ally offers no extended buttons when held either: its first level buys the ship.
+    return IsPlayer() || (ship->level > 0 && !ship->AtEvolution());
 }
-
-int32_t UIShip::LevelsToEvolution() const { return ship->evolveLevelUp - ship->level; }
 
 void UIShip::Refresh() {
     if (!ship) return;
@@ -286,7 +284,7 @@ void UIShip::Refresh() {
     if (!ship->imageSprite.empty()) image->sprite = ship->imageSprite;
     damageText.PreText(NumberFormatter::Format(ship->GetUIDamage()) + std::string(Const::stringSpace));
 
-    if (ship->level == 0 || ship->level % Ally::evolutionLevels != 0 || IsPlayer()) {
+    if (!ship->AtEvolution()) {
         levelUpButton->color = levelUpTint;
         addDamageText.Word(damageType);
         addDamageText.PreText(Gain(ship->GetLevelDPSIncrease(1)));
@@ -309,7 +307,7 @@ void UIShip::Refresh() {
 
 void UIShip::RefreshGold(double gold) {
     if (!ship) return;
-    if (_ally && ship->level == 0 && ship->levelUpCost <= gold && !imageNew->visible) {
+    if (_ally && ship->level == 0 && ship->CanBuyLevels(1, gold) && !imageNew->visible) {
         imageNew->visible = true;
         MessageSystem::SendMessage(MessageType::AllyAvailable, nullptr, false);
     }
@@ -318,7 +316,7 @@ void UIShip::RefreshGold(double gold) {
 }
 
 void UIShip::RefreshAffordable(double gold) {
-    const bool affordable = ship->levelUpCost <= gold;
+    const bool affordable = ship->CanBuyLevels(1, gold);
     levelUpButton->enabled = affordable;
     goldText->color = affordable ? GoldColor : Disabled;
 }
@@ -339,19 +337,17 @@ void UIShip::RefreshSkills() {
 
 void UIShip::ShowExtendedLevelUpButtons() {
     const double g = CurrentGold();
-    const int32_t r = LevelsToEvolution();
+    const int32_t r = ship->MostLevelsAtOnce();
     const double cost = ship->levelUpCost;
     const float percent = ship->levelUpPercent;
 
-    const double p10 = BaseShip::SumLevelCost(percent, 10, cost);
-    if (r >= 10 && g >= p10) {
-        goldText10->SetText(Price(p10));
+    if (ship->CanBuyLevels(10, g)) {
+        goldText10->SetText(Price(BaseShip::SumLevelCost(percent, 10, cost)));
         addDamageText10.PreText(Gain(ship->GetLevelDPSIncrease(10)));
         levelUpButton10->visible = true;
-        const double p100 = BaseShip::SumLevelCost(percent, 100, cost);
-        levelUpButton100->visible = r >= 100 && g >= p100;
+        levelUpButton100->visible = ship->CanBuyLevels(100, g);
         if (levelUpButton100->visible) {
-            goldText100->SetText(Price(p100));
+            goldText100->SetText(Price(BaseShip::SumLevelCost(percent, 100, cost)));
             addDamageText100.PreText(Gain(ship->GetLevelDPSIncrease(100)));
         }
     } else {
@@ -386,16 +382,13 @@ void UIShip::CoverInfo() {
     panelImageSkills->visible = _ally && !covered;
 }
 
-bool UIShip::CanBuyLevels(int amount) const {
-    if (!ship) return false;
-    if (amount == 1) return ship->levelUpCost <= CurrentGold();
-    return NormalPurchase() && LevelsToEvolution() >= amount &&
-           CurrentGold() >= BaseShip::SumLevelCost(ship->levelUpPercent, amount, ship->levelUpCost);
-}
-
 void UIShip::LevelUp(int amount) {
     if (!ship) return;
+    const int32_t before = ship->level;
     ship->LevelUp(amount, true);
+    // A purchase the gold does not pay for changes nothing: the marker stays, the next ally stays
+    // hidden, and it is no purchase for the extended buttons.
+    if (ship->level == before) return;
     if (imageNew->visible && _ally) {
         imageNew->visible = false;
         MessageSystem::SendMessage(MessageType::AllyBought, nullptr, false);
@@ -406,8 +399,9 @@ void UIShip::LevelUp(int amount) {
 
 void UIShip::LevelUpMax() {
     if (!ship || maxLevelUp <= 0) return;
+    const int32_t before = ship->level;
     ship->LevelUp(maxLevelUp, true);
-    lastClick = CustomDateTime::NowLocal();
+    if (ship->level != before) lastClick = CustomDateTime::NowLocal();
 }
 
 void UIShip::ShowShipInfo() {
@@ -423,10 +417,12 @@ void UIShip::PointerUp() { isDown = false; }
 
 void UIShip::Click() {
     isDown = false;
-    if (Milliseconds(CustomDateTime::NowLocal(), timeDown) >= quickMilliseconds) return;  // a hold buys nothing
-    const int amount = bulkKeys ? bulkKeys->Amount() : 1;
-    if (amount == 1) LevelUp(1);
-    else if (CanBuyLevels(amount)) LevelUp(amount);
+    if (!ship || Milliseconds(CustomDateTime::NowLocal(), timeDown) >= quickMilliseconds) return;  // a hold buys nothing
+    // Shift and Ctrl buy up to 10 or 100 levels: like the maximum button, as many as the gold pays for
+    // and the next evolution allows (an evolution alone), so a click on the usable button always buys.
+    const int asked = bulkKeys ? bulkKeys->Amount() : 1;
+    const int amount = asked == 1 ? 1 : ship->AffordableLevels(asked, CurrentGold());
+    LevelUp(std::max(amount, 1));
 }
 
 void UIShip::RefreshTimer() {

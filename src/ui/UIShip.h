@@ -42,8 +42,9 @@ public:
     static constexpr engine::Color levelUpTint{0, 0.7098f, 1, 1};
     static constexpr engine::Color evolveTint{0, 0.7098f, 0, 1};
 
-    // Modifier keys the window holds while the one-level button is clicked: Shift buys 10 levels,
-    // Ctrl 100 (Ctrl wins when both are held), each only when its extended button would be offered.
+    // Modifier keys the window holds while the one-level button is clicked: Shift buys up to 10 levels,
+    // Ctrl up to 100 (Ctrl wins when both are held), as many of them as the gold pays for and the next
+    // evolution allows.
     struct BulkKeys {
         bool shift = false;
         bool ctrl = false;
@@ -145,8 +146,6 @@ public:
     void PointerDown();
     void PointerUp();
     void Click();
-    // Whether `amount` levels may be bought at once now, by the rules of the extended buttons.
-    bool CanBuyLevels(int amount) const;
 
     // Bus handlers: a restart hides the "new" marker, a notation change refreshes the amounts.
     bool Restart(BaseMessage* message);
@@ -162,7 +161,6 @@ private:
     void RefreshAffordable(double gold);
     double CurrentGold() const;
     bool NormalPurchase() const;
-    int32_t LevelsToEvolution() const;
 
     engine::Widget* _panel;
     Ally* _ally = nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 // One skill row of an ally's detail window: the skill's name, its description with the percentage,
-// its icon, the level that unlocks it or its price, and the buy button. The row follows the gold only
-// while its skill is still to buy, so the button is usable exactly when the ally has the level and
-// the gold suffices.
+// its icon, its price (grey while the gold does not pay for it), the level that unlocks it while the
+// ally is below it, and the buy button. The row follows the gold only while its skill is still to buy,
+// so the button is usable exactly when the ally has the level and the gold suffices.
 #include <string>
 
 #include "ui/UIShip.h"
@@ -50,7 +50,7 @@ public:
     static std::string Percentage(float value);
 
 private:
-    // The price once the ally has the skill's level, the unlocking level before.
+    // The unlocking level shows while the ally is below it.
     void RefreshUnlock();
 
     engine::Widget* _row;

@@ -16,6 +16,7 @@
 #include "ships/Ally.h"
 #include "ships/Player.h"
 #include "ui/UIAllyInfo.h"
+#include "ui/UITabNotification.h"
 #include "ui/UIUnlockSkills.h"
 
 namespace game {
@@ -66,6 +67,12 @@ UITabs::UITabs(Widget& hud, Widget* before, const std::string& hudSource) {
         _tabButtons[k] = RequireIn<WidgetButton>(hud, tabButtonName[k], WidgetKind::Button, hudSource);
         _tabClicks[k] = _tabButtons[k]->onClick.Subscribe(std::function<void()>([this, i] { SetActiveTab(i); }));
     }
+    // Each ally panel says on the bus when its "new" marker comes and goes.
+    WidgetButton& alliesButton = *_tabButtons[static_cast<size_t>(Tabs::AlliesTab)];
+    Widget* badge = alliesButton.FindByName(BadgeName);
+    if (!badge)
+        throw std::runtime_error(hudSource + ": " + alliesButton.Path() + ": missing the badge \"" + std::string(BadgeName) + "\"");
+    _alliesBadge = std::make_unique<UITabNotification>(*badge, MessageType::AllyAvailable, MessageType::AllyBought, hudSource);
 
     // The pages.
     const std::string source = SourceOf(LayoutPath);

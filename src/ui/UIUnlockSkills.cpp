@@ -36,8 +36,8 @@ void UIUnlockSkills::UnlockSkills() {
         if (!ally->Active()) continue;
         for (auto& skill : ally->skills) {
             // The gold falls with every purchase, so each next skill is measured against what is left.
-            if (skill->levelRequired > ally->level || skill->cost > gc->Gold()) break;
-            if (!skill->applied) skill->Apply(true);
+            if (!skill->InReach(gc->Gold())) break;
+            skill->Buy();
         }
     }
 }
@@ -48,7 +48,7 @@ bool UIUnlockSkills::CanUnlockAny(const AlliesController& allies, double gold) {
     for (const Ally* ally : allies.allies) {
         if (!ally->Active()) continue;
         for (const auto& skill : ally->skills) {
-            if (skill->levelRequired > ally->level || skill->cost > gold) break;
+            if (!skill->InReach(gold)) break;
             if (!skill->applied) return true;
         }
     }

@@ -10,7 +10,7 @@
 #include "common/TemplateList.h"
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 #include "support/GameFixture.h"
 #include "engine/FrameLoop.h"
 #include "engine/Random.h"

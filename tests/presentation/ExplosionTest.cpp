@@ -10,7 +10,7 @@
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 #include "common/MessageSystem.h"
 #include "engine/FrameLoop.h"
 #include "engine/ParticleSystem.h"

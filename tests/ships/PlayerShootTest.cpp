@@ -5,7 +5,7 @@
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 #include "engine/Resources.h"
 #include "engine/TimeSource.h"
 #include "presentation/SoundController.h"

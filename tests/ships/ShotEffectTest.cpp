@@ -11,7 +11,7 @@
 #include "console/FixedStepLoop.h"
 #include "core/CustomDateTime.h"
 #include "core/GameController.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 #include "engine/FrameLoop.h"
 #include "engine/LineRenderer.h"
 #include "engine/ParticleSystem.h"
