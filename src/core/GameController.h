@@ -133,7 +133,6 @@ public:
     // Fired once the roster is loaded and the first game is running (the console waits for it).
     engine::Event<> LoadedAction;
 
-    // The class-wide enemy list outlives the controller; unsubscribe when destroyed.
     void OnDestroy() override;
 
 private:
@@ -149,6 +148,9 @@ private:
     engine::TaskHandle _invulnerability;
     engine::TaskHandle _refresh;
     int _distinctOrdinary = 0;
+    // The class-wide enemy list and the network clock's list outlive the controller.
+    engine::Connection _enemyDestroyed;
+    engine::Connection _networkTime;
 };
 
 }  // namespace game

@@ -58,18 +58,10 @@ GameController* BaseShip::GameCont() {
 
 void BaseShip::Start() {
     if (GameController* gc = GameCont()) {
-        ShootAction.Subscribe(gc, &GameController::Shoot);
-        gc->PreBossStageAction.Subscribe(static_cast<BaseShip*>(this), &BaseShip::StopShooting);
+        _hitsToController = ShootAction.Subscribe(gc, &GameController::Shoot);
+        _preBossStage = gc->PreBossStageAction.Subscribe(this, &BaseShip::StopShooting);
     }
-    Enemy::OnDestroy.Subscribe(static_cast<BaseShip*>(this), &BaseShip::StopShooting);
-}
-
-void BaseShip::OnDestroy() {
-    Enemy::OnDestroy.Unsubscribe(static_cast<BaseShip*>(this), &BaseShip::StopShooting);
-    if (GameController* gc = GameController::Instance) {
-        gc->PreBossStageAction.Unsubscribe(static_cast<BaseShip*>(this), &BaseShip::StopShooting);
-        ShootAction.Unsubscribe(gc, &GameController::Shoot);
-    }
+    _enemyDestroyed = Enemy::OnDestroy.Subscribe(this, &BaseShip::StopShooting);
 }
 
 void BaseShip::StopShooting() {

@@ -59,14 +59,16 @@ public:
     GameController* GameCont();
 
     // When the ship starts: hits go to the game controller, and the shot effect stops when an enemy is
-    // destroyed or the pre-boss stage begins.
+    // destroyed or the pre-boss stage begins. The ship holds these subscriptions, so a destroyed ship
+    // leaves the class-wide enemy list (which outlives a scene) and the controller's lists.
     virtual void Start();
     virtual void StopShooting();
-    // The class-wide enemy list outlives a scene: a destroyed ship takes its subscriptions with it.
-    void OnDestroy() override;
 
 private:
     GameController* _gameController = nullptr;
+    engine::Connection _hitsToController;
+    engine::Connection _preBossStage;
+    engine::Connection _enemyDestroyed;
 };
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Connection.h"
 #include "ui/UIShip.h"
 #include "ui/UISkill.h"
 
@@ -23,7 +24,6 @@ namespace game {
 
 class Ally;
 class BaseMessage;
-class GameController;
 
 class UIAllyInfo {
 public:
@@ -71,7 +71,10 @@ private:
 
     engine::Widget* _window;
     Ally* _followedAlly = nullptr;
-    GameController* _followed = nullptr;  // the controller alive when the ally was followed
+    engine::Connection _closeClick;
+    engine::Connection _allyRefresh;
+    engine::Connection _allySkills;
+    engine::Connection _notation;
 };
 
 }  // namespace game

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Connection.h"
 #include "engine/Task.h"
 #include "engine/Widget.h"
 #include "ui/RadialSlider.h"
@@ -182,10 +183,15 @@ private:
     engine::TaskHandle _fade;
     double _alliesDPS = 0;
     GameController* _followed = nullptr;  // whose callback lists Init subscribed to
-    bool _listening = false;              // on the bus for notation changes
     std::function<void()> _bossFightAction;
     std::function<void()> _leaveBossFightAction;
     std::function<void()> _exitAction;
+    // Last, so they end first: the frame loop's update, the HUD's buttons, the followed controller's
+    // lists, the bus's notation changes.
+    engine::Connection _frameUpdate;
+    std::vector<engine::Connection> _buttons;
+    std::vector<engine::Connection> _followedLists;
+    engine::Connection _notation;
 };
 
 }  // namespace game

@@ -184,13 +184,13 @@ UIShip::UIShip(Widget& panel, BaseShip* ship, const std::string& source) : ship(
         imageSkills.push_back(icon);
     }
 
-    levelUpButton->onPress.Subscribe(this, &UIShip::PointerDown);
-    levelUpButton->onRelease.Subscribe(this, &UIShip::PointerUp);
-    levelUpButton->onClick.Subscribe(this, &UIShip::Click);
-    levelUpButton10->onClick.Subscribe(std::function<void()>([this] { LevelUp(10); }));
-    levelUpButton100->onClick.Subscribe(std::function<void()>([this] { LevelUp(100); }));
-    levelUpButtonMax->onClick.Subscribe(this, &UIShip::LevelUpMax);
-    infoButton->onClick.Subscribe(this, &UIShip::ShowShipInfo);
+    _buttons.push_back(levelUpButton->onPress.Subscribe(this, &UIShip::PointerDown));
+    _buttons.push_back(levelUpButton->onRelease.Subscribe(this, &UIShip::PointerUp));
+    _buttons.push_back(levelUpButton->onClick.Subscribe(this, &UIShip::Click));
+    _buttons.push_back(levelUpButton10->onClick.Subscribe([this] { LevelUp(10); }));
+    _buttons.push_back(levelUpButton100->onClick.Subscribe([this] { LevelUp(100); }));
+    _buttons.push_back(levelUpButtonMax->onClick.Subscribe(this, &UIShip::LevelUpMax));
+    _buttons.push_back(infoButton->onClick.Subscribe(this, &UIShip::ShowShipInfo));
 
     damageType = _ally ? "DPS" : "TapDmg";
     imageNew->visible = false;
@@ -198,9 +198,7 @@ UIShip::UIShip(Widget& panel, BaseShip* ship, const std::string& source) : ship(
     _panel->visible = false;
 }
 
-UIShip::~UIShip() {
-    if (shown) Unsubscribe();
-}
+UIShip::~UIShip() = default;
 
 template <class T>
 T* UIShip::Require(const char* name, const std::string& source) {
@@ -226,15 +224,15 @@ void UIShip::Show() {
     GameController* gc = GameController::Instance;
     if (!shown) {
         shown = true;
-        _followed = gc;
-        if (_ally) _ally->RefreshSkills.Subscribe(this, &UIShip::RefreshSkills);
+        if (_ally) _followed.push_back(_ally->RefreshSkills.Subscribe(this, &UIShip::RefreshSkills));
         if (gc) {
-            gc->RefreshTimerAction.Subscribe(this, &UIShip::RefreshTimer);
-            gc->GoldUpdateAction.Subscribe(this, &UIShip::RefreshGold);
+            _followed.push_back(gc->RefreshTimerAction.Subscribe(this, &UIShip::RefreshTimer));
+            _followed.push_back(gc->GoldUpdateAction.Subscribe(this, &UIShip::RefreshGold));
         }
-        ship->RefreshUI.Subscribe(this, static_cast<void (UIShip::*)()>(&UIShip::Refresh));
-        MessageSystem::AttachListener(MessageType::Restart, MessageHandlerDelegate(this, &UIShip::Restart));
-        MessageSystem::AttachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIShip::RefreshMessage));
+        _followed.push_back(ship->RefreshUI.Subscribe(this, static_cast<void (UIShip::*)()>(&UIShip::Refresh)));
+        _followed.push_back(MessageSystem::AttachListener(MessageType::Restart, MessageHandlerDelegate(this, &UIShip::Restart)));
+        _followed.push_back(
+            MessageSystem::AttachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIShip::RefreshMessage)));
     }
     if (_ally) RefreshSkills();
     damageType = _ally ? "DPS" : "TapDmg";
@@ -247,23 +245,9 @@ void UIShip::Show() {
 }
 
 void UIShip::Hide() {
-    if (shown) Unsubscribe();
+    _followed.clear();
     _panel->visible = false;
     shown = false;
-}
-
-void UIShip::Unsubscribe() {
-    // The bus outlives every scene; the ship and the controller may already be gone with theirs, and
-    // then their lists went with them.
-    MessageSystem::DetachListener(MessageType::Restart, MessageHandlerDelegate(this, &UIShip::Restart));
-    MessageSystem::DetachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIShip::RefreshMessage));
-    if (GameController::Instance != _followed) return;
-    if (_followed) {
-        _followed->RefreshTimerAction.Unsubscribe(this, &UIShip::RefreshTimer);
-        _followed->GoldUpdateAction.Unsubscribe(this, &UIShip::RefreshGold);
-    }
-    ship->RefreshUI.Unsubscribe(this, static_cast<void (UIShip::*)()>(&UIShip::Refresh));
-    if (_ally) _ally->RefreshSkills.Unsubscribe(this, &UIShip::RefreshSkills);
 }
 
 double UIShip::CurrentGold() const {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Connection.h"
 #include "engine/DateTime.h"
 #include "engine/Widget.h"
 
@@ -155,7 +156,6 @@ private:
     template <class T>
     T* Require(const char* name, const std::string& source);
     Label RequireLabel(const char* name, const std::string& source);
-    void Unsubscribe();
     void CoverInfo();
     // The one-level button is usable exactly when its price is within the gold.
     void RefreshAffordable(double gold);
@@ -164,7 +164,10 @@ private:
 
     engine::Widget* _panel;
     Ally* _ally = nullptr;
-    GameController* _followed = nullptr;  // whose lists Show subscribed to
+    // Last, so they end first: the panel's buttons, and what Show follows until Hide (the ship, the game
+    // controller, the bus).
+    std::vector<engine::Connection> _buttons;
+    std::vector<engine::Connection> _followed;
 };
 
 }  // namespace game

@@ -42,10 +42,10 @@ UISkill::UISkill(Widget& row, const std::string& source) : _row(&row) {
     textGold = RequireIn<WidgetText>(row, "textGold", WidgetKind::Text, source);
     buttonUnlock = RequireIn<WidgetButton>(row, "buttonUnlock", WidgetKind::Button, source);
     textBought = RequireIn<WidgetText>(row, "textBought", WidgetKind::Text, source);
-    buttonUnlock->onClick.Subscribe(this, &UISkill::UnlockSkill);
+    _unlockClick = buttonUnlock->onClick.Subscribe(this, &UISkill::UnlockSkill);
 }
 
-UISkill::~UISkill() { UnRegister(); }
+UISkill::~UISkill() = default;
 
 std::string UISkill::Percentage(float value) {
     const float percent = value * 100.0f;
@@ -63,11 +63,7 @@ void UISkill::Init(Skill* newSkill) {
     }
     _row->visible = true;
     GameController* gc = GameController::Instance;
-    if (!skill->applied && gc) {
-        gc->GoldUpdateAction.Subscribe(this, &UISkill::RefreshGold);
-        _followed = gc;
-        _registered = true;
-    }
+    if (!skill->applied && gc) _gold = gc->GoldUpdateAction.Subscribe(this, &UISkill::RefreshGold);
     Refresh();
     RefreshUnlock();
     buttonUnlock->visible = !skill->applied;
@@ -113,12 +109,6 @@ void UISkill::UnlockSkill() {
     UnRegister();
 }
 
-void UISkill::UnRegister() {
-    if (!_registered) return;
-    _registered = false;
-    // A controller that is gone took its lists with it.
-    if (_followed && GameController::Instance == _followed) _followed->GoldUpdateAction.Unsubscribe(this, &UISkill::RefreshGold);
-    _followed = nullptr;
-}
+void UISkill::UnRegister() { _gold.Disconnect(); }
 
 }  // namespace game

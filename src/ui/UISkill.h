@@ -5,6 +5,7 @@
 // so the button is usable exactly when the ally has the level and the gold suffices.
 #include <string>
 
+#include "engine/Connection.h"
 #include "ui/UIShip.h"
 
 namespace engine {
@@ -16,7 +17,6 @@ class WidgetText;
 
 namespace game {
 
-class GameController;
 class Skill;
 
 class UISkill {
@@ -36,7 +36,7 @@ public:
     Skill* skill = nullptr;
 
     engine::Widget& Row() const { return *_row; }
-    bool Registered() const { return _registered; }
+    bool Registered() const { return _gold.Connected(); }
 
     // Shows the skill; a skill still to buy follows the gold from now on.
     void Init(Skill* skill);
@@ -54,8 +54,8 @@ private:
     void RefreshUnlock();
 
     engine::Widget* _row;
-    bool _registered = false;
-    GameController* _followed = nullptr;
+    engine::Connection _unlockClick;
+    engine::Connection _gold;  // while the skill is still to buy
 };
 
 }  // namespace game

@@ -25,16 +25,9 @@ UITabNotification::UITabNotification(engine::Widget& badge, MessageType increase
     text = FirstText(badge);
     if (!text) throw std::runtime_error(source + ": " + badge.Path() + ": a tab badge needs a text for its count");
     _badge->visible = false;
-    MessageSystem::AttachListener(typeIncrease, MessageHandlerDelegate(this, &UITabNotification::IncreaseCount));
-    MessageSystem::AttachListener(typeDecrease, MessageHandlerDelegate(this, &UITabNotification::DecreaseCount));
-    MessageSystem::AttachListener(MessageType::Restart, MessageHandlerDelegate(this, &UITabNotification::Restart));
-}
-
-UITabNotification::~UITabNotification() {
-    // The bus outlives the HUD.
-    MessageSystem::DetachListener(typeIncrease, MessageHandlerDelegate(this, &UITabNotification::IncreaseCount));
-    MessageSystem::DetachListener(typeDecrease, MessageHandlerDelegate(this, &UITabNotification::DecreaseCount));
-    MessageSystem::DetachListener(MessageType::Restart, MessageHandlerDelegate(this, &UITabNotification::Restart));
+    _bus.push_back(MessageSystem::AttachListener(typeIncrease, MessageHandlerDelegate(this, &UITabNotification::IncreaseCount)));
+    _bus.push_back(MessageSystem::AttachListener(typeDecrease, MessageHandlerDelegate(this, &UITabNotification::DecreaseCount)));
+    _bus.push_back(MessageSystem::AttachListener(MessageType::Restart, MessageHandlerDelegate(this, &UITabNotification::Restart)));
 }
 
 bool UITabNotification::IncreaseCount(BaseMessage*) {

@@ -5,8 +5,10 @@
 // a restart sets it back to 0. The count lives only in memory.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/MessageSystem.h"
+#include "engine/Connection.h"
 
 namespace engine {
 class Widget;
@@ -20,7 +22,6 @@ public:
     // Binds to the badge widget, whose first text descendant shows the count; the badge starts hidden.
     // Throws std::runtime_error naming the source and the widget when the badge has no text.
     UITabNotification(engine::Widget& badge, MessageType typeIncrease, MessageType typeDecrease, const std::string& sourceName);
-    ~UITabNotification();
     UITabNotification(const UITabNotification&) = delete;
     UITabNotification& operator=(const UITabNotification&) = delete;
 
@@ -39,6 +40,7 @@ public:
 
 private:
     engine::Widget* _badge;
+    std::vector<engine::Connection> _bus;  // the bus outlives the HUD
 };
 
 }  // namespace game

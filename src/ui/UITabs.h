@@ -133,7 +133,6 @@ private:
     std::array<engine::Widget*, TabCount> _pages{};
     std::array<engine::WidgetScrollArea*, TabCount> _lists{};
     std::array<engine::WidgetButton*, TabCount> _tabButtons{};
-    std::array<engine::Subscription, TabCount> _tabClicks{};
     std::array<float, TabCount> _pageTop{};
     std::array<float, TabCount> _progress{};
     std::array<bool, TabCount> _requested{};
@@ -153,8 +152,12 @@ private:
     bool _zoomOut = true;
     float _zoom = 1;
     bool _restartPending = false;
-    bool _listening = false;
     GameController* _followed = nullptr;
+    // Last, so they end first (also when the constructor throws half-way): the HUD's tab buttons, the
+    // pages' close buttons, the frame loop's update and the bus.
+    std::vector<engine::Connection> _buttons;
+    engine::Connection _frameUpdate;
+    engine::Connection _restart;
 };
 
 }  // namespace game

@@ -10,22 +10,17 @@ namespace game {
 
 UIUnlockSkills::UIUnlockSkills(engine::WidgetButton& button, AlliesController* alliesController)
     : _button(&button), _allies(alliesController) {
-    _button->onClick.Subscribe(this, &UIUnlockSkills::UnlockSkills);
+    _click = _button->onClick.Subscribe(this, &UIUnlockSkills::UnlockSkills);
     _button->enabled = false;
 }
 
-UIUnlockSkills::~UIUnlockSkills() {
-    // The button stays with the page for the next game controller's unlock-all.
-    _button->onClick.Unsubscribe(this, &UIUnlockSkills::UnlockSkills);
-    if (_followed && GameController::Instance == _followed)
-        _followed->GoldUpdateAction.Unsubscribe(this, &UIUnlockSkills::RefreshGold);
-}
+UIUnlockSkills::~UIUnlockSkills() = default;
 
 void UIUnlockSkills::Start() {
     GameController* gc = GameController::Instance;
     if (!gc || gc == _followed) return;
     _followed = gc;
-    gc->GoldUpdateAction.Subscribe(this, &UIUnlockSkills::RefreshGold);
+    _gold = gc->GoldUpdateAction.Subscribe(this, &UIUnlockSkills::RefreshGold);
     RefreshGold(gc->Gold());
 }
 

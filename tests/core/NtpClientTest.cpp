@@ -218,7 +218,6 @@ bool RunPendingWithin(std::chrono::seconds limit) {
 }
 
 TEST(NtpClientTest, GetNetworkTimeHandsTheAnswerToTheMainThread) {
-    PendingAction::Clear();
     SntpResponder responder;
     responder.SetTransmitTime(NewYear2024, HalfSecond);
     struct Case {
@@ -255,7 +254,6 @@ TEST(NtpClientTest, GetNetworkTimeHandsTheAnswerToTheMainThread) {
 }
 
 TEST(NtpClientTest, ACancelledQueryHandsNothingOver) {
-    PendingAction::Clear();
     SntpResponder responder;
     responder.SetBehaviour(Behaviour::Silent);
     bool called = false;
@@ -280,7 +278,6 @@ TEST(NtpClientTest, LettingGoOfAStuckQueryDoesNotWaitForIt) {
     enum class LetGo { Cancel, Destroy, Replace };
     for (LetGo how : {LetGo::Cancel, LetGo::Destroy, LetGo::Replace}) {
         SCOPED_TRACE(static_cast<int>(how));
-        PendingAction::Clear();
         test::HangingQuery lookup;
         auto called = std::make_shared<bool>(false);
         {
@@ -305,7 +302,6 @@ TEST(NtpClientTest, LettingGoOfAStuckQueryDoesNotWaitForIt) {
 // The same stand-in left alone: its failure is handed over like a real query's, once it has stopped
 // counting as in flight.
 TEST(NtpClientTest, AStandInQueryHandsItsFailureOverAfterItEnds) {
-    PendingAction::Clear();
     test::HangingQuery lookup;
     lookup.Open();
     bool inFlightAtAnswer = true;

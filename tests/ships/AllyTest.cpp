@@ -374,7 +374,7 @@ TEST_F(AllyGameTest, TheGameResetPutsEveryAllyBackToLevelZeroAndHidden) {
     allies->DamagePowerUpMultiplier(2.0f);
     ASSERT_GT(player->AlliesTapDamage(), 0);
     int refreshed = 0;
-    a.RefreshSkills.Subscribe(std::function<void()>([&] { ++refreshed; }));
+    engine::Connection counted = a.RefreshSkills.Subscribe([&] { ++refreshed; });
 
     gc->GameReset(false);
     for (Ally* ally : gc->allies) {

@@ -92,7 +92,7 @@ TEST(PlayerTest, UnchargedPurchaseNeedsNoGoldAndPricesFollowTheLevel) {
         ship.LevelUp(1, false);
     }
     int calls = 0;
-    ship.LevelUpAction.Subscribe(std::function<void()>([&] { ++calls; }));
+    engine::Connection counted = ship.LevelUpAction.Subscribe([&] { ++calls; });
     ship.LevelUp(5, false);
     EXPECT_EQ(calls, 1);  // once per call, whatever the amount
 }

@@ -154,7 +154,7 @@ TEST_F(SkillTest, AnAllysOwnDamageSkillsMultiplyAndTheFleetsAddUp) {
 TEST_F(SkillTest, BuyingChargesAndRedrawsRestoringIsFree) {
     Ally& ally = AllyAt(0);
     int redraws = 0;
-    ally.RefreshSkills.Subscribe(std::function<void()>([&] { ++redraws; }));
+    engine::Connection counted = ally.RefreshSkills.Subscribe([&] { ++redraws; });
     Skill& bought = *ally.skills[0];
     gc->Gold(1000);
     const double stats = gc->stats.gold;

@@ -33,20 +33,8 @@ namespace {
 class UIControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Clean();
-        engine::Resources::ClearRoots();
         engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
-        NumberFormatter::style = NumberFormatter::Style::Simplified;
         ui = std::make_unique<UIController>();
-    }
-    void TearDown() override {
-        ui.reset();
-        Clean();
-    }
-    static void Clean() {
-        engine::TaskScheduler::Instance().StopAll();
-        engine::Scene::Current().Clear();
-        engine::FrameLoop::Instance().Reset();
     }
     static void Frames(int n, double dt) {
         for (int i = 0; i < n; ++i) engine::FrameLoop::Instance().RunFrame(dt);

@@ -263,7 +263,8 @@ TEST_F(UIShipTest, BulkKeysBuyUpToTenOrAHundredAsTheGoldAndTheNextEvolutionAllow
 }
 
 TEST_F(UIShipTest, ARefusedPurchaseLeavesThePanelsAsTheyWere) {
-    MessageSystem::AttachListener(MessageType::AllyBought, MessageHandlerDelegate(&listener, &MarkerListener::OnBought));
+    engine::Connection bought =
+        MessageSystem::AttachListener(MessageType::AllyBought, MessageHandlerDelegate(&listener, &MarkerListener::OnBought));
     UIShip& first = AllyPanel(0);
     tabs->SetActiveTab(1);
     gc->Gold(TheAlly(0).levelUpCost);  // the ship, not ten levels of it
@@ -288,8 +289,10 @@ TEST_F(UIShipTest, ARefusedPurchaseLeavesThePanelsAsTheyWere) {
 }
 
 TEST_F(UIShipTest, TheNewMarkerShowsWhenAnAllyBecomesAffordableAndGoesWhenBought) {
-    MessageSystem::AttachListener(MessageType::AllyAvailable, MessageHandlerDelegate(&listener, &MarkerListener::OnAvailable));
-    MessageSystem::AttachListener(MessageType::AllyBought, MessageHandlerDelegate(&listener, &MarkerListener::OnBought));
+    engine::Connection available =
+        MessageSystem::AttachListener(MessageType::AllyAvailable, MessageHandlerDelegate(&listener, &MarkerListener::OnAvailable));
+    engine::Connection bought =
+        MessageSystem::AttachListener(MessageType::AllyBought, MessageHandlerDelegate(&listener, &MarkerListener::OnBought));
     UIShip& first = AllyPanel(0);
     UIShip& second = AllyPanel(1);
     const double price = TheAlly(0).levelUpCost;
