@@ -130,6 +130,11 @@ public:
     // Fired for every enemy made from its template, once it stands in its place (the scene sizes its look).
     engine::Event<Enemy&> EnemyCreatedAction;
 
+    // Checks one enemy template of the roster before play, throwing what is wrong with it; the scene
+    // sets the content check's (which also reads the ship's look). Unset, the template must load and
+    // have its Enemy component.
+    std::function<void(const std::string& path)> enemyTemplateCheck;
+
     // Fired once the roster is loaded and the first game is running (the console waits for it).
     engine::Event<> LoadedAction;
 
@@ -139,6 +144,12 @@ public:
 private:
     engine::Task Invulnerability(float seconds);
     void OnRosterLoaded();
+    void UseRoster(std::vector<EnemyList> roster);
+    // Makes the enemy of this template in the place; false with the reason when the template fails.
+    bool TryCreateEnemy(Container& container, const std::string& path, bool boss, bool extraGold, std::string& error);
+    // Another ship to stand in for one whose template failed: another zone's boss for a boss, else an
+    // ordinary ship of the zone, then of the roster; empty when every one has failed.
+    std::string StandIn(bool boss) const;
 
     double _gold = 0;
     double _offlineGold = 0;
@@ -149,6 +160,8 @@ private:
     engine::TaskHandle _invulnerability;
     engine::TaskHandle _refresh;
     int _distinctOrdinary = 0;
+    // Templates that failed while playing: never made again in this run.
+    std::vector<std::string> _failedTemplates;
 };
 
 }  // namespace game
