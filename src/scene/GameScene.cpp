@@ -224,7 +224,7 @@ void GameScene::Build(std::optional<int> seed) {
     controller->Awake();
     // The roster is checked as the content check checks it, the ship looks the front end draws included.
     controller->enemyTemplateCheck = &ContentCheck::EnemyTemplate;
-    controller->EnemyCreatedAction.Subscribe(&SizeEnemyLook);
+    _wiring.push_back(controller->EnemyCreatedAction.Subscribe(&SizeEnemyLook));
     if (seed) engine::Random::InitState(*seed);
 
     // Effects and music follow the player's settings (loaded before the scene is built).
@@ -320,7 +320,7 @@ void GameScene::Build(std::optional<int> seed) {
     ui->SetLeaveBossFightAction([this] { controller->StartPreBossStage(); });
     controller->uiController = ui;
     // The allies' total DPS readout follows every recomputation of the total.
-    controller->alliesController.AlliesDPSChangeAction.Subscribe(ui, &UIController::UpdateAlliesDPS);
+    _wiring.push_back(controller->alliesController.AlliesDPSChangeAction.Subscribe(ui, &UIController::UpdateAlliesDPS));
     info = controllerNode->AddComponent<UIInfoController>();
     // The numbers' layer rides on a node of its own in the rig: its height puts them just above the
     // enemy, in the fleet view and in the tab view alike (FollowZoom moves it with the view).
@@ -332,11 +332,11 @@ void GameScene::Build(std::optional<int> seed) {
     explosions->Subscribe();
     controller->uiInfoController = info;
 
-    loop.earlyUpdate.Subscribe(controller, &GameController::Update);
-    loop.update.Subscribe(player, &Player::Update);
+    _wiring.push_back(loop.earlyUpdate.Subscribe(controller, &GameController::Update));
+    _wiring.push_back(loop.update.Subscribe(player, &Player::Update));
     _cameraNode = cam;
     _formation = allies;
-    loop.lateUpdate.Subscribe(this, &GameScene::FollowZoom);
+    _wiring.push_back(loop.lateUpdate.Subscribe(this, &GameScene::FollowZoom));
     _built = true;
 
     // Start: the ships, then the controller (which loads the roster and then the game).
@@ -363,16 +363,12 @@ void GameScene::FollowZoom() {
 }
 
 void GameScene::Teardown() {
+    _wiring.clear();
     if (!_built) return;
-    auto& loop = engine::FrameLoop::Instance();
-    loop.earlyUpdate.Unsubscribe(controller, &GameController::Update);
-    loop.update.Unsubscribe(player, &Player::Update);
-    loop.lateUpdate.Unsubscribe(this, &GameScene::FollowZoom);
     _cameraNode = nullptr;
     _formation = nullptr;
     _textAnchor = nullptr;
     viewpoint = nullptr;
-    controller->alliesController.AlliesDPSChangeAction.Unsubscribe(ui, &UIController::UpdateAlliesDPS);
     controller->uiController = nullptr;
     engine::TaskScheduler::Instance().StopAll();
     engine::Scene::Current().Clear();

@@ -4,6 +4,9 @@
 // into the frame loop and starts everything in the order the game expects (creation, then start).
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include "engine/Connection.h"
 
 namespace engine {
 class Material;
@@ -61,6 +64,8 @@ private:
     engine::Node* _formation = nullptr;
     engine::Node* _textAnchor = nullptr;
     bool _built = false;
+    // What Build hooked into the frame loop and between the parts; ended first by Teardown.
+    std::vector<engine::Connection> _wiring;
 };
 
 }  // namespace game

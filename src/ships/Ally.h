@@ -55,6 +55,8 @@ public:
     void RecalculateDamage(bool recalculateTotalDPS) override;
     double GetLevelDPSIncrease(int amount) override;
     double GetUIDamage() override { return GetDPS(); }
+    // Bought (level above 0) and at a multiple of 1000 levels.
+    bool AtEvolution() const override;
 
     double GetDamageMultiplier();
     void RecalculateShotsPerSecond(float multiplier);

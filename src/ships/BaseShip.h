@@ -40,19 +40,35 @@ public:
 
     static double SumLevelCost(float percent, int levels, double initialCost);
     int MaxLevelUp(double gold) const;
+
+    // The purchase rules, kept here so the panels, the buttons and the console all follow the same ones.
+    // Whether the next level is an evolution (an ally at level 1000, 2000, ...), bought alone at its
+    // fivefold price.
+    virtual bool AtEvolution() const { return false; }
+    // Levels left before the next evolution (for the player's ship, before the level counter ends).
+    int32_t LevelsToEvolution() const { return evolveLevelUp - level; }
+    // The most levels one purchase may buy now: never past the next evolution, and an evolution alone.
+    int32_t MostLevelsAtOnce() const;
+    // Whether one purchase of `amount` levels is allowed now and paid for by gold.
+    bool CanBuyLevels(int amount, double gold) const;
+    // The most levels, up to `most`, that one purchase is allowed to buy now and gold pays for; 0 when
+    // gold does not pay for one.
+    int32_t AffordableLevels(int32_t most, double gold) const;
     void Refresh();
 
     GameController* GameCont();
 
     // When the ship starts: hits go to the game controller, and the shot effect stops when an enemy is
-    // destroyed or the pre-boss stage begins.
+    // destroyed or the pre-boss stage begins. The ship holds these subscriptions, so a destroyed ship
+    // leaves the class-wide enemy list (which outlives a scene) and the controller's lists.
     virtual void Start();
     virtual void StopShooting();
-    // The class-wide enemy list outlives a scene: a destroyed ship takes its subscriptions with it.
-    void OnDestroy() override;
 
 private:
     GameController* _gameController = nullptr;
+    engine::Connection _hitsToController;
+    engine::Connection _preBossStage;
+    engine::Connection _enemyDestroyed;
 };
 
 }  // namespace game

@@ -81,7 +81,7 @@ TEST_F(GameTest, GoldAccessorCountsGainsOnly) {
     gc->Gold(0);
     EXPECT_DOUBLE_EQ(gc->stats.gold, before + 0.5);
     double seen = -1;
-    gc->GoldUpdateAction.Subscribe(std::function<void(double)>([&](double v) { seen = v; }));
+    engine::Connection followed = gc->GoldUpdateAction.Subscribe([&](double v) { seen = v; });
     gc->Gold(42);
     EXPECT_EQ(seen, 42);
 }
@@ -168,10 +168,10 @@ TEST_F(GameTest, AnEnemyWhoseTemplateFailsInPlayIsReplacedAndTheRunGoesOn) {
     engine::Log::SetListener([&](engine::LogLevel level, std::string_view text) {
         if (level == engine::LogLevel::Error) errors.emplace_back(text);
     });
-    [[maybe_unused]] auto subscription = gc->EnemyCreatedAction.Subscribe(std::function<void(Enemy&)>([&](Enemy& e) {
+    engine::Connection created = gc->EnemyCreatedAction.Subscribe([&](Enemy& e) {
         made.push_back(e.path);
         if (e.path == ordinary || e.path == boss) throw std::runtime_error("type must be number, but is string");
-    }));
+    });
 
     for (int k = 0; k < 10; ++k) {
         ASSERT_FALSE(gc->enemy()->isBoss) << "kill " << k;

@@ -76,7 +76,7 @@ TEST_F(PlayerShootTest, TapWhileDamageIsOffFiresNothingButStartsTheAutomaticFing
 
 TEST_F(PlayerShootTest, ChargedPurchasesAreRefusedWithoutGoldAndPaidOtherwise) {
     int levelUps = 0;
-    player->LevelUpAction.Subscribe(std::function<void()>([&] { ++levelUps; }));
+    engine::Connection counted = player->LevelUpAction.Subscribe([&] { ++levelUps; });
     gc->Gold(82);
     player->LevelUp(10, true);  // costs 83
     EXPECT_EQ(player->level, 1);
