@@ -46,6 +46,7 @@ Options ParseOptions(int argc, char** argv) {
         else if (arg == "--script") o.scriptFile = value(arg);
         else if (arg == "--ntp-server") o.ntpServer = value(arg);
         else if (arg == "--start-time") o.startTime = value(arg);
+        else if (arg == "--resources") o.resourcesDir = value(arg);
         else if (arg == "--seed") {
             std::string text = value(arg);
             int seed = 0;
@@ -83,7 +84,7 @@ void ResolveDefaultFolders(Options& o) {
 std::string Usage() {
     return "usage: starwake [--headless | --console] [--data-dir D] [--config-dir C] [--log-file F]\n"
            "                [--seed N] [--ntp-server HOST:PORT] [--start-time ISO8601] [--script FILE]\n"
-           "                [--frames N] [--screenshot FILE.png] [--timing] [--check-content]\n"
+           "                [--frames N] [--screenshot FILE.png] [--timing] [--check-content] [--resources DIR]\n"
            "  (no mode)        the game in its window\n"
            "  --headless       run the game without a window; commands on stdin (or --script), one JSON line each\n"
            "  --console        the window plus the same console on stdin\n"
@@ -91,7 +92,8 @@ std::string Usage() {
            "  --screenshot F   write the window's last frame as a PNG: after --frames N (default 1), or with\n"
            "                   --console when the game quits\n"
            "  --timing         print the average time per frame (game logic, interface, drawing) at exit\n"
-           "  --check-content  load every piece of content and report what is missing or malformed\n";
+           "  --check-content  load every piece of content and report what is missing or malformed\n"
+           "  --resources DIR  read the game's content from DIR instead of the folder it was built with\n";
 }
 
 }  // namespace app
