@@ -47,6 +47,7 @@ Options ParseOptions(int argc, char** argv) {
         else if (arg == "--script") o.scriptFile = value(arg);
         else if (arg == "--ntp-server") o.ntpServer = value(arg);
         else if (arg == "--start-time") o.startTime = value(arg);
+        else if (arg == "--resources") o.resourcesDir = value(arg);
         else if (arg == "--seed") {
             std::string text = value(arg);
             int seed = 0;
@@ -84,7 +85,8 @@ void ResolveDefaultFolders(Options& o) {
 std::string Usage() {
     return "usage: starwake [--headless | --console] [--data-dir D] [--config-dir C] [--log-file F]\n"
            "                [--seed N] [--ntp-server HOST:PORT] [--start-time ISO8601] [--script FILE]\n"
-           "                [--frames N] [--screenshot FILE.png] [--timing] [--check-content] [--version]\n"
+           "                [--frames N] [--screenshot FILE.png] [--timing] [--check-content] [--resources DIR]\n"
+           "                [--version]\n"
            "  (no mode)        the game in its window\n"
            "  --headless       run the game without a window; commands on stdin (or --script), one JSON line each\n"
            "  --console        the window plus the same console on stdin\n"
@@ -93,6 +95,7 @@ std::string Usage() {
            "                   --console when the game quits\n"
            "  --timing         print the average time per frame (game logic, interface, drawing) at exit\n"
            "  --check-content  load every piece of content and report what is missing or malformed\n"
+           "  --resources DIR  read the game's content from DIR instead of the folder it was built with\n"
            "  --version        print the version and end\n";
 }
 

@@ -22,6 +22,9 @@ struct Options {
     std::string scriptFile;
     std::string ntpServer;
     std::string startTime;
+    // The content folder in place of the one the game was built with (a modded or damaged copy of
+    // resources/); the built roster list still comes from the build.
+    std::string resourcesDir;
     std::optional<int> seed;
 };
 

@@ -651,18 +651,9 @@ void SceneRenderer::Impl::Release() {
 
 void SceneRenderer::Impl::LoadPlayerLook() {
     playerLookLoaded = true;
-    const char* path = "Player/PlayerShip";
-    auto text = engine::Resources::LoadText(path);
-    if (!text) {
-        engine::Log::Warning("The player's ship look \"Player/PlayerShip\" is missing; the player's ship is not drawn");
-        return;
-    }
+    // The same reading as the content check's, so a look the check passed is drawn.
     try {
-        const auto json = nlohmann::ordered_json::parse(*text);
-        // Either a ship template (its "ShipLook" component) or the look on its own.
-        const nlohmann::ordered_json* look = &json;
-        if (json.contains("components") && json["components"].contains("ShipLook")) look = &json["components"]["ShipLook"];
-        playerModel = models.ForLook(game::ShipLook::Parse(*look, path));
+        playerModel = models.ForLook(game::ShipLook::Load("Player/PlayerShip"));
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("The player's ship is not drawn: ") + e.what());
     }

@@ -21,6 +21,7 @@
 #include "app/Options.h"
 #include "app/SceneRenderer.h"
 #include "app/Screenshot.h"
+#include "app/StartupNotices.h"
 #include "console/Console.h"
 #include "core/GameController.h"
 #include "scene/GameScene.h"
@@ -80,6 +81,7 @@ struct WindowApp::Impl {
     SceneRenderer sceneRenderer;
     bool sceneRendererReady = false;
     HudRenderer hud;
+    StartupNotices notices;
     // Declared before the scene, so the scene (and its sound controller) goes first.
     MixerAudio audio;
     game::GameScene scene;
@@ -301,6 +303,7 @@ void WindowApp::Impl::Frame() {
     const glm::vec2 pointer = engine::WidgetInput::WindowToCanvas(mouse, glm::vec2(static_cast<float>(windowW), static_cast<float>(windowH)));
     hud.Draw(scene.ui->Root(), points, pointer, realTime);
     if (scene.info) hud.DrawFloatingTexts(*scene.info, points);
+    notices.Draw(points, realTime);
     ImGui::Render();
     // Only now, with this frame's interface laid out, is it known whether a click hit a widget.
     HandleQueuedInput();

@@ -11,19 +11,14 @@
 #include "console/Console.h"
 #include "console/FixedStepLoop.h"
 #include "core/CustomDateTime.h"
-#include "core/EnemyList.h"
-#include "core/EnemyRoster.h"
 #include "core/GameController.h"
+#include "scene/ContentCheck.h"
 #include "scene/GameScene.h"
-#include "core/JsonHelper.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/TimeSource.h"
-#include "synth/SoundSynth.h"
-#include "ships/GameConfigSerializer.h"
-#include "ui/UIController.h"
 
 namespace {
 
@@ -31,8 +26,12 @@ constexpr int HeadlessFrameRate = 45;
 // From the project() line of the top CMakeLists.txt, the version's one home.
 constexpr const char* Version = STARWAKE_VERSION;
 
+std::string ResourcesDir(const app::Options& options) {
+    return options.resourcesDir.empty() ? std::string(STARWAKE_RESOURCES_DIR) : options.resourcesDir;
+}
+
 void SetUpFolders(const app::Options& options) {
-    engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
+    engine::Resources::AddRoot(ResourcesDir(options));
     engine::Resources::AddRoot(STARWAKE_GENERATED_DIR);
     std::error_code ec;
     std::filesystem::create_directories(options.configDir, ec);
@@ -42,28 +41,16 @@ void SetUpFolders(const app::Options& options) {
     engine::Settings::Shared().Load();
 }
 
-int CheckContent() {
-    try {
-        const auto roster = game::EnemyRoster::BuildEnemyList(STARWAKE_RESOURCES_DIR);
-        game::EnemyRoster::ValidateRoster(roster, 10, [](const std::string& path) { game::EnemyRoster::LoadEnemyTemplate(path); });
-        auto shipped = engine::Resources::LoadText("Config/EnemyList");
-        if (!shipped) throw std::runtime_error("Config/EnemyList is missing: build the game first");
-        std::vector<std::string> built, listed;
-        for (const auto& list : roster) built.insert(built.end(), list.list.begin(), list.list.end());
-        for (const auto& list : game::JsonHelper::FromJson<game::EnemyList>(*shipped))
-            listed.insert(listed.end(), list.list.begin(), list.list.end());
-        if (built != listed) throw std::runtime_error("Config/EnemyList is stale: rebuild the game");
-        game::UIController hud;  // throws naming the layout and the widget on anything missing
-        game::SoundSynth::Load();  // the sound definitions, every clip and track recipe checked
-        game::GameConfigSerializer::Load();  // the ally configuration
-        size_t models = 0;
-        for (const auto& list : roster) models += list.list.size();
-        std::cout << "content ok: " << roster.size() << " enemy lists, " << models << " enemy models, the HUD layout, the sound definitions, the ally configuration\n";
+// Every file the game loads, through the game's own loaders; each error on a line of its own.
+int CheckContent(const app::Options& options) {
+    const game::ContentCheck::Report report = game::ContentCheck::Run(ResourcesDir(options));
+    if (report.errors.empty()) {
+        std::cout << "content ok: " << report.checked << "\n";
         return 0;
-    } catch (const std::exception& e) {
-        std::cerr << "starwake: content check failed: " << e.what() << "\n";
-        return 1;
     }
+    std::cerr << "starwake: content check failed (" << report.errors.size() << " error" << (report.errors.size() == 1 ? "" : "s") << "):\n";
+    for (const std::string& error : report.errors) std::cerr << "  " << error << "\n";
+    return 1;
 }
 
 int RunHeadless(const app::Options& options) {
@@ -152,7 +139,7 @@ int main(int argc, char** argv) {
     }
     app::ResolveDefaultFolders(options);
     SetUpFolders(options);
-    if (options.checkContent) return CheckContent();
+    if (options.checkContent) return CheckContent(options);
     if (options.headless) return RunHeadless(options);
     return RunWindow(options);
 }

@@ -21,6 +21,7 @@
 #include "engine/Log.h"
 #include "engine/NodeTemplate.h"
 #include "engine/Random.h"
+#include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/Stopwatch.h"
 #include "presentation/CameraControl.h"
@@ -376,12 +377,31 @@ void GameController::StartBossStage() {
 void GameController::LoadRoster() {
     auto text = TemplateList::Load<TextAsset>("Config/EnemyList");
     if (!text) throw std::runtime_error("The enemy roster \"Config/EnemyList\" is missing (was the game built?)");
+    std::vector<EnemyList> roster;
     try {
-        enemyList = JsonHelper::FromJson<EnemyList>(text->text);
+        roster = JsonHelper::FromJson<EnemyList>(text->text);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("Config/EnemyList: ") + e.what());
     }
-    EnemyRoster::ValidateRoster(enemyList, Const::enemiesPerLevel);
+    // Every template is checked before play, so that none can stop the run at its enemy: a broken one
+    // is left out (and named in the log), and the game plays on without it while the rest can fill a zone.
+    const auto check = enemyTemplateCheck ? enemyTemplateCheck
+                                          : [](const std::string& path) { EnemyRoster::LoadEnemyTemplate(path); };
+    const std::vector<std::string> removed = EnemyRoster::RemoveRejected(roster, check);
+    for (const std::string& entry : removed) engine::Log::Error("Enemy roster: " + entry);
+    try {
+        EnemyRoster::ValidateRoster(roster, Const::enemiesPerLevel);
+    } catch (const std::exception& e) {
+        if (removed.empty()) throw;
+        std::string message = std::string(e.what()) + " once the broken enemy templates are left out:";
+        for (const std::string& entry : removed) message += " " + entry + ".";
+        throw std::runtime_error(message);
+    }
+    UseRoster(std::move(roster));
+}
+
+void GameController::UseRoster(std::vector<EnemyList> roster) {
+    enemyList = std::move(roster);
     std::vector<std::string> ordinary;
     for (size_t i = 1; i < enemyList.size(); ++i)
         for (size_t j = 1; j < enemyList[i].list.size(); ++j) ordinary.push_back(enemyList[i].list[j]);
@@ -443,18 +463,77 @@ void GameController::CreateEnemy(Container& container, int kills) {
         path = enemyList[0].list[static_cast<size_t>(engine::Random::Range(1, 5))];
         extraGold = true;
     }
-    auto t = TemplateList::Load<engine::NodeTemplate>(path);
-    if (!t) throw std::runtime_error("No enemy template at \"" + path + "\"");
-    engine::Node* ship = t->Instantiate();
-    Enemy* e = ship->GetComponent<Enemy>();
-    if (!e) throw std::runtime_error("The template \"" + path + "\" has no Enemy component");
-    e->path = path;
-    container.enemy = e;
-    e->Init(level, boss, extraGold);
-    ship->SetParent(container.container);
-    ship->localPosition = glm::vec3(0);
-    ship->localRotation = glm::quat(1, 0, 0, 0);
-    EnemyCreatedAction.Invoke(*e);
+    // The roster was checked before play, but should a template still fail here, another ship takes its
+    // place and the run goes on; the broken one is named in the log and not tried again.
+    auto failed = [&](const std::string& p) {
+        return std::find(_failedTemplates.begin(), _failedTemplates.end(), p) != _failedTemplates.end();
+    };
+    std::string error;
+    while (failed(path) || !TryCreateEnemy(container, path, boss, extraGold, error)) {
+        if (!failed(path)) {
+            _failedTemplates.push_back(path);
+            const std::string file = engine::Resources::ResolveFile(path).value_or(path);
+            engine::Log::Error("Enemy " + file + ": " + error + "; left out of the game, another enemy takes its place");
+            // Out of the roster too, when what remains can still fill a zone, so that no zone draws it.
+            std::vector<EnemyList> roster = enemyList;
+            EnemyRoster::RemoveRejected(roster, [&](const std::string& p) {
+                if (failed(p)) throw std::runtime_error("failed");
+            });
+            try {
+                EnemyRoster::ValidateRoster(roster, enemiesPerLevel);
+                UseRoster(std::move(roster));
+            } catch (const std::exception&) {
+            }
+        }
+        const std::string tried = path;
+        path = StandIn(boss);
+        extraGold = false;
+        if (path.empty()) throw std::runtime_error("No enemy can be made: no template can stand in for " + tried);
+    }
+}
+
+bool GameController::TryCreateEnemy(Container& container, const std::string& path, bool boss, bool extraGold,
+                                    std::string& error) {
+    engine::Node* ship = nullptr;
+    try {
+        auto t = TemplateList::Load<engine::NodeTemplate>(path);
+        if (!t) throw std::runtime_error("no template at this path");
+        ship = t->Instantiate();
+        Enemy* e = ship->GetComponent<Enemy>();
+        if (!e) throw std::runtime_error(t->Source() + ": the template has no Enemy component");
+        e->path = path;
+        container.enemy = e;
+        e->Init(level, boss, extraGold);
+        ship->SetParent(container.container);
+        ship->localPosition = glm::vec3(0);
+        ship->localRotation = glm::quat(1, 0, 0, 0);
+        EnemyCreatedAction.Invoke(*e);
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        if (ship) {
+            if (container.enemy && container.enemy->node == ship) container.enemy = nullptr;
+            engine::Node::Destroy(ship);
+        }
+        return false;
+    }
+}
+
+std::string GameController::StandIn(bool boss) const {
+    auto usable = [&](const std::string& path) {
+        return std::find(_failedTemplates.begin(), _failedTemplates.end(), path) == _failedTemplates.end();
+    };
+    if (boss) {
+        for (size_t i = 1; i < enemyList.size(); ++i)
+            if (!enemyList[i].list.empty() && usable(enemyList[i].list[0])) return enemyList[i].list[0];
+        return {};
+    }
+    for (size_t i = 1; i < enemyZone.size(); ++i)
+        if (usable(enemyZone[i])) return enemyZone[i];
+    for (size_t i = 1; i < enemyList.size(); ++i)
+        for (size_t j = 1; j < enemyList[i].list.size(); ++j)
+            if (usable(enemyList[i].list[j])) return enemyList[i].list[j];
+    return {};
 }
 
 void GameController::RelocateEnemyContainer() {

@@ -12,6 +12,7 @@
 #include "core/GameController.h"
 #include "engine/FrameLoop.h"
 #include "engine/Label3D.h"
+#include "engine/Log.h"
 #include "engine/LineRenderer.h"
 #include "engine/Material.h"
 #include "engine/NodeTemplate.h"
@@ -22,6 +23,7 @@
 #include "presentation/ExplosionController.h"
 #include "presentation/SoundController.h"
 #include "presentation/WarpFXController.h"
+#include "scene/ContentCheck.h"
 #include "ships/Ally.h"
 #include "ships/GameConfigSerializer.h"
 #include "ships/AlternatingParticleController.h"
@@ -38,9 +40,6 @@
 namespace game {
 
 namespace {
-
-// One sky per zone; the window turns each name into a generated cube map.
-constexpr int SkyboxCount = 6;
 
 // ---- Allies -------------------------------------------------------------------------------------
 // One bolt emitter: a burst of glowing particles flying straight ahead to the enemy.
@@ -145,8 +144,11 @@ std::vector<Ally*> CreateAllies(engine::Node* formation) {
         shipNode->localPosition = inner ? glm::vec3(2.6f * std::cos(angle), -0.9f + 0.9f * std::sin(angle), 0.5f)
                                         : glm::vec3(4.4f * std::cos(angle), -1.2f + 1.5f * std::sin(angle), 3.0f);
         // The ally's own ship, drawn from its look at a wingman's size.
-        if (auto look = TemplateList::Load<engine::NodeTemplate>("Allies/Ally" + std::to_string(configs[i].shipIndex)))
+        const std::string lookPath = "Allies/Ally" + std::to_string(configs[i].shipIndex);
+        if (auto look = TemplateList::Load<engine::NodeTemplate>(lookPath))
             look->Instantiate(shipNode)->localScale = glm::vec3(0.5f);
+        else
+            engine::Log::Error("Ally " + std::to_string(i + 1) + " has no ship look \"" + lookPath + "\"; it is not drawn");
         shipNode->SetActive(false);
         Ally* ally = shipNode->AddComponent<Ally>();
         ally->audioShot = "allyShot" + std::to_string(static_cast<int>(i) % AllyShotSounds + 1);
@@ -220,6 +222,8 @@ void GameScene::Build(std::optional<int> seed) {
     engine::Node* controllerNode = root->CreateChild("GameController");
     controller = controllerNode->AddComponent<GameController>();
     controller->Awake();
+    // The roster is checked as the content check checks it, the ship looks the front end draws included.
+    controller->enemyTemplateCheck = &ContentCheck::EnemyTemplate;
     _wiring.push_back(controller->EnemyCreatedAction.Subscribe(&SizeEnemyLook));
     if (seed) engine::Random::InitState(*seed);
 
@@ -302,6 +306,7 @@ void GameScene::Build(std::optional<int> seed) {
     warp->player = playerNode;
     warp->starsParticles = stars;
     warp->skyboxMat = skyMaterial;
+    // The window turns each name into a generated cube map.
     for (int i = 0; i < SkyboxCount; ++i) warp->skyboxes.push_back("Sky" + std::to_string(i));
     warp->zoneCanvas = zoneCanvas;
     warp->zoneText = zoneText;
