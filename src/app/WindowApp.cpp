@@ -24,6 +24,8 @@
 #include "console/Console.h"
 #include "core/GameController.h"
 #include "core/GameScene.h"
+#include "console/FixedStepLoop.h"
+#include "engine/FixedStepAccumulator.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -42,8 +44,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int DefaultWidth = 540;
 constexpr int DefaultHeight = 960;
-// The console's frame step in window mode: "advance S" runs the window for S seconds of real time.
-constexpr double ConsoleFrameStep = 1.0 / 45.0;
+// The game steps as in the console and the tests; after a stall it catches up at most a third of a
+// second, and the rest of the stall is lost rather than fast-forwarded.
+constexpr int StepsPerSecond = game::FixedStepLoop::StepsPerSecond;
+constexpr int MaxCatchUpSteps = StepsPerSecond / 3;
+// When the display reports no refresh rate (a virtual X server), the limiter draws at this one.
+constexpr int FallbackDisplayRate = 60;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -64,7 +70,7 @@ Viewport FitCanvas(int width, int height) {
 // Where the time of a frame goes, for --timing.
 struct FrameTiming {
     double logic = 0, interface = 0, drawing = 0, drawing3d = 0, total = 0;
-    long frames = 0;
+    long frames = 0, steps = 0;
 };
 
 }  // namespace
@@ -94,7 +100,15 @@ struct WindowApp::Impl {
     bool captureThisFrame = false;
     bool captured = false;
     long framesDrawn = 0;
+    // Logic runs in fixed steps from the real time measured between drawn frames.
+    engine::FixedStepAccumulator steps{StepsPerSecond, MaxCatchUpSteps};
     std::optional<Clock::time_point> lastFrame;
+    // While the console's "advance" runs, the steps it still wants; -1 outside it.
+    long stepBudget = -1;
+    // Drawing follows the display: the swap waits for it where the driver offers vsync, and the
+    // limiter paces the frames at its refresh rate otherwise.
+    bool vsync = false;
+    int displayRate = FallbackDisplayRate;
     Clock::time_point started = Clock::now();
     FrameTiming timing;
 
@@ -118,7 +132,9 @@ struct WindowApp::Impl {
     void BulkKeys(Uint16 modifiers);
     void ToggleFullscreen();
     void RunConsoleCommands();
-    void RunFor(double seconds);
+    void RunSteps(long count);
+    void ChooseSwapPacing();
+    void ReadDisplayRate();
     void Limit(Clock::time_point frameStart);
     void FollowEnemy();
     glm::vec2 WindowSize() const;
@@ -157,8 +173,7 @@ int WindowApp::Run() {
     m.scene.ui->SetExitAction([this] { Quit(); });
     if (m.options.console) {
         m.consoleInput = std::make_unique<ConsoleInput>();
-        m.console = std::make_unique<game::Console>(
-            m.scene, [&m](long frames) { m.RunFor(static_cast<double>(frames) * ConsoleFrameStep); }, ConsoleFrameStep);
+        m.console = std::make_unique<game::Console>(m.scene, [&m](long frames) { m.RunSteps(frames); }, m.steps.StepSeconds());
     }
 
     while (!m.quit) {
@@ -220,8 +235,7 @@ bool WindowApp::Impl::OpenWindow(std::string& error, bool& noDisplay) {
         return false;
     }
     SDL_GL_MakeCurrent(window, context);
-    // Our own limiter paces the frames; a swap that waits for the display would fight it.
-    SDL_GL_SetSwapInterval(0);
+    ChooseSwapPacing();
     // A core profile draws nothing without a bound vertex array, even for attribute-less draws.
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
@@ -274,16 +288,39 @@ glm::vec2 WindowApp::Impl::WindowSize() const {
     return glm::vec2(static_cast<float>(w), static_cast<float>(h));
 }
 
+void WindowApp::Impl::ChooseSwapPacing() {
+    // Adaptive vsync first (a late frame tears instead of waiting a whole refresh), then plain vsync.
+    vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    if (!vsync) SDL_GL_SetSwapInterval(0);
+    ReadDisplayRate();
+    engine::Log::Info(std::string("drawing at ") + std::to_string(displayRate) + " Hz, " +
+                      (vsync ? "paced by vsync" : "paced by the frame limiter (no vsync)"));
+}
+
+void WindowApp::Impl::ReadDisplayRate() {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    displayRate = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                      ? mode.refresh_rate
+                      : FallbackDisplayRate;
+}
+
 void WindowApp::Impl::Frame() {
     const Clock::time_point frameStart = Clock::now();
     auto& loop = engine::FrameLoop::Instance();
-    const double target = 1.0 / std::max(1, loop.TargetFrameRate());
-    const double dt = lastFrame ? Seconds(frameStart - *lastFrame) : target;
+    // The first frame runs one step, so there is a game state to draw.
+    steps.Add(lastFrame ? std::chrono::duration_cast<std::chrono::nanoseconds>(frameStart - *lastFrame) : steps.StepDuration());
     lastFrame = frameStart;
 
     PumpEvents();
     const Clock::time_point t0 = Clock::now();
-    loop.RunFrame(dt);
+    // Zero, one or several whole steps, whatever real time has made due; the console's "advance"
+    // stops at the steps it asked for and leaves the rest for the next frame.
+    while (stepBudget != 0 && steps.TakeStep()) {
+        loop.RunFrame(steps.StepSeconds());
+        ++timing.steps;
+        if (stepBudget > 0) --stepBudget;
+    }
     const Clock::time_point t1 = Clock::now();
 
     int windowW = 0, windowH = 0, pixelsW = 0, pixelsH = 0;
@@ -347,8 +384,11 @@ void WindowApp::Impl::Frame() {
 
 void WindowApp::Impl::Limit(Clock::time_point frameStart) {
     // Sleep, never spin, until the next frame is due; a frame that ran late starts the next at once.
-    const int fps = std::max(1, engine::FrameLoop::Instance().TargetFrameRate());
-    const Clock::time_point due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    // With vsync the swap has already waited for the display and this only catches a driver that
+    // accepts a swap interval but does not wait: it aims a little early, so it never makes a frame
+    // miss the refresh it was meant for.
+    const double period = (vsync ? 0.9 : 1.0) / std::max(1, displayRate);
+    const Clock::time_point due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
     if (Clock::now() < due) std::this_thread::sleep_until(due);
 }
 
@@ -365,6 +405,7 @@ void WindowApp::Impl::PumpEvents() {
                 // A press held while the window lost focus is forgotten rather than released over something.
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input) input->Cancel();
                 if (e.window.event == SDL_WINDOWEVENT_LEAVE) mouse = glm::vec2(-1, -1);
+                if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) ReadDisplayRate();
                 break;
             case SDL_KEYDOWN:
                 BulkKeys(e.key.keysym.mod);
@@ -490,10 +531,12 @@ void WindowApp::Impl::RunConsoleCommands() {
     }
 }
 
-void WindowApp::Impl::RunFor(double seconds) {
+void WindowApp::Impl::RunSteps(long count) {
+    // The window keeps drawing at its own pace while the steps come due in real time.
     inAdvance = true;
-    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    while (!quit && Clock::now() < end) Frame();
+    stepBudget = std::max(0L, count);
+    while (!quit && stepBudget > 0) Frame();
+    stepBudget = -1;
     inAdvance = false;
 }
 
@@ -502,9 +545,9 @@ void WindowApp::Impl::PrintTiming() const {
     const double n = static_cast<double>(timing.frames);
     char line[256];
     std::snprintf(line, sizeof line,
-                  "starwake: timing over %ld frames (ms per frame): game logic %.3f, interface %.3f, drawing %.3f (3D view "
-                  "%.3f, HUD and swap %.3f), total %.3f (%.0f fps possible)",
-                  timing.frames, timing.logic * 1000 / n, timing.interface * 1000 / n, timing.drawing * 1000 / n,
+                  "starwake: timing over %ld frames and %ld logic steps (ms per frame): game logic %.3f, interface %.3f, "
+                  "drawing %.3f (3D view %.3f, HUD and swap %.3f), total %.3f (%.0f fps possible)",
+                  timing.frames, timing.steps, timing.logic * 1000 / n, timing.interface * 1000 / n, timing.drawing * 1000 / n,
                   timing.drawing3d * 1000 / n, (timing.drawing - timing.drawing3d) * 1000 / n, timing.total * 1000 / n,
                   timing.total > 0 ? n / timing.total : 0.0);
     std::cerr << line << std::endl;

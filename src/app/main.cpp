@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int HeadlessFrameRate = 45;
+constexpr int HeadlessFrameRate = game::FixedStepLoop::StepsPerSecond;
 
 void SetUpFolders(const app::Options& options) {
     engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);

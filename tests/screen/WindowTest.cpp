@@ -28,8 +28,9 @@ int ToWindow(float canvas) { return static_cast<int>(canvas * WindowPerCanvas); 
 constexpr float EnemyX = 540, EnemyY = 970;        // the centre of the enemy's health ring
 constexpr float ExitYesX = 350, ExitYesY = 1080;    // the exit question's "Yes"
 
-// Enough frames for the roster to load and the loading curtain to fade (both count frames, not
-// seconds, so a slow machine needs no more).
+// Enough frames for the roster to load and the loading curtain to fade. Both count logic steps, which
+// come due in real time: the virtual display draws at most 60 frames a second, so 150 frames are at
+// least 112 steps (the loading needs about 85), and a slower machine runs more steps per frame.
 constexpr int FramesUntilPlaying = 150;
 
 bool Playing(const json& s) { return !s["enemy"].is_null() && s["damageEnabled"].get<bool>() && s["stage"] == "ordinary"; }
