@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/ConsoleInput.h"
+#include "app/DrawableSize.h"
 #include "app/HudRenderer.h"
 #include "app/MixerAudio.h"
 #include "app/Options.h"
@@ -50,6 +51,8 @@ constexpr int StepsPerSecond = game::FixedStepLoop::StepsPerSecond;
 constexpr int MaxCatchUpSteps = StepsPerSecond / 3;
 // When the display reports no refresh rate (a virtual X server), the limiter draws at this one.
 constexpr int FallbackDisplayRate = 60;
+// How long a full screen request may wait for a window manager to carry it out.
+constexpr double FullscreenAnswerSeconds = 1.0;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -66,6 +69,11 @@ Viewport FitCanvas(int width, int height) {
     v.y = (height - v.height) / 2;
     return v;
 }
+
+// The window's size in points (what the mouse reports) and its drawable's in pixels.
+struct WindowSizes {
+    int pointsW = 0, pointsH = 0, pixelsW = 0, pixelsH = 0;
+};
 
 // Where the time of a frame goes, for --timing.
 struct FrameTiming {
@@ -95,7 +103,12 @@ struct WindowApp::Impl {
 
     bool quit = false;
     int status = 0;
-    bool fullscreen = false;
+    // Full screen goes through the window manager; without one (nothing answers the request) the
+    // window covers the screen itself, borderless, and gives the place back on the way out.
+    enum class Screen { Windowed, Requested, Full, Covering };
+    Screen screen = Screen::Windowed;
+    SDL_Rect windowedPlace{0, 0, DefaultWidth, DefaultHeight};
+    Clock::time_point fullscreenRequested;
     bool inAdvance = false;
     bool captureThisFrame = false;
     bool captured = false;
@@ -131,6 +144,9 @@ struct WindowApp::Impl {
     void BackKey();
     void BulkKeys(Uint16 modifiers);
     void ToggleFullscreen();
+    void FollowFullscreenRequest();
+    void LeaveFullscreen();
+    WindowSizes Sizes() const;
     void RunConsoleCommands();
     void RunSteps(long count);
     void ChooseSwapPacing();
@@ -282,10 +298,26 @@ void WindowApp::Impl::CloseWindow() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
 }
 
+WindowSizes WindowApp::Impl::Sizes() const {
+    WindowSizes s;
+    SDL_GetWindowSize(window, &s.pointsW, &s.pointsH);
+    SDL_GL_GetDrawableSize(window, &s.pixelsW, &s.pixelsH);
+    // SDL's figures are what it last asked for; the drawable's are what the window really is (they
+    // differ while a full screen request goes unanswered). Points follow at SDL's pixels per point.
+    if (const auto real = CurrentDrawableSize(); real && (real->width != s.pixelsW || real->height != s.pixelsH)) {
+        const double perPointX = s.pointsW > 0 && s.pixelsW > 0 ? static_cast<double>(s.pixelsW) / s.pointsW : 1.0;
+        const double perPointY = s.pointsH > 0 && s.pixelsH > 0 ? static_cast<double>(s.pixelsH) / s.pointsH : 1.0;
+        s.pixelsW = real->width;
+        s.pixelsH = real->height;
+        s.pointsW = static_cast<int>(std::lround(real->width / perPointX));
+        s.pointsH = static_cast<int>(std::lround(real->height / perPointY));
+    }
+    return s;
+}
+
 glm::vec2 WindowApp::Impl::WindowSize() const {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    return glm::vec2(static_cast<float>(w), static_cast<float>(h));
+    const WindowSizes s = Sizes();
+    return glm::vec2(static_cast<float>(s.pointsW), static_cast<float>(s.pointsH));
 }
 
 void WindowApp::Impl::ChooseSwapPacing() {
@@ -323,9 +355,10 @@ void WindowApp::Impl::Frame() {
     }
     const Clock::time_point t1 = Clock::now();
 
-    int windowW = 0, windowH = 0, pixelsW = 0, pixelsH = 0;
-    SDL_GetWindowSize(window, &windowW, &windowH);
-    SDL_GL_GetDrawableSize(window, &pixelsW, &pixelsH);
+    FollowFullscreenRequest();
+    // The viewport, the HUD and the mouse follow the drawable's real size at every change.
+    const WindowSizes sizes = Sizes();
+    const int windowW = sizes.pointsW, windowH = sizes.pointsH, pixelsW = sizes.pixelsW, pixelsH = sizes.pixelsH;
     const Viewport points = FitCanvas(windowW, windowH);
     const Viewport pixels = FitCanvas(pixelsW, pixelsH);
     const double realTime = Seconds(frameStart - started);
@@ -333,6 +366,11 @@ void WindowApp::Impl::Frame() {
     hud.PrepareFrame(points);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // ImGui's backend took SDL's figures; the real ones replace them.
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(windowW), static_cast<float>(windowH));
+    if (windowW > 0 && windowH > 0)
+        io.DisplayFramebufferScale = ImVec2(static_cast<float>(pixelsW) / windowW, static_cast<float>(pixelsH) / windowH);
     ImGui::NewFrame();
     FollowEnemy();
     const glm::vec2 pointer = engine::WidgetInput::WindowToCanvas(mouse, glm::vec2(static_cast<float>(windowW), static_cast<float>(windowH)));
@@ -492,11 +530,56 @@ void WindowApp::Impl::BulkKeys(Uint16 modifiers) {
 }
 
 void WindowApp::Impl::ToggleFullscreen() {
-    fullscreen = !fullscreen;
-    if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-        engine::Log::Warning(std::string("full screen failed: ") + SDL_GetError());
-        fullscreen = !fullscreen;
+    if (screen != Screen::Windowed) {
+        LeaveFullscreen();
+        return;
     }
+    const WindowSizes sizes = Sizes();
+    SDL_GetWindowPosition(window, &windowedPlace.x, &windowedPlace.y);
+    windowedPlace.w = sizes.pointsW;
+    windowedPlace.h = sizes.pointsH;
+    if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        engine::Log::Warning(std::string("full screen failed: ") + SDL_GetError());
+    // Whether it happened shows in the drawable's size (FollowFullscreenRequest).
+    screen = Screen::Requested;
+    fullscreenRequested = Clock::now();
+}
+
+void WindowApp::Impl::FollowFullscreenRequest() {
+    if (screen != Screen::Requested) return;
+    SDL_Rect bounds{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+    const WindowSizes sizes = Sizes();
+    if (sizes.pointsW == bounds.w && sizes.pointsH == bounds.h) {
+        screen = Screen::Full;
+        return;
+    }
+    if (Seconds(Clock::now() - fullscreenRequested) < FullscreenAnswerSeconds) return;
+    // No window manager took the request: the window leaves SDL's full screen state (which only it
+    // believed in) and covers the screen itself, which an unmanaged window may do.
+    engine::Log::Info("full screen: no window manager answered; the window covers the screen itself");
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+    screen = Screen::Covering;
+}
+
+void WindowApp::Impl::LeaveFullscreen() {
+    const Screen was = screen;
+    screen = Screen::Windowed;
+    if (was == Screen::Full) {
+        // The window manager gives the window its place back.
+        SDL_SetWindowFullscreen(window, 0);
+        return;
+    }
+    // An unanswered request is withdrawn; SDL still takes the window for the screen's size, so the
+    // window's own size is asked for again either way.
+    if (was == Screen::Requested) SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    SDL_SetWindowSize(window, windowedPlace.w, windowedPlace.h);
+    SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
 }
 
 void WindowApp::Impl::FollowEnemy() {

@@ -47,8 +47,34 @@ GameWindow::Launch WithConsole(std::vector<std::string> more = {}) {
 // Whether a pixel is the gold readout's green (#25FF3A) rather than anything a sky would show.
 bool IsGoldGreen(const unsigned char* p) { return p[1] > 170 && p[0] < 140 && p[2] < 160 && p[1] > p[0] + 60; }
 
+bool IsBlack(const unsigned char* p) { return p[0] < 4 && p[1] < 4 && p[2] < 4; }
+
+// The play field inside a window of this size: the canvas scaled to fit and centred, as the game fits it.
+struct Field {
+    float scale, x, y;
+    Field(int width, int height)
+        : scale(std::min(static_cast<float>(width) / 1080.0f, static_cast<float>(height) / 1920.0f)),
+          x((static_cast<float>(width) - 1080.0f * scale) / 2),
+          y((static_cast<float>(height) - 1920.0f * scale) / 2) {}
+    int X(float canvas) const { return static_cast<int>(x + canvas * scale); }
+    int Y(float canvas) const { return static_cast<int>(y + canvas * scale); }
+};
+
+// How many pixels of the picture's rectangle [x0, x1) x [y0, y1) pass the test.
+template <typename Test>
+int CountIn(const Picture& shot, int x0, int y0, int x1, int y1, Test test) {
+    int count = 0;
+    for (int y = std::max(0, y0); y < std::min(shot.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(shot.width, x1); ++x) count += test(shot.At(x, y)) ? 1 : 0;
+    return count;
+}
+
+std::string PicturePath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("starwake-" + name + "-" + std::to_string(getpid()) + ".png")).string();
+}
+
 TEST(WindowScreen, ScreenshotShowsTheBattleViewAndTheHud) {
-    const std::string picture = (std::filesystem::temp_directory_path() / ("starwake-shot-" + std::to_string(getpid()) + ".png")).string();
+    const std::string picture = PicturePath("shot");
     GameWindow::Launch launch;
     launch.arguments = {"--seed", "7", "--frames", std::to_string(FramesUntilPlaying), "--screenshot", picture};
     GameWindow game(launch);
@@ -69,14 +95,8 @@ TEST(WindowScreen, ScreenshotShowsTheBattleViewAndTheHud) {
 
     // The gold readout ("$ 0" in green) is drawn in its box at the top left, and that green is the
     // HUD's, not the sky's: a band of open sky further down has none of it.
-    auto greenIn = [&](int x0, int y0, int x1, int y1) {
-        int count = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) count += IsGoldGreen(shot.At(x, y)) ? 1 : 0;
-        return count;
-    };
-    EXPECT_GT(greenIn(ToWindow(40), ToWindow(24), ToWindow(680), ToWindow(108)), 60);
-    EXPECT_LT(greenIn(ToWindow(40), ToWindow(1240), ToWindow(680), ToWindow(1324)), 5);
+    EXPECT_GT(CountIn(shot, ToWindow(40), ToWindow(24), ToWindow(680), ToWindow(108), IsGoldGreen), 60);
+    EXPECT_LT(CountIn(shot, ToWindow(40), ToWindow(1240), ToWindow(680), ToWindow(1324), IsGoldGreen), 5);
 
     // The loading curtain has gone: the middle of the screen is not its flat black.
     int dark = 0, total = 0;
@@ -162,6 +182,59 @@ TEST(WindowScreen, BossFallsAndTheFleetWarpsToLevelTwo) {
     EXPECT_TRUE(sawWarp) << "the boss kill went to level 2 without the warp";
     EXPECT_EQ(game.Send("quit")["quit"], true);
     EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
+}
+
+// F11 with no window manager to carry out the request: the window covers the screen and the field
+// is fitted into it, bars beside it, the HUD where the canvas puts it, and a click on the enemy where
+// the screen shows it fires. A second F11 gives the window its own size and place back.
+TEST(WindowScreen, FullScreenFillsTheScreenAndASecondF11ComesBack) {
+    const auto screenSize = RunCommand("xdotool getdisplaygeometry");
+    ASSERT_TRUE(screenSize);
+    int screenW = 0, screenH = 0;
+    std::istringstream(*screenSize) >> screenW >> screenH;
+    ASSERT_GT(screenW, 540);
+
+    struct Case {
+        int presses;
+        int width, height;
+    };
+    for (const Case& c : {Case{1, screenW, screenH}, Case{2, 540, 960}}) {
+        const std::string picture = PicturePath("fullscreen");
+        GameWindow game(WithConsole({"--screenshot", picture}));
+        game.WaitForState("the first enemy to take damage", Playing);
+        for (int i = 0; i < c.presses; ++i) {
+            game.Key("F11");
+            // Long enough for the game to find that no window manager answers.
+            game.Send("advance 2");
+        }
+        const auto geometry = RunCommand("xdotool getwindowgeometry " + game.WindowId());
+        ASSERT_TRUE(geometry);
+        EXPECT_NE(geometry->find(std::to_string(c.width) + "x" + std::to_string(c.height)), std::string::npos)
+            << c.presses << " presses: " << *geometry;
+
+        const Field field(c.width, c.height);
+        // The loading curtain may take the first clicks; a few tries on the enemy.
+        bool tapped = false;
+        for (int attempt = 0; attempt < 10 && !tapped; ++attempt) {
+            game.Click(field.X(EnemyX), field.Y(EnemyY));
+            tapped = game.PollState([](const json& s) { return Taps(s) > 0; }, 6).has_value();
+        }
+        EXPECT_TRUE(tapped) << c.presses << " presses: a click on the enemy did not fire";
+
+        EXPECT_EQ(game.Send("quit")["quit"], true);
+        ASSERT_EQ(game.WaitForExit(), 0) << game.Stderr();
+        const Picture shot = LoadPng(picture);
+        std::filesystem::remove(picture);
+        ASSERT_EQ(shot.width, c.width) << c.presses << " presses";
+        ASSERT_EQ(shot.height, c.height) << c.presses << " presses";
+        // The gold readout where the fitted canvas puts it.
+        EXPECT_GT(CountIn(shot, field.X(40), field.Y(24), field.X(680), field.Y(108), IsGoldGreen), 60) << c.presses;
+        // Nothing of the field beside it: the bars are black.
+        const int barWidth = field.X(0);
+        const int bars = CountIn(shot, 0, 0, barWidth - 1, c.height, IsBlack) +
+                         CountIn(shot, c.width - barWidth + 1, 0, c.width, c.height, IsBlack);
+        EXPECT_EQ(bars, 2 * std::max(0, barWidth - 1) * c.height) << c.presses << " presses";
+    }
 }
 
 TEST(WindowScreen, ConsoleQuitEndsCleanly) {
