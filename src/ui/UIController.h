@@ -86,6 +86,7 @@ public:
     // passes) empties the ring.
     void UpdateHP(const Enemy* enemy, bool resize);
     void UpdateLevel(int level);
+    // The next level's notice: shows "Level N" over the warp, fading in and out on game time.
     void NotifiyNewLevel(int level);
     void UpdateEnemyKill(int kills, int total);
 
@@ -137,6 +138,8 @@ private:
     PostTextLabel RequireLabel(const char* name);
     engine::WidgetImage* RequireRingFill(const char* name);
     engine::Task FadeOutLoading();
+    engine::Task ShowLevelNotification();
+    engine::Task FadeLevelNotification(float from, float to, float seconds);
     void OnBossFightClick();
     void OnLeaveBossFightClick();
     void OnExitYesClick();
@@ -177,6 +180,7 @@ private:
 
     std::unique_ptr<UITabs> _tabs;
     engine::TaskHandle _fade;
+    engine::TaskHandle _notice;
     double _alliesDPS = 0;
     GameController* _followed = nullptr;  // whose callback lists Init subscribed to
     std::function<void()> _bossFightAction;

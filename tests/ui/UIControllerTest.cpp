@@ -270,6 +270,52 @@ TEST_F(UIControllerTest, LevelNumberNoticeAndKillRing) {
     EXPECT_FLOAT_EQ(RingFill("LevelBar"), 0);
 }
 
+// The next level's notice shows over the warp: it comes up, stays, fades out and hides, on game time
+// (a paused game holds it), and a second notice before the first has gone starts it over.
+TEST_F(UIControllerTest, LevelNoticeShowsThenFadesOnGameTime) {
+    auto& notice = W("LevelNotification");
+    EXPECT_FALSE(notice.visible);
+    ui->NotifiyNewLevel(4);
+    Frames(1, 1.0 / 45);
+    EXPECT_TRUE(notice.visible);
+    EXPECT_EQ(Text("LevelNotification"), "Level 4");
+    EXPECT_LT(notice.alpha, 0.5f);  // coming up
+    Frames(45, 1.0 / 45);
+    EXPECT_TRUE(notice.visible);
+    EXPECT_FLOAT_EQ(notice.alpha, 1);
+
+    engine::FrameLoop::Instance().SetTimeScale(0);
+    Frames(45 * 10, 1.0 / 45);
+    EXPECT_TRUE(notice.visible) << "a paused game still shows it";
+    EXPECT_FLOAT_EQ(notice.alpha, 1);
+    engine::FrameLoop::Instance().SetTimeScale(1);
+
+    // Fading out: lower every frame until it hides, within the second after the hold.
+    float last = 1;
+    int frames = 0;
+    while (notice.visible && frames < 45 * 3) {
+        Frames(1, 1.0 / 45);
+        ++frames;
+        if (notice.visible) {
+            EXPECT_LE(notice.alpha, last);
+            last = notice.alpha;
+        }
+    }
+    EXPECT_FALSE(notice.visible);
+    EXPECT_GE(frames, 45 * 1.0);
+    EXPECT_LE(frames, 45 * 2.5);
+
+    // A notice while one is still up starts over at the new number.
+    ui->NotifiyNewLevel(5);
+    Frames(45, 1.0 / 45);
+    ui->NotifiyNewLevel(6);
+    Frames(45, 1.0 / 45);
+    EXPECT_TRUE(notice.visible);
+    EXPECT_EQ(Text("LevelNotification"), "Level 6");
+    Frames(45 * 3, 1.0 / 45);
+    EXPECT_FALSE(notice.visible);
+}
+
 TEST_F(UIControllerTest, CurrentDpsIsSmoothedAndDecaysToTheAllies) {
     ui->UpdateAlliesDPS(100);
     EXPECT_EQ(Text("TotalDPSAllies"), "Allies DPS 100");
