@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +114,9 @@ struct WindowApp::Impl {
     bool inAdvance = false;
     bool captureThisFrame = false;
     bool captured = false;
+    // The console's "screenshot FILE": the next frame drawn goes there, and how it went is the answer.
+    std::string consoleShot;
+    std::string consoleShotError;
     long framesDrawn = 0;
     // Logic runs in fixed steps from the real time measured between drawn frames.
     engine::FixedStepAccumulator steps{StepsPerSecond, MaxCatchUpSteps};
@@ -149,6 +154,7 @@ struct WindowApp::Impl {
     WindowSizes Sizes() const;
     void RunConsoleCommands();
     void RunSteps(long count);
+    std::optional<std::string> WindowCommand(const std::string& line);
     void ChooseSwapPacing();
     void ReadDisplayRate();
     void Limit(Clock::time_point frameStart);
@@ -397,6 +403,12 @@ void WindowApp::Impl::Frame() {
 
     ++framesDrawn;
     const bool last = options.frames && framesDrawn >= *options.frames;
+    if (!consoleShot.empty()) {
+        consoleShotError.clear();
+        if (!Screenshot::Capture(pixelsW, pixelsH, consoleShot, consoleShotError) && consoleShotError.empty())
+            consoleShotError = "the picture could not be written";
+        consoleShot.clear();
+    }
     if ((last || captureThisFrame) && !options.screenshotFile.empty() && !captured) {
         captured = true;
         std::string error;
@@ -608,10 +620,28 @@ void WindowApp::Impl::RunConsoleCommands() {
     while (!quit) {
         std::optional<std::string> line = consoleInput->TakeLine();
         if (!line) break;
-        const std::string answer = console->Execute(*line);
+        const std::string answer = WindowCommand(*line).value_or(console->Execute(*line));
         std::cout << answer << std::endl;
         if (console->QuitRequested()) quit = true;
     }
+}
+
+std::optional<std::string> WindowApp::Impl::WindowCommand(const std::string& line) {
+    // The one console command only the window can answer: "screenshot FILE.png" writes the next frame
+    // drawn, so a session can take as many pictures as it likes.
+    std::istringstream words(line);
+    std::string command, file;
+    words >> command;
+    if (command != "screenshot") return std::nullopt;
+    words >> std::ws;
+    std::getline(words, file);
+    while (!file.empty() && (file.back() == ' ' || file.back() == '\t' || file.back() == '\r')) file.pop_back();
+    if (file.empty()) return nlohmann::json{{"error", "screenshot needs a file name"}}.dump();
+    consoleShot = file;
+    Frame();
+    if (!consoleShotError.empty()) return nlohmann::json{{"error", "screenshot: " + consoleShotError}}.dump();
+    const WindowSizes sizes = Sizes();
+    return nlohmann::json{{"screenshot", file}, {"width", sizes.pixelsW}, {"height", sizes.pixelsH}}.dump();
 }
 
 void WindowApp::Impl::RunSteps(long count) {

@@ -237,6 +237,51 @@ TEST(WindowScreen, FullScreenFillsTheScreenAndASecondF11ComesBack) {
     }
 }
 
+// An open tab's page hides the scene behind it: over a second in which the fleet behind it moves and
+// fires, not one of its pixels changes while the battle view above it does. The DPS readouts stay in
+// sight above it. Pictures come from the window console's "screenshot".
+TEST(WindowScreen, AnOpenPageHidesTheSceneAndTheDpsStaysInSight) {
+    GameWindow game(WithConsole());
+    game.WaitForState("the first enemy to take damage", Playing);
+    game.Send("set gold 1e7");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(game.Send("buy ally " + std::to_string(i) + " 1")["bought"], true);
+    game.Send("press HUD/TabBar/AlliesTabButton");
+    game.Send("advance 2");
+    std::vector<Picture> shots;
+    for (int i = 0; i < 2; ++i) {
+        const std::string picture = PicturePath("page" + std::to_string(i));
+        const json answer = game.Send("screenshot " + picture);
+        ASSERT_EQ(answer["screenshot"], picture) << answer.dump();
+        shots.push_back(LoadPng(picture));
+        std::filesystem::remove(picture);
+        game.Send("advance 1");
+    }
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
+    ASSERT_EQ(shots[0].width, 540);
+    ASSERT_EQ(shots[1].width, 540);
+
+    auto changed = [&](int y0, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < 540; ++x) {
+                const unsigned char* a = shots[0].At(x, y);
+                const unsigned char* b = shots[1].At(x, y);
+                count += (std::abs(a[0] - b[0]) > 2 || std::abs(a[1] - b[1]) > 2 || std::abs(a[2] - b[2]) > 2) ? 1 : 0;
+            }
+        return count;
+    };
+    // The page (canvas y 1040 to the tab bar at 1780) against the view above it.
+    EXPECT_GT(changed(ToWindow(300), ToWindow(1000)), 200) << "the battle view did not move: the check below proves nothing";
+    EXPECT_EQ(changed(ToWindow(1040) + 1, ToWindow(1780)), 0) << "the scene shows through the page";
+    // The bottom bar is solid too.
+    EXPECT_EQ(changed(ToWindow(1780) + 2, 960), 0) << "the scene shows through the tab bar";
+
+    // The DPS readouts' text is drawn in the top bar (white on the dark bar).
+    auto white = [](const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+    EXPECT_GT(CountIn(shots[0], ToWindow(430), ToWindow(122), ToWindow(930), ToWindow(182), white), 40);
+}
+
 TEST(WindowScreen, ConsoleQuitEndsCleanly) {
     GameWindow game(WithConsole());
     game.WaitForState("the game to run", [](const json& s) { return !s["enemy"].is_null(); });
