@@ -17,6 +17,7 @@
 #include "app/GlSkyboxes.h"
 #include "app/GlTextAtlas.h"
 #include "core/Enemy.h"
+#include "core/GameController.h"
 #include "core/GameScene.h"
 #include "engine/Label3D.h"
 #include "engine/LineRenderer.h"
@@ -495,7 +496,7 @@ struct SceneRenderer::Impl {
     void LoadPlayerLook();
     const engine::Node* CameraNode(const game::GameScene& scene) const;
     void Collect(const engine::Node* node, const glm::mat4& parentWorld, const engine::Node* gameRoot, bool inGame,
-                 const engine::Node* playerNode);
+                 const engine::Node* playerNode, const game::Enemy* target);
     void DrawSky(const game::GameScene& scene, const glm::quat& cameraRotation, float time, const Viewport& viewport, GLint glY);
     void EnsureTunnelTarget(int width, int height);
     void DrawShips(const glm::mat4& viewProjection, const glm::vec3& eye, const glm::quat& cameraRotation,
@@ -675,7 +676,7 @@ const engine::Node* SceneRenderer::Impl::CameraNode(const game::GameScene& scene
 }
 
 void SceneRenderer::Impl::Collect(const engine::Node* node, const glm::mat4& parentWorld, const engine::Node* gameRoot,
-                                  bool inGame, const engine::Node* playerNode) {
+                                  bool inGame, const engine::Node* playerNode, const game::Enemy* target) {
     if (!node->ActiveSelf() || node->IsDestroyRequested()) return;
     inGame = inGame || node == gameRoot;
     const glm::mat4 world = parentWorld * node->LocalMatrix();
@@ -686,6 +687,9 @@ void SceneRenderer::Impl::Collect(const engine::Node* node, const glm::mat4& par
             // Ships outside the game's own tree are the roster's warm-up copies, never meant to be seen.
             if (data->type == "ShipLook" && inGame && !drewShip) {
                 const auto* enemy = node->GetComponent<game::Enemy>();
+                // Only the enemy being fought (or flown to) shows: the next one already waits at its place,
+                // nearly on the line of sight, and would sit small inside the current one's health ring.
+                if (enemy && target && enemy != target) continue;
                 const std::string& source = enemy && !enemy->path.empty() ? enemy->path : node->Name();
                 if (const GlShipModel* model = models.ForData(data->data, source)) {
                     shipDraws.push_back({model, world, enemy && enemy->isBoss});
@@ -701,7 +705,7 @@ void SceneRenderer::Impl::Collect(const engine::Node* node, const glm::mat4& par
         }
     }
     if (node == playerNode && !drewShip && playerModel) shipDraws.push_back({playerModel, world, false});
-    for (size_t i = 0; i < node->ChildCount(); ++i) Collect(node->Child(i), world, gameRoot, inGame, playerNode);
+    for (size_t i = 0; i < node->ChildCount(); ++i) Collect(node->Child(i), world, gameRoot, inGame, playerNode, target);
 }
 
 void SceneRenderer::Impl::EnsureTunnelTarget(int width, int height) {
@@ -1080,7 +1084,8 @@ void SceneRenderer::Render(const game::GameScene& scene, const Viewport& viewpor
     r.lineDraws.clear();
     r.labelDraws.clear();
     const engine::Node* playerNode = scene.player ? scene.player->node : nullptr;
-    r.Collect(engine::Scene::Current().Root(), glm::mat4(1.0f), scene.root, false, playerNode);
+    r.Collect(engine::Scene::Current().Root(), glm::mat4(1.0f), scene.root, false, playerNode,
+              scene.controller ? scene.controller->enemy() : nullptr);
 
     const GLint glY = viewport.windowHeight - viewport.y - viewport.height;
     glViewport(viewport.x, glY, viewport.width, viewport.height);

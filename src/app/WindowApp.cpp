@@ -610,7 +610,7 @@ void WindowApp::Impl::FollowEnemy() {
     }
     const engine::Rect r = ring->CanvasRect();
     const glm::vec2 centre(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
-    hud.SetDrawOffset(canvas, *at - centre);
+    hud.SetDrawOffset(canvas, scene.ui->EnemyRingCentre(*at) - centre);
 }
 
 void WindowApp::Impl::RunConsoleCommands() {

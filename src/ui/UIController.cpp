@@ -379,6 +379,13 @@ void UIController::FitEnemyCanvas(float tab) {
     _hpText->rect = text;
 }
 
+glm::vec2 UIController::EnemyRingCentre(glm::vec2 enemyOnCanvas) const {
+    const engine::Rect r = _hpBar->CanvasRect();
+    const glm::vec2 laidOut(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+    return {std::clamp(enemyOnCanvas.x, laidOut.x - RingSway, laidOut.x + RingSway),
+            std::clamp(enemyOnCanvas.y, laidOut.y - RingRise, laidOut.y)};
+}
+
 void UIController::UpdateCircles() {
     const float dt = engine::FrameLoop::Instance().DeltaTime();
     for (UICircleHUD& circle : _circles) circle.Update(dt);

@@ -7,6 +7,7 @@
 // the exit question's yes button do is handed in as callbacks; only Init reaches for the game
 // controller, to follow its currency and refresh callback lists.
 #include <functional>
+#include <glm/vec2.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,6 +110,13 @@ public:
     // ring shrinks to TabEnemyScale about its centre, and its readout fades from above the ring to below
     // it, clear of the level ring when the enemy shows higher up.
     void FitEnemyCanvas(float tab);
+    // Where the health ring goes for an enemy shown at this canvas point: around it, but never lower
+    // than its laid-out place, nor more than RingSway to either side or RingRise above it (the tab
+    // view shows the enemy about 260 higher), so while the view swings round to the next enemy the ring
+    // waits above the fleet and under the level ring, and the enemy flies into it.
+    glm::vec2 EnemyRingCentre(glm::vec2 enemyOnCanvas) const;
+    static constexpr float RingSway = 160;
+    static constexpr float RingRise = 300;
     // Back key with no window open: shows the exit question, or hides it again.
     void Exit();
 

@@ -185,6 +185,31 @@ TEST_F(UIControllerTest, EnemyRingShrinksAndItsReadoutMovesBelowWhileATabIsOut) 
     EXPECT_FLOAT_EQ(W("HPText").alpha, 1);
 }
 
+// The ring follows the enemy up and a little to the sides, never down into the fleet nor far sideways
+// into the formation; shrunk for a tab it keeps the same centre.
+TEST_F(UIControllerTest, HealthRingFollowsTheEnemyButStaysAboveTheFleet) {
+    struct Case {
+        glm::vec2 enemy, ring;
+    };
+    const Case cases[] = {
+        {{540, 970}, {540, 970}},                                  // at rest, its laid-out centre: around it
+        {{540, 700}, {540, 700}},                                  // higher (the tab view): follows
+        {{600, 900}, {600, 900}},                                  // a little aside: follows
+        {{540, 1400}, {540, 970}},                                 // lower: stays at its place
+        {{1000, 1300}, {540 + UIController::RingSway, 970}},       // far right and low
+        {{-200, 700}, {540 - UIController::RingSway, 700}},        // far left and high
+        {{540, 100}, {540, 970 - UIController::RingRise}},         // far up: stays under the level ring
+    };
+    for (float tab : {0.0f, 1.0f}) {
+        ui->FitEnemyCanvas(tab);
+        for (const Case& c : cases) {
+            const glm::vec2 ring = ui->EnemyRingCentre(c.enemy);
+            EXPECT_FLOAT_EQ(ring.x, c.ring.x) << c.enemy.x << "," << c.enemy.y << " tab " << tab;
+            EXPECT_FLOAT_EQ(ring.y, c.ring.y) << c.enemy.x << "," << c.enemy.y << " tab " << tab;
+        }
+    }
+}
+
 TEST_F(UIControllerTest, TimerShowsTwoDecimals) {
     struct Case { double seconds; const char* text; };
     const Case cases[] = {
