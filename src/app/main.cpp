@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/GlShaderSource.h"
 #include "app/Options.h"
 #include "app/WindowApp.h"
 #include "console/Console.h"
@@ -53,9 +54,12 @@ int CheckContent() {
         game::UIController hud;  // throws naming the layout and the widget on anything missing
         game::SoundSynth::Load();  // the sound definitions, every clip and track recipe checked
         game::GameConfigSerializer::Load();  // the ally configuration
+        // The 3D view's shaders: there and shaped like shaders (compiling them needs the window's GL).
+        for (std::string_view file : app::GlShaderSource::Files) app::GlShaderSource::Load(file);
         size_t models = 0;
         for (const auto& list : roster) models += list.list.size();
-        std::cout << "content ok: " << roster.size() << " enemy lists, " << models << " enemy models, the HUD layout, the sound definitions, the ally configuration\n";
+        std::cout << "content ok: " << roster.size() << " enemy lists, " << models << " enemy models, the HUD layout, the sound definitions, the ally configuration, "
+                  << app::GlShaderSource::Files.size() << " shaders\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "starwake: content check failed: " << e.what() << "\n";

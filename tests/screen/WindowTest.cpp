@@ -79,6 +79,8 @@ TEST(WindowScreen, ScreenshotShowsTheBattleViewAndTheHud) {
     launch.arguments = {"--seed", "7", "--frames", std::to_string(FramesUntilPlaying), "--screenshot", picture};
     GameWindow game(launch);
     ASSERT_EQ(game.WaitForExit(300), 0) << game.Stderr();
+    // Every shader file was found and compiled: the 3D view is on.
+    EXPECT_EQ(game.Stderr().find("the 3D view is off"), std::string::npos) << game.Stderr();
     const Picture shot = LoadPng(picture);
     std::filesystem::remove(picture);
     ASSERT_EQ(shot.width, 540);
