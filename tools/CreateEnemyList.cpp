@@ -12,7 +12,7 @@
 #include "core/JsonHelper.h"
 #include "engine/NodeTemplate.h"
 #include "engine/Resources.h"
-#include "presentation/ShipLook.h"
+#include "shipmesh/ShipLook.h"
 
 namespace fs = std::filesystem;
 

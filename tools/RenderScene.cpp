@@ -35,7 +35,7 @@
 #include "console/Console.h"
 #include "core/CustomDateTime.h"
 #include "core/GameController.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 #include "engine/FrameLoop.h"
 #include "engine/Label3D.h"
 #include "engine/LineRenderer.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/Resources.h"
-#include "presentation/SoundSynth.h"
+#include "synth/SoundSynth.h"
 
 namespace {
 

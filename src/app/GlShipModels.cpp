@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "engine/Log.h"
-#include "presentation/ShipMesh.h"
+#include "shipmesh/ShipMesh.h"
 
 namespace app {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "presentation/ShipLook.h"
+#include "shipmesh/ShipLook.h"
 
 namespace app {
 

@@ -10,7 +10,7 @@
 #include <exception>
 
 #include "engine/Log.h"
-#include "presentation/SoundSynth.h"
+#include "synth/SoundSynth.h"
 
 namespace app {
 

@@ -21,7 +21,7 @@
 #include "app/GlTextAtlas.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 #include "engine/Label3D.h"
 #include "engine/LineRenderer.h"
 #include "engine/Log.h"
@@ -31,7 +31,7 @@
 #include "engine/Resources.h"
 #include "presentation/CameraControl.h"
 #include "presentation/CameraMath.h"
-#include "presentation/ShipLook.h"
+#include "shipmesh/ShipLook.h"
 #include "presentation/WarpFXController.h"
 #include "ships/Player.h"
 

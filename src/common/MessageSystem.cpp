@@ -16,24 +16,52 @@ namespace game {
 
 namespace {
 
-// A delivery in progress: DetachListener moves its position when it removes a handler at or before it,
-// so the walk neither skips nor repeats a handler.
+// A delivery in progress: a connection ending moves its position when it removes a handler at or
+// before it, so the walk neither skips nor repeats a handler.
 struct Delivery {
     MessageType type;
     std::ptrdiff_t position;
 };
 
-struct BusState {
-    // A key, once created, stays (its list may be empty): that is what makes SendMessage return true.
-    std::unordered_map<MessageType, std::vector<MessageHandlerDelegate>> listeners;
-    std::deque<MessageSystem::Message> queue;
-    std::vector<Delivery*> deliveries;  // innermost last (a handler may send with now)
+struct Listener {
+    uint64_t id;
+    MessageHandlerDelegate handler;
 };
 
-BusState& State() {
-    static BusState state;
+struct BusState final : engine::ConnectionSource {
+    // A key, once created, stays (its list may be empty): that is what makes SendMessage return true.
+    std::unordered_map<MessageType, std::vector<Listener>> listeners;
+    std::deque<MessageSystem::Message> queue;
+    std::vector<Delivery*> deliveries;  // innermost last (a handler may send with now)
+    uint64_t nextId = 0;                // never reused, also across resets
+
+    void Disconnect(uint64_t id) override {
+        for (auto& [type, list] : listeners) {
+            auto found = std::find_if(list.begin(), list.end(), [id](const Listener& l) { return l.id == id; });
+            if (found == list.end()) continue;
+            std::ptrdiff_t index = found - list.begin();
+            list.erase(found);
+            for (Delivery* delivery : deliveries)
+                if (delivery->type == type && index <= delivery->position) --delivery->position;
+            return;
+        }
+    }
+
+    bool IsConnected(uint64_t id) const override {
+        for (const auto& [type, list] : listeners)
+            for (const Listener& l : list)
+                if (l.id == id) return true;
+        return false;
+    }
+};
+
+// Shared, so the connections can tell when the bus itself has gone (late in shutdown).
+const std::shared_ptr<BusState>& StatePointer() {
+    static const std::shared_ptr<BusState> state = std::make_shared<BusState>();
     return state;
 }
+
+BusState& State() { return *StatePointer(); }
 
 // Plain values, so a host destroyed late in shutdown can still report itself safely.
 MessageProcessor* host = nullptr;
@@ -68,7 +96,7 @@ std::string_view MessageTypeName(MessageType type) {
     return {};
 }
 
-void MessageSystem::AttachListener(MessageType type, MessageHandlerDelegate handler) {
+engine::Connection MessageSystem::AttachListener(MessageType type, MessageHandlerDelegate handler) {
     // A host whose task has ended (its node was destroyed or deactivated, or the scheduler was stopped)
     // is replaced, so queued messages always have someone to drain them.
     if (!startingHost && (!host || !drainTask.IsRunning())) {
@@ -86,28 +114,15 @@ void MessageSystem::AttachListener(MessageType type, MessageHandlerDelegate hand
         startingHost = false;
     }
 
-    std::vector<MessageHandlerDelegate>& list = State().listeners[type];
-    if (std::find(list.begin(), list.end(), handler) != list.end()) {
-        engine::Log::Error("MessageSystem - Attached duplicate listener: " + TypeName(type));
-        return;
-    }
-    list.push_back(handler);
-}
-
-void MessageSystem::DetachListener(MessageType type, MessageHandlerDelegate handler) {
     BusState& state = State();
-    auto entry = state.listeners.find(type);
-    if (entry == state.listeners.end()) {
-        engine::Log::Error("MessageSystem - Detached non-existant listener: " + TypeName(type));
-        return;
+    std::vector<Listener>& list = state.listeners[type];
+    if (std::any_of(list.begin(), list.end(), [&](const Listener& l) { return l.handler == handler; })) {
+        engine::Log::Error("MessageSystem - Attached duplicate listener: " + TypeName(type));
+        return {};
     }
-    std::vector<MessageHandlerDelegate>& list = entry->second;
-    auto found = std::find(list.begin(), list.end(), handler);
-    if (found == list.end()) return;
-    std::ptrdiff_t index = found - list.begin();
-    list.erase(found);
-    for (Delivery* delivery : state.deliveries)
-        if (delivery->type == type && index <= delivery->position) --delivery->position;
+    const uint64_t id = ++state.nextId;
+    list.push_back(Listener{id, handler});
+    return engine::Connection(std::weak_ptr<engine::ConnectionSource>(StatePointer()), id);
 }
 
 bool MessageSystem::SendMessage(MessageType type, std::shared_ptr<BaseMessage> message, bool now) {
@@ -122,6 +137,14 @@ bool MessageSystem::SendMessage(MessageType type, std::shared_ptr<BaseMessage> m
 }
 
 size_t MessageSystem::QueuedCount() { return State().queue.size(); }
+
+std::vector<MessageSystem::ListenerInfo> MessageSystem::Listeners() {
+    std::vector<ListenerInfo> all;
+    for (const auto& [type, list] : State().listeners)
+        for (const Listener& l : list) all.push_back(ListenerInfo{type, l.handler.Type()});
+    std::stable_sort(all.begin(), all.end(), [](const ListenerInfo& a, const ListenerInfo& b) { return a.type < b.type; });
+    return all;
+}
 
 void MessageSystem::Reset() {
     BusState& state = State();
@@ -153,7 +176,7 @@ void MessageSystem::Deliver(MessageType type, BaseMessage* message) {
         if (entry == state.listeners.end() || delivery.position >= static_cast<std::ptrdiff_t>(entry->second.size()))
             break;
         // A copy: the list may grow (and move) while the handler runs.
-        MessageHandlerDelegate handler = entry->second[static_cast<size_t>(delivery.position)];
+        MessageHandlerDelegate handler = entry->second[static_cast<size_t>(delivery.position)].handler;
         handler(message);
     }
 }

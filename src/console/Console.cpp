@@ -11,7 +11,7 @@
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 #include "engine/RecordJson.h"
 #include "engine/Settings.h"
 #include "engine/Widget.h"
@@ -197,13 +197,12 @@ std::string Console::Execute(std::string_view line) {
             Ally& ally = *gc.allies[index];
             // As in the ally's panel, a purchase stops at the next evolution level, and the evolution (the
             // level bought there, at five times the price) is bought on its own.
-            const bool evolving = ally.level > 0 && ally.level % Ally::evolutionLevels == 0;
-            if (evolving && n != 1)
+            if (ally.AtEvolution() && n != 1)
                 return Error("ally " + std::to_string(index) + " is at level " + std::to_string(ally.level) +
                              ": its evolution is bought alone (buy ally " + std::to_string(index) + " 1)");
-            if (!evolving && ally.level + n > ally.evolveLevelUp)
+            if (n > ally.MostLevelsAtOnce())
                 return Error("ally " + std::to_string(index) + " evolves at level " + std::to_string(ally.evolveLevelUp) +
-                             ": buy at most " + std::to_string(ally.evolveLevelUp - ally.level) + " levels now");
+                             ": buy at most " + std::to_string(ally.LevelsToEvolution()) + " levels now");
             const int before = ally.level;
             const double price = BaseShip::SumLevelCost(ally.levelUpPercent, static_cast<int>(n), ally.levelUpCost);
             // Bought through the ally's panel when there is one, so the panels follow as they do for a
@@ -225,8 +224,7 @@ std::string Console::Execute(std::string_view line) {
             if (static_cast<size_t>(j) >= ally.skills.size()) return Error("this ally has no skill " + std::to_string(j));
             Skill& skill = *ally.skills[static_cast<size_t>(j)];
             // The skill's panel offers it once the ally has its level and the gold suffices.
-            const bool bought = !skill.applied && ally.level >= skill.levelRequired && gc.Gold() >= skill.cost;
-            if (bought) skill.Apply(true);
+            const bool bought = skill.Buy();
             return Json{{"bought", bought},
                         {"cost", skill.cost},
                         {"levelRequired", skill.levelRequired},

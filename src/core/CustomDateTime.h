@@ -32,7 +32,8 @@ public:
     // The network time at which the stopwatch read zero; throws like Now.
     static engine::DateTime StartTime();
 
-    // Invoked once, on the main thread, when network time arrives. Subscribers stay for the process.
+    // Invoked once, on the main thread, when network time arrives; a subscriber stays while it holds its
+    // connection.
     static engine::Event<> OnGetTime;
 
     // A query's answer (main thread): a failure arms the retry timer, a success makes Now available.

@@ -113,14 +113,13 @@ void GameController::Awake() {
     Instance = this;
     _relicGold = 0;
     noAds = false;
-    Enemy::OnDestroy.Subscribe(this, &GameController::EnemyDestroyAction);
+    _enemyDestroyed = Enemy::OnDestroy.Subscribe(this, &GameController::EnemyDestroyAction);
     enemyZone.clear();
     NumberFormatter::style = static_cast<NumberFormatter::Style>(
         std::clamp(engine::Settings::Shared().GetInt("Notation", 0), 0, 2));
 }
 
 void GameController::OnDestroy() {
-    Enemy::OnDestroy.Unsubscribe(this, &GameController::EnemyDestroyAction);
     if (Instance == this) Instance = nullptr;
 }
 
@@ -138,9 +137,9 @@ void GameController::OnRosterLoaded() {
         // The offline indicator shows until network time arrives.
         uiController->ShowOfflineIcon(!CustomDateTime::IsAvailable());
         if (!CustomDateTime::IsAvailable())
-            CustomDateTime::OnGetTime.Subscribe(std::function<void()>([] {
-                if (GameController* gc = GameController::Instance; gc && gc->uiController) gc->uiController->ShowOfflineIcon(false);
-            }));
+            _networkTime = CustomDateTime::OnGetTime.Subscribe([this] {
+                if (uiController) uiController->ShowOfflineIcon(false);
+            });
     }
     playing = true;
     _refresh = node->StartTask(StartRefresh());

@@ -32,49 +32,12 @@ class GameController : public engine::Component {
 public:
     static GameController* Instance;
 
-    GameState state = GameState::starting;
-    std::vector<Container> enemyContainers;
-    int enemyContainerIndex = 0;
-    int enemyContainerNext = 1;
-    engine::Node* uiEnemyCanvas = nullptr;
-    // The scene's allied ships, in configuration order.
-    std::vector<Ally*> allies;
-    Player* player = nullptr;
-    bool damageEnabled = true;
-    int level = 1;
-    int enemiesKilled = 0;
-    int enemiesPerLevel = 10;
-    engine::Event<double> GoldUpdateAction;
-    engine::Event<double> RelicGoldUpdateAction;
-    engine::Event<double> PreRelicGoldUpdateAction;
-    engine::Event<int> DiamondUpdateAction;
-    engine::Event<> RefreshTimerAction;
-    engine::Event<> PreBossStageAction;
-    engine::Event<> ChangeLevelAction;
-    Stats stats;
-    bool noAds = false;
-    int tutorialPart = 0;
-    float goldMultiplier = 1;
-    float powerUpGoldMultiplier = 1;
-    float relicGoldStageMultiplier = 1;
-    float relicGoldFromPRGMultiplier = 1;
-    bool timedStage = false;
-    float timeRemaining = 0;
-    float totalTime = 0;
-    bool preBossStage = false;
-    UIController* uiController = nullptr;
-    UIInfoController* uiInfoController = nullptr;
-    WarpFXController* warpController = nullptr;
-    AlliesController alliesController;
-    AchievementsController achievementsController;
-    bool playing = false;
-    engine::DateTime startPlay;
-    std::vector<EnemyList> enemyList;
-    std::vector<std::string> enemyZone;
-    bool canSave = false;
-    std::vector<int> directions;
-    // True from a boss kill until the warp hands over to ChangeLevel.
-    bool warping = false;
+    // Life cycle: creation (before anything else of the scene starts), then start (all objects exist).
+    void Awake();
+    void Start();
+    // The per-frame work: the pending action of another thread, the boss timer.
+    void Update();
+    void OnDestroy() override;
 
     // Currency accessors: the setters keep the lifetime statistics and notify the displays.
     double Gold() const { return _gold; }
@@ -90,15 +53,8 @@ public:
     double DPSBonus() const { return _DPSBonus; }
     void DPSBonus(double value);
 
-    Enemy* enemy() const;
-    engine::Node* EnemyContainer() const;
-
-    // Life cycle: creation (before anything else of the scene starts), then start (all objects exist).
-    void Awake();
-    void Start();
-    // The per-frame work: the pending action of another thread, the boss timer.
-    void Update();
-
+    // Combat and stages. Shoot is the single entry of damage; the kill handler turns a destroyed enemy
+    // into rewards and the next enemy, or the warp after a boss.
     void Shoot(double damage, bool isPlayer, bool isCritical);
     void StartBossStage();
     void StartPreBossStage();
@@ -106,6 +62,9 @@ public:
     void ChangeLevel();
     void MoveToNextEnemy();
     void UpdateActiveEnemy();
+    // The enemy in the current place, and that place's node (null before the first place exists).
+    Enemy* enemy() const;
+    engine::Node* EnemyContainer() const;
 
     // Roster and zones.
     // Reads and checks the roster; throws with a clear message when it is missing or cannot fill a zone.
@@ -118,37 +77,93 @@ public:
     // Development tool: writes the roster resource from the enemy template folders.
     static void CreateEnemyList(const std::string& resourceDir, const std::string& outputFile);
 
-    // Start-up.
+    // Start-up, pause and frame rate.
     void LoadStart();
     void GameReset(bool restarting);
     engine::Task StartRefresh();
+    // Hands an action from another thread to the next frame (one slot; a newer action replaces it).
     static void ExecuteMainThread(std::function<void()> action);
     void Pause();
     void Resume();
     void ChangeFPS(int fps);
 
+    // Callback lists: the displays of the currencies, the panels' refresh tick, the stage changes.
+    engine::Event<double> GoldUpdateAction;
+    engine::Event<double> RelicGoldUpdateAction;
+    engine::Event<double> PreRelicGoldUpdateAction;
+    engine::Event<int> DiamondUpdateAction;
+    engine::Event<> RefreshTimerAction;  // every 0.1 s of game time
+    engine::Event<> PreBossStageAction;
+    engine::Event<> ChangeLevelAction;
     // Fired for every enemy made from its template, once it stands in its place (the scene sizes its look).
     engine::Event<Enemy&> EnemyCreatedAction;
-
     // Fired once the roster is loaded and the first game is running (the console waits for it).
     engine::Event<> LoadedAction;
 
-    // The class-wide enemy list outlives the controller; unsubscribe when destroyed.
-    void OnDestroy() override;
+    // The run's progress.
+    GameState state = GameState::starting;
+    int level = 1;
+    int enemiesKilled = 0;     // kills in this level
+    int enemiesPerLevel = 10;
+    Stats stats;               // lifetime counters (kept across restarts)
+    int tutorialPart = 0;      // the step of the first-run tutorial reached
+    bool noAds = false;        // the player bought the removal of advertisements
+
+    // The stage: ordinary enemies, the timed boss fight, or waiting for the boss to be called again.
+    bool damageEnabled = true;  // off between a kill and the next enemy's arrival, and while loading
+    bool timedStage = false;    // the boss fight is on
+    float timeRemaining = 0;    // seconds left of the boss fight
+    float totalTime = 0;        // length of the boss fight, seconds
+    bool preBossStage = false;  // the boss was lost or left; ordinary enemies until it is called
+    bool warping = false;       // from a boss kill until the warp hands over to ChangeLevel
+
+    // Reward multipliers, set by power-ups and relics.
+    float goldMultiplier = 1;
+    float powerUpGoldMultiplier = 1;
+    float relicGoldStageMultiplier = 1;
+    float relicGoldFromPRGMultiplier = 1;
+
+    // Enemy places and the roster.
+    std::vector<Container> enemyContainers;  // the places the camera travels between
+    int enemyContainerIndex = 0;             // the current place
+    int enemyContainerNext = 1;              // the place the next enemy is prepared in
+    std::vector<int> directions;             // place directions (0 to 7) not yet drawn from the bag
+    engine::Node* uiEnemyCanvas = nullptr;   // follows the current place: the enemy's health ring hangs on it
+    std::vector<EnemyList> enemyList;        // the roster: extra-gold ships, then one list per zone
+    std::vector<std::string> enemyZone;      // this level's templates: the boss first
+
+    // The ships and sub-controllers.
+    std::vector<Ally*> allies;  // the scene's allied ships, in configuration order
+    Player* player = nullptr;
+    AlliesController alliesController;
+    AchievementsController achievementsController;
+    UIController* uiController = nullptr;
+    UIInfoController* uiInfoController = nullptr;
+    WarpFXController* warpController = nullptr;
+
+    // Playing and saving.
+    bool playing = false;        // the refresh loop runs while this is set
+    bool canSave = false;        // saving is allowed once the loaded game runs
+    engine::DateTime startPlay;  // device time when this session began
 
 private:
     engine::Task Invulnerability(float seconds);
     void OnRosterLoaded();
 
+    // Currencies, behind the accessors above.
     double _gold = 0;
     double _offlineGold = 0;
     double _relicGold = 0;
     double _preRelicGold = 0;
     int _diamond = 0;
     double _DPSBonus = 1;
+
     engine::TaskHandle _invulnerability;
     engine::TaskHandle _refresh;
-    int _distinctOrdinary = 0;
+    int _distinctOrdinary = 0;  // ordinary templates in the roster (a zone cannot hold more)
+    // The class-wide enemy list and the network clock's list outlive the controller.
+    engine::Connection _enemyDestroyed;
+    engine::Connection _networkTime;
 };
 
 }  // namespace game

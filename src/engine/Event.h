@@ -1,20 +1,26 @@
 #pragma once
-// Callback lists. Subscribers are called in subscription order. A member subscriber is an (object,
-// method) pair and compares equal by both, which is how it is removed again; a free function compares by
-// its address; a lambda gets a Subscription id. An invocation walks the list as it was when it began:
-// subscribers added during it wait for the next invocation, subscribers removed during it are still
-// called this time. Nothing allocates while the list is left alone.
+// Callback lists. Subscribers are called in subscription order. Subscribing (an object and one of its
+// methods, or any callable) returns a Connection that the subscriber keeps as a member: the subscription
+// lasts exactly as long as the connection, so no dead object stays subscribed.
+//
+// An invocation walks the list as it was when it began: subscribers added during it wait for the next
+// invocation. A subscriber disconnected during it is skipped if its turn has not come yet, since its
+// object may be gone by then. The list outlives an owner destroyed by one of its own subscribers (a
+// button whose click handler removes the button) until the invocation ends. Nothing allocates while the
+// list is left alone.
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
-namespace engine {
+#include "engine/Connection.h"
 
-using Subscription = uint64_t;
+namespace engine {
 
 template <class... Args>
 class Event {
@@ -23,112 +29,169 @@ public:
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
-    template <class T>
-    void Subscribe(T* object, void (T::*method)(Args...)) {
-        Entry e;
-        e.object = object;
-        StoreMethod(e, method);
-        e.call = [](const Entry& self, Args... args) {
-            void (T::*m)(Args...);
-            std::memcpy(&m, self.method, sizeof(m));
-            (static_cast<T*>(self.object)->*m)(std::forward<Args>(args)...);
-        };
-        Mutable().push_back(std::move(e));
-    }
-
-    template <class T>
-    void Unsubscribe(T* object, void (T::*method)(Args...)) {
-        Entry key;
-        key.object = object;
-        StoreMethod(key, method);
-        RemoveFirst([&](const Entry& e) {
-            return e.object == key.object && std::memcmp(e.method, key.method, sizeof(key.method)) == 0 &&
-                   !e.function;
-        });
-    }
-
-    void Subscribe(void (*function)(Args...)) {
-        Entry e;
-        e.object = reinterpret_cast<void*>(function);
-        e.call = [](const Entry& self, Args... args) {
-            reinterpret_cast<void (*)(Args...)>(self.object)(std::forward<Args>(args)...);
-        };
-        Mutable().push_back(std::move(e));
-    }
-
-    void Unsubscribe(void (*function)(Args...)) {
-        void* key = reinterpret_cast<void*>(function);
-        RemoveFirst([&](const Entry& e) { return e.object == key && !e.function && IsZero(e.method); });
-    }
-
-    // Any callable; removed only through the returned id.
-    Subscription Subscribe(std::function<void(Args...)> function) {
-        Entry e;
-        e.id = ++_nextId;
-        e.function = std::make_shared<std::function<void(Args...)>>(std::move(function));
-        e.call = [](const Entry& self, Args... args) { (*self.function)(std::forward<Args>(args)...); };
-        Mutable().push_back(std::move(e));
-        return e.id;
-    }
-
-    void Unsubscribe(Subscription id) {
-        RemoveFirst([&](const Entry& e) { return e.function && e.id == id; });
-    }
+    // The object's method; the object may be of a class derived from the method's.
+    template <class T, class U>
+        requires std::derived_from<T, U>
+    Connection Subscribe(T* object, void (U::*method)(Args...));
+    // Any callable taking the arguments (a lambda, a free function).
+    template <class F>
+        requires std::invocable<F&, Args...>
+    Connection Subscribe(F&& function);
 
     template <class... CallArgs>
-    void Invoke(CallArgs&&... args) const {
-        if (!_entries || _entries->empty()) return;
-        std::shared_ptr<const std::vector<Entry>> snapshot = _entries;  // kept alive through changes
-        for (const Entry& e : *snapshot) e.call(e, args...);
-    }
+    void Invoke(CallArgs&&... args) const;
     template <class... CallArgs>
     void operator()(CallArgs&&... args) const { Invoke(std::forward<CallArgs>(args)...); }
 
-    bool Empty() const { return !_entries || _entries->empty(); }
-    size_t Count() const { return _entries ? _entries->size() : 0; }
-    void Clear() { _entries.reset(); }
+    // Subscribers still connected.
+    bool Empty() const { return Count() == 0; }
+    size_t Count() const;
+    // Disconnects everyone (their connections stay, with nothing left to end).
+    void Clear();
+    // The type of every subscriber still connected, in order: the object's class, or the callable's
+    // type. For naming what outlived its test.
+    std::vector<const std::type_info*> SubscriberTypes() const;
 
 private:
     struct Entry {
+        uint64_t id = 0;
+        bool live = true;
         void* object = nullptr;
         alignas(void*) unsigned char method[2 * sizeof(void*)] = {};
-        uint64_t id = 0;
-        std::shared_ptr<std::function<void(Args...)>> function;
+        // On the heap, so that it stays put while it runs even if the list grows and moves.
+        std::unique_ptr<std::function<void(Args...)>> function;
         void (*call)(const Entry&, Args...) = nullptr;
+        const std::type_info* type = nullptr;
     };
 
-    template <class M>
-    static void StoreMethod(Entry& e, M method) {
-        static_assert(sizeof(M) <= sizeof(e.method), "member pointer too large");
-        std::memcpy(e.method, &method, sizeof(M));
-    }
-    static bool IsZero(const unsigned char* bytes) {
-        for (size_t i = 0; i < 2 * sizeof(void*); ++i)
-            if (bytes[i]) return false;
-        return true;
-    }
+    // Shared with the invocations in progress; connections hold it weakly.
+    struct List final : ConnectionSource {
+        std::vector<Entry> entries;
+        uint64_t nextId = 0;
+        int invoking = 0;      // nested invocations in progress
+        bool hasDead = false;  // entries disconnected during an invocation, removed after it
 
-    // Copy on write: an invocation in progress keeps its snapshot.
-    std::vector<Entry>& Mutable() {
-        if (!_entries) _entries = std::make_shared<std::vector<Entry>>();
-        else if (_entries.use_count() > 1) _entries = std::make_shared<std::vector<Entry>>(*_entries);
-        return *_entries;
-    }
+        void Disconnect(uint64_t id) override;
+        bool IsConnected(uint64_t id) const override;
+        void RemoveDead();
+    };
 
-    template <class Pred>
-    void RemoveFirst(Pred pred) {
-        if (!_entries) return;
-        for (size_t i = 0; i < _entries->size(); ++i) {
-            if (pred((*_entries)[i])) {
-                auto& list = Mutable();
-                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-                return;
-            }
-        }
-    }
+    Connection Add(Entry entry);
 
-    std::shared_ptr<std::vector<Entry>> _entries;
-    uint64_t _nextId = 0;
+    std::shared_ptr<List> _list;
 };
+
+// ---- Definitions (templates) -------------------------------------------------------------------
+
+template <class... Args>
+template <class T, class U>
+    requires std::derived_from<T, U>
+Connection Event<Args...>::Subscribe(T* object, void (U::*method)(Args...)) {
+    static_assert(sizeof(method) <= sizeof(Entry::method), "member pointer too large");
+    Entry e;
+    e.object = static_cast<U*>(object);
+    std::memcpy(e.method, &method, sizeof(method));
+    e.call = [](const Entry& self, Args... args) {
+        void (U::*m)(Args...);
+        std::memcpy(&m, self.method, sizeof(m));
+        (static_cast<U*>(self.object)->*m)(std::forward<Args>(args)...);
+    };
+    e.type = &typeid(T);
+    return Add(std::move(e));
+}
+
+template <class... Args>
+template <class F>
+    requires std::invocable<F&, Args...>
+Connection Event<Args...>::Subscribe(F&& function) {
+    Entry e;
+    e.function = std::make_unique<std::function<void(Args...)>>(std::forward<F>(function));
+    e.call = [](const Entry& self, Args... args) { (*self.function)(std::forward<Args>(args)...); };
+    e.type = &typeid(std::decay_t<F>);
+    return Add(std::move(e));
+}
+
+template <class... Args>
+Connection Event<Args...>::Add(Entry entry) {
+    if (!_list) _list = std::make_shared<List>();
+    entry.id = ++_list->nextId;
+    const uint64_t id = entry.id;
+    _list->entries.push_back(std::move(entry));
+    return Connection(std::weak_ptr<ConnectionSource>(_list), id);
+}
+
+template <class... Args>
+template <class... CallArgs>
+void Event<Args...>::Invoke(CallArgs&&... args) const {
+    if (!_list || _list->entries.empty()) return;
+    std::shared_ptr<List> list = _list;  // kept alive through the invocation
+    struct Depth {
+        List& list;
+        explicit Depth(List& l) : list(l) { ++list.invoking; }
+        ~Depth() {
+            if (--list.invoking == 0) list.RemoveDead();
+        }
+    } depth(*list);
+    // By index: entries added meanwhile may move the vector, and they are past `count` anyway.
+    const size_t count = list->entries.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Entry& e = list->entries[i];
+        if (e.live) e.call(e, args...);
+    }
+}
+
+template <class... Args>
+size_t Event<Args...>::Count() const {
+    if (!_list) return 0;
+    size_t n = 0;
+    for (const Entry& e : _list->entries) n += e.live;
+    return n;
+}
+
+template <class... Args>
+void Event<Args...>::Clear() {
+    if (!_list) return;
+    for (Entry& e : _list->entries) e.live = false;
+    _list->hasDead = true;
+    if (_list->invoking == 0) _list->RemoveDead();
+}
+
+template <class... Args>
+std::vector<const std::type_info*> Event<Args...>::SubscriberTypes() const {
+    std::vector<const std::type_info*> types;
+    if (_list)
+        for (const Entry& e : _list->entries)
+            if (e.live) types.push_back(e.type);
+    return types;
+}
+
+template <class... Args>
+void Event<Args...>::List::Disconnect(uint64_t id) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].id != id || !entries[i].live) continue;
+        if (invoking > 0) {
+            // Not erased now: an invocation is walking the list by index.
+            entries[i].live = false;
+            hasDead = true;
+        } else {
+            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        return;
+    }
+}
+
+template <class... Args>
+bool Event<Args...>::List::IsConnected(uint64_t id) const {
+    for (const Entry& e : entries)
+        if (e.id == id) return e.live;
+    return false;
+}
+
+template <class... Args>
+void Event<Args...>::List::RemoveDead() {
+    if (!hasDead) return;
+    hasDead = false;
+    std::erase_if(entries, [](const Entry& e) { return !e.live; });
+}
 
 }  // namespace engine

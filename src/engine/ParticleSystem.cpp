@@ -11,18 +11,7 @@
 
 namespace engine {
 
-ParticleSystem::ParticleSystem() {
-    FrameLoop::Instance().update.Subscribe(this, &ParticleSystem::FrameUpdate);
-    _subscribed = true;
-}
-
-ParticleSystem::~ParticleSystem() { OnDestroy(); }
-
-void ParticleSystem::OnDestroy() {
-    if (!_subscribed) return;
-    FrameLoop::Instance().update.Unsubscribe(this, &ParticleSystem::FrameUpdate);
-    _subscribed = false;
-}
+ParticleSystem::ParticleSystem() : _frameUpdate(FrameLoop::Instance().update.Subscribe(this, &ParticleSystem::FrameUpdate)) {}
 
 void ParticleSystem::FrameUpdate() {
     if (!simulateEachFrame || !node || !node->ActiveInHierarchy()) return;

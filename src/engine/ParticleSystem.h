@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/Connection.h"
 #include "engine/Node.h"
 #include "engine/Widget.h"
 
@@ -30,8 +31,6 @@ struct Particle {
 class ParticleSystem : public Component {
 public:
     ParticleSystem();
-    ~ParticleSystem() override;
-    void OnDestroy() override;
 
     // Emission settings.
     size_t maxParticles = 1000;
@@ -77,9 +76,9 @@ private:
 
     std::vector<Particle> _particles;
     bool _playing = false;
-    bool _subscribed = false;
     float _playTime = 0;
     float _emitCredit = 0;  // fractional particles carried to the next step
+    Connection _frameUpdate;
 };
 
 }  // namespace engine

@@ -285,6 +285,13 @@ void TaskScheduler::ResumeEndOfFramePhase() {
 
 size_t TaskScheduler::RunningCount() const { return _impl->running; }
 
+std::vector<const TaskHost*> TaskScheduler::RunningHosts() const {
+    std::vector<const TaskHost*> hosts;
+    for (const Record& r : _impl->records)
+        if (r.used && !r.stopRequested) hosts.push_back(r.host);
+    return hosts;
+}
+
 void TaskScheduler::StopAll() {
     for (uint32_t i = 0; i < _impl->records.size(); ++i) {
         Record& r = _impl->records[i];

@@ -122,6 +122,9 @@ public:
     void ResumeEndOfFramePhase();
 
     size_t RunningCount() const;
+    // The host of every running task, in start-slot order (a host appears once per task); for naming
+    // what outlived its test.
+    std::vector<const TaskHost*> RunningHosts() const;
     // Stops every task of every host (used between tests and at shutdown).
     void StopAll();
 

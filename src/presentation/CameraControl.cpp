@@ -21,10 +21,6 @@ CameraControl::CameraControl() {
 CameraControl::~CameraControl() { OnDestroy(); }
 
 void CameraControl::OnDestroy() {
-    if (_subscribed) {
-        engine::FrameLoop::Instance().lateUpdate.Unsubscribe(this, &CameraControl::Update);
-        _subscribed = false;
-    }
     if (Instance == this) Instance = nullptr;
 }
 
@@ -32,10 +28,7 @@ void CameraControl::Init(const glm::vec3& enemyPosition) {
     cameraTranform = node;
     cameraLook = currentCameraLook = currentPlayerLook = enemyPosition;
     transitionTime = std::max({cameraSmoothSpeed, playerSmoothSpeed, playerTraslateSpeed});
-    if (!_subscribed) {
-        engine::FrameLoop::Instance().lateUpdate.Subscribe(this, &CameraControl::Update);
-        _subscribed = true;
-    }
+    if (!_lateUpdate.Connected()) _lateUpdate = engine::FrameLoop::Instance().lateUpdate.Subscribe(this, &CameraControl::Update);
 }
 
 glm::vec3 CameraControl::RigPosition() const {

@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
+#include "engine/Connection.h"
 #include "engine/Node.h"
 
 namespace game {
@@ -69,7 +70,7 @@ public:
 
 private:
     void Roll(engine::Node* ship, float degrees) const;
-    bool _subscribed = false;
+    engine::Connection _lateUpdate;  // from the first Init on
 };
 
 }  // namespace game

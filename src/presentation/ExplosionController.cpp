@@ -18,18 +18,8 @@ constexpr const char* ExplosionName = "Explosion";
 constexpr const char* BossExplosionName = "BossExplosion";
 }  // namespace
 
-ExplosionController::ExplosionController() {
-    engine::FrameLoop::Instance().lateUpdate.Subscribe(this, &ExplosionController::Watch);
-    _watching = true;
-}
-
-ExplosionController::~ExplosionController() { OnDestroy(); }
-
-void ExplosionController::OnDestroy() {
-    Unsubscribe();
-    if (_watching) engine::FrameLoop::Instance().lateUpdate.Unsubscribe(this, &ExplosionController::Watch);
-    _watching = false;
-}
+ExplosionController::ExplosionController()
+    : _watch(engine::FrameLoop::Instance().lateUpdate.Subscribe(this, &ExplosionController::Watch)) {}
 
 void ExplosionController::Watch() {
     _watched = nullptr;
@@ -46,17 +36,12 @@ void ExplosionController::Watch() {
 }
 
 void ExplosionController::Subscribe() {
-    if (_subscribed) return;
-    Enemy::OnDestroy.Subscribe(this, &ExplosionController::HandleEnemyDestroyed);
-    _subscribed = true;
+    if (_enemyDestroyed.Connected()) return;
+    _enemyDestroyed = Enemy::OnDestroy.Subscribe(this, &ExplosionController::HandleEnemyDestroyed);
     Watch();  // a kill may come before the first frame
 }
 
-void ExplosionController::Unsubscribe() {
-    if (!_subscribed) return;
-    Enemy::OnDestroy.Unsubscribe(this, &ExplosionController::HandleEnemyDestroyed);
-    _subscribed = false;
-}
+void ExplosionController::Unsubscribe() { _enemyDestroyed.Disconnect(); }
 
 Enemy* ExplosionController::FindDyingEnemy() {
     GameController* gc = GameController::Instance;

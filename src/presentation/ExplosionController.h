@@ -13,6 +13,7 @@
 #include <glm/vec3.hpp>
 #include <string>
 
+#include "engine/Connection.h"
 #include "engine/Node.h"
 #include "engine/Widget.h"
 
@@ -44,10 +45,8 @@ public:
     std::string bossSound = "bossExplosion";
 
     ExplosionController();
-    ~ExplosionController() override;
-    void OnDestroy() override;
 
-    // Follows Enemy::OnDestroy until Unsubscribe or until this controller is destroyed.
+    // Follows Enemy::OnDestroy until Unsubscribe or until this controller is destroyed; once is enough.
     void Subscribe();
     void Unsubscribe();
 
@@ -70,11 +69,11 @@ private:
     void ExplodeWithSound(const glm::vec3& worldPosition, bool boss);
     void AddBurst(engine::Node* parent, const char* name, const Burst& burst, bool boss, float spreadAngle);
 
-    bool _subscribed = false;
-    bool _watching = false;
     const Enemy* _watched = nullptr;
     int _watchedNext = -1;       // the place that was next when the ship was noted
     glm::vec3 _offset{0.0f};     // the ship's world position minus that place's
+    engine::Connection _watch;
+    engine::Connection _enemyDestroyed;
 };
 
 }  // namespace game

@@ -8,7 +8,7 @@
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "presentation/IAudioSink.h"
-#include "presentation/SoundSynth.h"
+#include "synth/SoundSynth.h"
 
 namespace game {
 

@@ -69,9 +69,11 @@ void Ally::LevelUp(int amount, bool charge) {
     if (AlliesController* allies = Controller()) allies->AttenuateSounds();
 }
 
+bool Ally::AtEvolution() const { return level > 0 && level % evolutionLevels == 0; }
+
 void Ally::RecalculateLevelUpCost() {
     levelUpCost = std::floor(baseLevelUpCost);
-    if (level > 0 && level % evolutionLevels == 0) levelUpCost *= evolutionPriceFactor;  // the evolution
+    if (AtEvolution()) levelUpCost *= evolutionPriceFactor;
 }
 
 double Ally::GetDamageMultiplier() {

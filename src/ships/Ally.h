@@ -30,18 +30,8 @@ public:
     static constexpr double evolutionPriceFactor = 5;
 
     Ally();
-
-    float shotsPerSecond = 1;
-    float baseShotsPerSecond = 1;
-    bool active = false;
-    float damageSkillMultiplier = 1;
-    std::vector<std::unique_ptr<Skill>> skills;
-    double evolveMultiplier = 1;
-    int32_t levelMultiplier = 0;
-    engine::Event<> RefreshSkills;
-    engine::ParticleSystem* levelUpParticles = nullptr;
-    float soundVolume = 1;
-    float dmgPercent = 0;
+    // Back to level 0, hidden, with the figures and unbought skills of the configuration entry.
+    void Load(const AllyConfig& config);
 
     // Shown and firing while active; writing true starts a new shooting loop, false hides the ship and
     // ends its loop and pending hits.
@@ -55,21 +45,38 @@ public:
     void RecalculateDamage(bool recalculateTotalDPS) override;
     double GetLevelDPSIncrease(int amount) override;
     double GetUIDamage() override { return GetDPS(); }
+    // Bought (level above 0) and at a multiple of 1000 levels.
+    bool AtEvolution() const override;
 
     double GetDamageMultiplier();
     void RecalculateShotsPerSecond(float multiplier);
     double GetDPS() const { return damage * static_cast<double>(shotsPerSecond); }
     double GetOfflineDPS() const;
-    // Back to level 0, hidden, with the figures and unbought skills of the configuration entry.
-    void Load(const AllyConfig& config);
     // Stops the shot effect and cancels the pending hit; the shooting loop goes on.
     void StopShooting() override;
+    bool ShootingLoopRunning() const { return _shootingLoop.IsRunning(); }
+    bool HitPending() const { return _pendingHit.IsRunning(); }
 
     // The owner of the allies: the one that added this ally, else the game controller's.
     AlliesController* Controller() const;
     void Controller(AlliesController* owner) { _controller = owner; }
-    bool ShootingLoopRunning() const { return _shootingLoop.IsRunning(); }
-    bool HitPending() const { return _pendingHit.IsRunning(); }
+
+    // A skill was bought or the skill list changed; the ally window redraws its rows.
+    engine::Event<> RefreshSkills;
+
+    // Firing and damage, behind the accessors above.
+    float shotsPerSecond = 1;
+    float baseShotsPerSecond = 1;
+    bool active = false;
+    float damageSkillMultiplier = 1;
+    float dmgPercent = 0;          // this ally's share of the allies' DPS (for the sound ranking)
+    double evolveMultiplier = 1;   // the damage factor of the evolutions reached
+    int32_t levelMultiplier = 0;   // levels within the current evolution (1 to 1000)
+    std::vector<std::unique_ptr<Skill>> skills;
+
+    // Looks and sound.
+    engine::ParticleSystem* levelUpParticles = nullptr;
+    float soundVolume = 1;  // set by the sound ranking: the loudest allies are heard
 
 private:
     engine::Task ShootingLoop();

@@ -1,5 +1,6 @@
 #include "ships/BaseShip.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Enemy.h"
@@ -26,6 +27,26 @@ int BaseShip::MaxLevelUp(double gold) const {
     return static_cast<int>(std::floor(asFloat));
 }
 
+int32_t BaseShip::MostLevelsAtOnce() const { return AtEvolution() ? 1 : LevelsToEvolution(); }
+
+bool BaseShip::CanBuyLevels(int amount, double gold) const {
+    if (amount < 1 || amount > MostLevelsAtOnce()) return false;
+    // One level costs exactly its shown price; the sum's arithmetic could round it a unit away.
+    if (amount == 1) return levelUpCost <= gold;
+    return SumLevelCost(levelUpPercent, amount, levelUpCost) <= gold;
+}
+
+int32_t BaseShip::AffordableLevels(int32_t most, double gold) const {
+    const int32_t allowed = std::min(most, MostLevelsAtOnce());
+    if (allowed < 1) return 0;
+    // The logarithm's count may come out one short or one over: start one above it and step down to
+    // the first count the gold really pays for.
+    const int32_t estimate = MaxLevelUp(gold);
+    int32_t n = estimate < allowed ? estimate + 1 : allowed;
+    while (n > 0 && !CanBuyLevels(n, gold)) --n;
+    return n;
+}
+
 void BaseShip::Refresh() {
     if (!RefreshUI.Empty()) RefreshUI.Invoke();
 }
@@ -37,18 +58,10 @@ GameController* BaseShip::GameCont() {
 
 void BaseShip::Start() {
     if (GameController* gc = GameCont()) {
-        ShootAction.Subscribe(gc, &GameController::Shoot);
-        gc->PreBossStageAction.Subscribe(static_cast<BaseShip*>(this), &BaseShip::StopShooting);
+        _hitsToController = ShootAction.Subscribe(gc, &GameController::Shoot);
+        _preBossStage = gc->PreBossStageAction.Subscribe(this, &BaseShip::StopShooting);
     }
-    Enemy::OnDestroy.Subscribe(static_cast<BaseShip*>(this), &BaseShip::StopShooting);
-}
-
-void BaseShip::OnDestroy() {
-    Enemy::OnDestroy.Unsubscribe(static_cast<BaseShip*>(this), &BaseShip::StopShooting);
-    if (GameController* gc = GameController::Instance) {
-        gc->PreBossStageAction.Unsubscribe(static_cast<BaseShip*>(this), &BaseShip::StopShooting);
-        ShootAction.Unsubscribe(gc, &GameController::Shoot);
-    }
+    _enemyDestroyed = Enemy::OnDestroy.Subscribe(this, &BaseShip::StopShooting);
 }
 
 void BaseShip::StopShooting() {

@@ -11,18 +11,7 @@
 
 namespace game {
 
-LaserRayController::LaserRayController() {
-    engine::FrameLoop::Instance().update.Subscribe(this, &LaserRayController::FrameUpdate);
-    _subscribed = true;
-}
-
-LaserRayController::~LaserRayController() { OnDestroy(); }
-
-void LaserRayController::OnDestroy() {
-    if (!_subscribed) return;
-    engine::FrameLoop::Instance().update.Unsubscribe(this, &LaserRayController::FrameUpdate);
-    _subscribed = false;
-}
+LaserRayController::LaserRayController() : _frameHook(engine::FrameLoop::Instance().update.Subscribe(this, &LaserRayController::FrameUpdate)) {}
 
 void LaserRayController::Create() {
     if (!line && node) line = node->GetComponent<engine::LineRenderer>();

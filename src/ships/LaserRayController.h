@@ -8,6 +8,7 @@
 // the impact emitter; it is moved to `target` and plays while the ray shows.
 #include <glm/vec3.hpp>
 
+#include "engine/Connection.h"
 #include "ships/ShotParticleController.h"
 
 namespace engine {
@@ -31,8 +32,6 @@ public:
     engine::Node* sparks = nullptr;
 
     LaserRayController();
-    ~LaserRayController() override;
-    void OnDestroy() override;
 
     // Two points on the ray, the sparks' emitter as the effect's emitter, hidden; hitTime = duration / 2.
     void Create() override;
@@ -44,7 +43,7 @@ public:
 private:
     void FrameUpdate();
     void SetRayAlpha(float alpha);
-    bool _subscribed = false;
+    engine::Connection _frameHook;
 };
 
 }  // namespace game

@@ -12,23 +12,22 @@ class Player : public BaseShip {
 public:
     Player();
 
-    engine::Event<> LevelUpAction;
-    double damageAcumulated = 0;
-    float damageMultiplier = 1;
-    float damagePowerUpMultiplier = 1;
-    double alliesTapDamage = 0;
-    float baseCritChance = 0;
-    float critChance = 0;
-    float bonusCritChance = 0;
-    float baseCritDamage = 0;
-    float critDamage = 0;
-    float bonusCritDamage = 0;
-    engine::DateTime lastShot;
-    bool testing10CPS = false;
-    float timeclick = 0;
-    // Whether the automatic-finger power-up is running (set by that power-up).
-    bool autoFingerActive = false;
+    // Firing: a tap (wasUser) or the automatic finger; the hit lands after the shot's flight time.
+    void Shoot(bool wasUser);
+    void StopAutoFinger();
+    bool AutoFingerRunning() const { return _autoFinger.IsRunning(); }
+    // Per-frame work: the test mode that fires by itself at ten times the game speed.
+    void Update();
+    void Restart();
 
+    void LevelUp(int amount, bool charge) override;
+    void RecalculateDamage(bool recalculateTotalDPS) override;
+    double GetLevelDPSIncrease(int amount) override;
+    double GetUIDamage() override { return damage; }
+    void RecalculateCritChance();
+    void RecalculateCritDamage();
+
+    // Multiplier accessors: the setters recalculate the figures that depend on them.
     float DamageMultiplier() const { return damageMultiplier; }
     void DamageMultiplier(float value);
     float DamagePowerUpMultiplier() const { return damagePowerUpMultiplier; }
@@ -40,20 +39,26 @@ public:
     float BonusCritDamage() const { return bonusCritDamage; }
     void BonusCritDamage(float value);
 
-    void LevelUp(int amount, bool charge) override;
-    void RecalculateDamage(bool recalculateTotalDPS) override;
-    double GetLevelDPSIncrease(int amount) override;
-    double GetUIDamage() override { return damage; }
+    engine::Event<> LevelUpAction;
 
-    void Shoot(bool wasUser);
-    void StopAutoFinger();
-    void RecalculateCritChance();
-    void RecalculateCritDamage();
-    void Restart();
-    // Per-frame work: the test mode that fires by itself at ten times the game speed.
-    void Update();
+    // Tap damage and its multipliers (skills, relics, the power-up), behind the accessors above.
+    double damageAcumulated = 0;
+    float damageMultiplier = 1;
+    float damagePowerUpMultiplier = 1;
+    double alliesTapDamage = 0;  // the share of the allies' damage added to every tap
+    // Critical hits: the base from the ship, the bonus from skills and relics, the sum in force.
+    float baseCritChance = 0;
+    float critChance = 0;
+    float bonusCritChance = 0;
+    float baseCritDamage = 0;
+    float critDamage = 0;
+    float bonusCritDamage = 0;
 
-    bool AutoFingerRunning() const { return _autoFinger.IsRunning(); }
+    // Firing state.
+    engine::DateTime lastShot;
+    bool testing10CPS = false;  // the test mode of Update
+    float timeclick = 0;        // seconds since the test mode last fired
+    bool autoFingerActive = false;  // the automatic-finger power-up is running (set by that power-up)
 
 private:
     static double StepDamage(double damage);

@@ -36,6 +36,15 @@ void Skill::Apply(bool charge) {
     if (ally) ally->RefreshSkills.Invoke();
 }
 
+bool Skill::Unlocked() const { return ally && ally->level >= levelRequired; }
+
+bool Skill::Buy() {
+    GameController* gc = GameController::Instance;
+    if (!gc || !CanBuy(gc->Gold())) return false;
+    Apply(true);
+    return true;
+}
+
 std::string Skill::ImageName() const {
     return "TexturesPack/Skills/" + std::string(SkillTypeName(skillType)) + " " + (applied ? "1" : "0");
 }

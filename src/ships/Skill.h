@@ -47,6 +47,17 @@ public:
     // saved game; then the kind's effect. Callers make sure it is not applied yet.
     virtual void Apply(bool charge) = 0;
 
+    // The buying rules, kept here so the skill rows, the unlock-all button and the console agree.
+    // The ally has the skill's level.
+    bool Unlocked() const;
+    bool Affordable(double gold) const { return cost <= gold; }
+    // Unlocked and paid for by gold, bought already or not.
+    bool InReach(double gold) const { return Unlocked() && Affordable(gold); }
+    // Still to buy, unlocked and paid for by gold.
+    bool CanBuy(double gold) const { return !applied && InReach(gold); }
+    // Buys the skill with the game's gold when CanBuy allows it; false (and nothing changes) otherwise.
+    bool Buy();
+
     // "TexturesPack/Skills/<kind> 1" once bought, "... 0" before.
     std::string ImageName() const;
     std::shared_ptr<Sprite> Image() const;

@@ -12,18 +12,7 @@
 
 namespace game {
 
-TeslaRayController::TeslaRayController() {
-    engine::FrameLoop::Instance().update.Subscribe(this, &TeslaRayController::FrameUpdate);
-    _subscribed = true;
-}
-
-TeslaRayController::~TeslaRayController() { OnDestroy(); }
-
-void TeslaRayController::OnDestroy() {
-    if (!_subscribed) return;
-    engine::FrameLoop::Instance().update.Unsubscribe(this, &TeslaRayController::FrameUpdate);
-    _subscribed = false;
-}
+TeslaRayController::TeslaRayController() : _frameHook(engine::FrameLoop::Instance().update.Subscribe(this, &TeslaRayController::FrameUpdate)) {}
 
 void TeslaRayController::Create() {
     if (!line && node) line = node->GetComponent<engine::LineRenderer>();

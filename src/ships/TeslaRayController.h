@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 
+#include "engine/Connection.h"
 #include "ships/ShotParticleController.h"
 
 namespace engine {
@@ -29,8 +30,6 @@ public:
     engine::Node* sparks = nullptr;
 
     TeslaRayController();
-    ~TeslaRayController() override;
-    void OnDestroy() override;
 
     // The sparks' emitter as the effect's emitter, the arc hidden; hitTime = duration / 2.
     void Create() override;
@@ -44,7 +43,7 @@ public:
 
 private:
     void FrameUpdate();
-    bool _subscribed = false;
+    engine::Connection _frameHook;
 };
 
 }  // namespace game

@@ -18,18 +18,7 @@ namespace {
 constexpr float Tiny = 1e-6f;
 }
 
-TestHomingParticle::TestHomingParticle() {
-    engine::FrameLoop::Instance().lateUpdate.Subscribe(this, &TestHomingParticle::LateUpdate);
-    _subscribed = true;
-}
-
-TestHomingParticle::~TestHomingParticle() { OnDestroy(); }
-
-void TestHomingParticle::OnDestroy() {
-    if (!_subscribed) return;
-    engine::FrameLoop::Instance().lateUpdate.Unsubscribe(this, &TestHomingParticle::LateUpdate);
-    _subscribed = false;
-}
+TestHomingParticle::TestHomingParticle() : _frameHook(engine::FrameLoop::Instance().lateUpdate.Subscribe(this, &TestHomingParticle::LateUpdate)) {}
 
 void TestHomingParticle::Create() {
     ShotParticleController::Create();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/ParticleSystem.h"
+#include "engine/Connection.h"
 #include "ships/ShotParticleController.h"
 
 namespace game {
@@ -23,8 +24,6 @@ public:
     glm::vec3 target{0.0f};  // world position
 
     TestHomingParticle();
-    ~TestHomingParticle() override;
-    void OnDestroy() override;
 
     // The base creation step, then the particle buffers.
     void Create() override;
@@ -46,7 +45,7 @@ private:
     std::vector<engine::Particle> _particles;
     std::vector<engine::Particle> _followerParticles;
     std::vector<glm::vec3> _rotations;
-    bool _subscribed = false;
+    engine::Connection _frameHook;
 };
 
 }  // namespace game

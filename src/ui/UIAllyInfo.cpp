@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
 #include "core/Const.h"
 #include "core/GameController.h"
@@ -107,13 +108,12 @@ UIAllyInfo::UIAllyInfo(Widget& window, const std::string& source) : _window(&win
         if (!row) throw std::runtime_error(source + ": " + scrollbar->Path() + ": missing the skill row \"" + name + "\"");
         UISkills.push_back(std::make_unique<UISkill>(*row, source));
     }
-    closeButton->onClick.Subscribe(this, &UIAllyInfo::Close);
+    _closeClick = closeButton->onClick.Subscribe(this, &UIAllyInfo::Close);
     _window->visible = false;
     Instance = this;
 }
 
 UIAllyInfo::~UIAllyInfo() {
-    Unfollow();
     if (Instance == this) Instance = nullptr;
 }
 
@@ -121,21 +121,17 @@ void UIAllyInfo::Follow(Ally* newAlly) {
     if (_followedAlly == newAlly) return;
     Unfollow();
     _followedAlly = newAlly;
-    _followed = GameController::Instance;
-    newAlly->RefreshUI.Subscribe(this, &UIAllyInfo::Refresh);
+    _allyRefresh = newAlly->RefreshUI.Subscribe(this, &UIAllyInfo::Refresh);
     // Skills bought elsewhere, and the new skills a restart or load builds, reach the rows from here.
-    newAlly->RefreshSkills.Subscribe(this, &UIAllyInfo::InitRows);
+    _allySkills = newAlly->RefreshSkills.Subscribe(this, &UIAllyInfo::InitRows);
+    _notation = MessageSystem::AttachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIAllyInfo::RefreshMessage));
 }
 
 void UIAllyInfo::Unfollow() {
-    if (!_followedAlly) return;
-    // The ally lives as long as its scene's controller: once that is gone, so are the ally's lists.
-    if (GameController::Instance == _followed) {
-        _followedAlly->RefreshUI.Unsubscribe(this, &UIAllyInfo::Refresh);
-        _followedAlly->RefreshSkills.Unsubscribe(this, &UIAllyInfo::InitRows);
-    }
+    _allyRefresh.Disconnect();
+    _allySkills.Disconnect();
+    _notation.Disconnect();
     _followedAlly = nullptr;
-    _followed = nullptr;
 }
 
 void UIAllyInfo::Show(Ally* newAlly) {
@@ -161,6 +157,13 @@ void UIAllyInfo::Refresh() {
     levelText.PostText(std::string(Const::stringSpace) + std::to_string(ally->level));
     if (!ally->imageSprite.empty()) image->sprite = ally->imageSprite;
     damageText.PreText(NumberFormatter::Format(ally->GetUIDamage()) + std::string(Const::stringSpace));
+}
+
+bool UIAllyInfo::RefreshMessage(BaseMessage*) {
+    // Every amount of the open window, in the new notation.
+    Refresh();
+    InitRows();
+    return false;
 }
 
 void UIAllyInfo::Close() {

@@ -1,14 +1,15 @@
 #pragma once
 // An ally's detail window: its name, level, picture and DPS, and one row per skill with the price or
 // the level that unlocks it and the buy button. It opens from the picture on the ally's panel and
-// follows the ally while open (its level, its damage, skills bought from elsewhere, and the skills
-// rebuilt by a restart or load).
+// follows the ally while open (its level, its damage, skills bought from elsewhere, the skills
+// rebuilt by a restart or load, and the number notation).
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/Connection.h"
 #include "ui/UIShip.h"
 #include "ui/UISkill.h"
 
@@ -22,7 +23,7 @@ class WidgetScrollArea;
 namespace game {
 
 class Ally;
-class GameController;
+class BaseMessage;
 
 class UIAllyInfo {
 public:
@@ -60,6 +61,8 @@ public:
     void Show(Ally* ally);
     void Refresh();
     void Close();
+    // Bus handler: a notation change redraws the open window's amounts.
+    bool RefreshMessage(BaseMessage* message);
 
 private:
     void InitRows();
@@ -68,7 +71,10 @@ private:
 
     engine::Widget* _window;
     Ally* _followedAlly = nullptr;
-    GameController* _followed = nullptr;  // the controller alive when the ally was followed
+    engine::Connection _closeClick;
+    engine::Connection _allyRefresh;
+    engine::Connection _allySkills;
+    engine::Connection _notation;
 };
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
 #include "core/Const.h"
 #include "core/Enemy.h"
@@ -91,14 +92,14 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     _hpBarRect = _hpBar->rect;
     _hpTextRect = _hpText->rect;
     CollectCircles(*_root, _circles);
-    engine::FrameLoop::Instance().update.Subscribe(this, &UIController::UpdateCircles);
+    _frameUpdate = engine::FrameLoop::Instance().update.Subscribe(this, &UIController::UpdateCircles);
     _totalDPSAllies = RequireLabel("TotalDPSAllies");
     _actualDPS = RequireLabel("ActualDPS");
 
-    _bossFight->onClick.Subscribe(this, &UIController::OnBossFightClick);
-    _leaveBossFight->onClick.Subscribe(this, &UIController::OnLeaveBossFightClick);
-    _exitYes->onClick.Subscribe(this, &UIController::OnExitYesClick);
-    _exitNo->onClick.Subscribe(this, &UIController::Exit);
+    _buttons.push_back(_bossFight->onClick.Subscribe(this, &UIController::OnBossFightClick));
+    _buttons.push_back(_leaveBossFight->onClick.Subscribe(this, &UIController::OnLeaveBossFightClick));
+    _buttons.push_back(_exitYes->onClick.Subscribe(this, &UIController::OnExitYesClick));
+    _buttons.push_back(_exitNo->onClick.Subscribe(this, &UIController::Exit));
 
     // The tab pages and the ally window go under the exit question and the loading curtain.
     _tabs = std::make_unique<UITabs>(*_root, _exitPanel->Parent() == _root.get() ? _exitPanel : nullptr, _source);
@@ -107,28 +108,23 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
 }
 
 UIController::~UIController() {
-    engine::FrameLoop::Instance().update.Unsubscribe(this, &UIController::UpdateCircles);
     StopAllTasks();
     _tabs.reset();
-    // The controller may already be gone (its lists with it); only a living one is unhooked.
-    if (_followed && GameController::Instance == _followed) {
-        _followed->GoldUpdateAction.Unsubscribe(this, &UIController::UpdateGold);
-        _followed->RelicGoldUpdateAction.Unsubscribe(this, &UIController::UpdateRelicGold);
-        _followed->PreRelicGoldUpdateAction.Unsubscribe(this, &UIController::UpdatePreRelicGold);
-        _followed->DiamondUpdateAction.Unsubscribe(this, &UIController::UpdateDiamond);
-        _followed->RefreshTimerAction.Unsubscribe(this, static_cast<void (UIController::*)()>(&UIController::UpdateActualDPS));
-    }
 }
 
 void UIController::Init() {
     GameController* gc = GameController::Instance;
     if (!gc || gc == _followed) return;
     _followed = gc;
-    gc->GoldUpdateAction.Subscribe(this, &UIController::UpdateGold);
-    gc->RelicGoldUpdateAction.Subscribe(this, &UIController::UpdateRelicGold);
-    gc->PreRelicGoldUpdateAction.Subscribe(this, &UIController::UpdatePreRelicGold);
-    gc->DiamondUpdateAction.Subscribe(this, &UIController::UpdateDiamond);
-    gc->RefreshTimerAction.Subscribe(this, static_cast<void (UIController::*)()>(&UIController::UpdateActualDPS));
+    _followedLists.clear();
+    _followedLists.push_back(gc->GoldUpdateAction.Subscribe(this, &UIController::UpdateGold));
+    _followedLists.push_back(gc->RelicGoldUpdateAction.Subscribe(this, &UIController::UpdateRelicGold));
+    _followedLists.push_back(gc->PreRelicGoldUpdateAction.Subscribe(this, &UIController::UpdatePreRelicGold));
+    _followedLists.push_back(gc->DiamondUpdateAction.Subscribe(this, &UIController::UpdateDiamond));
+    _followedLists.push_back(
+        gc->RefreshTimerAction.Subscribe(this, static_cast<void (UIController::*)()>(&UIController::UpdateActualDPS)));
+    if (!_notation.Connected())
+        _notation = MessageSystem::AttachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIController::RefreshDiamond));
     UpdateGold(gc->Gold());
     UpdateRelicGold(gc->RelicGold());
     UpdatePreRelicGold(gc->PreRelicGold());
@@ -222,8 +218,13 @@ void UIController::UpdatePreRelicGold(double preRelicGold) {
 }
 
 void UIController::UpdateDiamond(int diamond) {
-    // Never abbreviated: diamonds stay small enough to show whole.
-    _diamondText->SetText(std::string(Const::diamond) + std::string(Const::stringSpace) + std::to_string(diamond));
+    _diamondText->SetText(std::string(Const::diamond) + std::string(Const::stringSpace) + NumberFormatter::Format(diamond));
+}
+
+bool UIController::RefreshDiamond(BaseMessage*) {
+    // The gold readouts hear of a new notation through their change lists; the diamonds read it here.
+    if (_followed && GameController::Instance == _followed) UpdateDiamond(_followed->Diamond());
+    return false;
 }
 
 void UIController::UpdateAlliesDPS(double alliesDPS) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Connection.h"
 #include "engine/Task.h"
 #include "engine/Widget.h"
 #include "ui/RadialSlider.h"
@@ -29,6 +30,7 @@ class WidgetText;
 
 namespace game {
 
+class BaseMessage;
 class Enemy;
 class GameController;
 
@@ -68,11 +70,13 @@ public:
     UITabs& Tabs() { return *_tabs; }
     const UITabs& Tabs() const { return *_tabs; }
 
-    // Currencies: the symbol, then the amount (diamonds as a plain integer).
+    // Currencies: the symbol, then the amount.
     void UpdateGold(double gold);
     void UpdateRelicGold(double relicGold);
     void UpdatePreRelicGold(double preRelicGold);
     void UpdateDiamond(int diamond);
+    // Bus handler: a notation change redraws the diamonds.
+    bool RefreshDiamond(BaseMessage* message);
 
     // DPS readouts. The current DPS runs every 0.1 s: the tap damage dealt since the last call is
     // smoothed, each call halving the weight of the past (so steady tapping settles at the tap damage
@@ -194,6 +198,12 @@ private:
     std::function<void()> _bossFightAction;
     std::function<void()> _leaveBossFightAction;
     std::function<void()> _exitAction;
+    // Last, so they end first: the frame loop's update, the HUD's buttons, the followed controller's
+    // lists, the bus's notation changes.
+    engine::Connection _frameUpdate;
+    std::vector<engine::Connection> _buttons;
+    std::vector<engine::Connection> _followedLists;
+    engine::Connection _notation;
 };
 
 }  // namespace game

@@ -184,13 +184,13 @@ UIShip::UIShip(Widget& panel, BaseShip* ship, const std::string& source) : ship(
         imageSkills.push_back(icon);
     }
 
-    levelUpButton->onPress.Subscribe(this, &UIShip::PointerDown);
-    levelUpButton->onRelease.Subscribe(this, &UIShip::PointerUp);
-    levelUpButton->onClick.Subscribe(this, &UIShip::Click);
-    levelUpButton10->onClick.Subscribe(std::function<void()>([this] { LevelUp(10); }));
-    levelUpButton100->onClick.Subscribe(std::function<void()>([this] { LevelUp(100); }));
-    levelUpButtonMax->onClick.Subscribe(this, &UIShip::LevelUpMax);
-    infoButton->onClick.Subscribe(this, &UIShip::ShowShipInfo);
+    _buttons.push_back(levelUpButton->onPress.Subscribe(this, &UIShip::PointerDown));
+    _buttons.push_back(levelUpButton->onRelease.Subscribe(this, &UIShip::PointerUp));
+    _buttons.push_back(levelUpButton->onClick.Subscribe(this, &UIShip::Click));
+    _buttons.push_back(levelUpButton10->onClick.Subscribe([this] { LevelUp(10); }));
+    _buttons.push_back(levelUpButton100->onClick.Subscribe([this] { LevelUp(100); }));
+    _buttons.push_back(levelUpButtonMax->onClick.Subscribe(this, &UIShip::LevelUpMax));
+    _buttons.push_back(infoButton->onClick.Subscribe(this, &UIShip::ShowShipInfo));
 
     damageType = _ally ? "DPS" : "TapDmg";
     imageNew->visible = false;
@@ -198,9 +198,7 @@ UIShip::UIShip(Widget& panel, BaseShip* ship, const std::string& source) : ship(
     _panel->visible = false;
 }
 
-UIShip::~UIShip() {
-    if (shown) Unsubscribe();
-}
+UIShip::~UIShip() = default;
 
 template <class T>
 T* UIShip::Require(const char* name, const std::string& source) {
@@ -226,15 +224,15 @@ void UIShip::Show() {
     GameController* gc = GameController::Instance;
     if (!shown) {
         shown = true;
-        _followed = gc;
-        if (_ally) _ally->RefreshSkills.Subscribe(this, &UIShip::RefreshSkills);
+        if (_ally) _followed.push_back(_ally->RefreshSkills.Subscribe(this, &UIShip::RefreshSkills));
         if (gc) {
-            gc->RefreshTimerAction.Subscribe(this, &UIShip::RefreshTimer);
-            gc->GoldUpdateAction.Subscribe(this, &UIShip::RefreshGold);
+            _followed.push_back(gc->RefreshTimerAction.Subscribe(this, &UIShip::RefreshTimer));
+            _followed.push_back(gc->GoldUpdateAction.Subscribe(this, &UIShip::RefreshGold));
         }
-        ship->RefreshUI.Subscribe(this, static_cast<void (UIShip::*)()>(&UIShip::Refresh));
-        MessageSystem::AttachListener(MessageType::Restart, MessageHandlerDelegate(this, &UIShip::Restart));
-        MessageSystem::AttachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIShip::RefreshMessage));
+        _followed.push_back(ship->RefreshUI.Subscribe(this, static_cast<void (UIShip::*)()>(&UIShip::Refresh)));
+        _followed.push_back(MessageSystem::AttachListener(MessageType::Restart, MessageHandlerDelegate(this, &UIShip::Restart)));
+        _followed.push_back(
+            MessageSystem::AttachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIShip::RefreshMessage)));
     }
     if (_ally) RefreshSkills();
     damageType = _ally ? "DPS" : "TapDmg";
@@ -247,23 +245,9 @@ void UIShip::Show() {
 }
 
 void UIShip::Hide() {
-    if (shown) Unsubscribe();
+    _followed.clear();
     _panel->visible = false;
     shown = false;
-}
-
-void UIShip::Unsubscribe() {
-    // The bus outlives every scene; the ship and the controller may already be gone with theirs, and
-    // then their lists went with them.
-    MessageSystem::DetachListener(MessageType::Restart, MessageHandlerDelegate(this, &UIShip::Restart));
-    MessageSystem::DetachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UIShip::RefreshMessage));
-    if (GameController::Instance != _followed) return;
-    if (_followed) {
-        _followed->RefreshTimerAction.Unsubscribe(this, &UIShip::RefreshTimer);
-        _followed->GoldUpdateAction.Unsubscribe(this, &UIShip::RefreshGold);
-    }
-    ship->RefreshUI.Unsubscribe(this, static_cast<void (UIShip::*)()>(&UIShip::Refresh));
-    if (_ally) _ally->RefreshSkills.Unsubscribe(this, &UIShip::RefreshSkills);
 }
 
 double UIShip::CurrentGold() const {
@@ -272,11 +256,9 @@ double UIShip::CurrentGold() const {
 }
 
 bool UIShip::NormalPurchase() const {
-    // Level 0 is a multiple of 1000 too: a new ally offers no extended buttons when held.
-    return IsPlayer() || ship->level % Ally::evolutionLevels != 0;
+    // A new ally offers no extended buttons when held either: its first level buys the ship.
+    return IsPlayer() || (ship->level > 0 && !ship->AtEvolution());
 }
-
-int32_t UIShip::LevelsToEvolution() const { return ship->evolveLevelUp - ship->level; }
 
 void UIShip::Refresh() {
     if (!ship) return;
@@ -286,7 +268,7 @@ void UIShip::Refresh() {
     if (!ship->imageSprite.empty()) image->sprite = ship->imageSprite;
     damageText.PreText(NumberFormatter::Format(ship->GetUIDamage()) + std::string(Const::stringSpace));
 
-    if (ship->level == 0 || ship->level % Ally::evolutionLevels != 0 || IsPlayer()) {
+    if (!ship->AtEvolution()) {
         levelUpButton->color = levelUpTint;
         addDamageText.Word(damageType);
         addDamageText.PreText(Gain(ship->GetLevelDPSIncrease(1)));
@@ -309,7 +291,7 @@ void UIShip::Refresh() {
 
 void UIShip::RefreshGold(double gold) {
     if (!ship) return;
-    if (_ally && ship->level == 0 && ship->levelUpCost <= gold && !imageNew->visible) {
+    if (_ally && ship->level == 0 && ship->CanBuyLevels(1, gold) && !imageNew->visible) {
         imageNew->visible = true;
         MessageSystem::SendMessage(MessageType::AllyAvailable, nullptr, false);
     }
@@ -318,7 +300,7 @@ void UIShip::RefreshGold(double gold) {
 }
 
 void UIShip::RefreshAffordable(double gold) {
-    const bool affordable = ship->levelUpCost <= gold;
+    const bool affordable = ship->CanBuyLevels(1, gold);
     levelUpButton->enabled = affordable;
     goldText->color = affordable ? GoldColor : Disabled;
 }
@@ -339,19 +321,17 @@ void UIShip::RefreshSkills() {
 
 void UIShip::ShowExtendedLevelUpButtons() {
     const double g = CurrentGold();
-    const int32_t r = LevelsToEvolution();
+    const int32_t r = ship->MostLevelsAtOnce();
     const double cost = ship->levelUpCost;
     const float percent = ship->levelUpPercent;
 
-    const double p10 = BaseShip::SumLevelCost(percent, 10, cost);
-    if (r >= 10 && g >= p10) {
-        goldText10->SetText(Price(p10));
+    if (ship->CanBuyLevels(10, g)) {
+        goldText10->SetText(Price(BaseShip::SumLevelCost(percent, 10, cost)));
         addDamageText10.PreText(Gain(ship->GetLevelDPSIncrease(10)));
         levelUpButton10->visible = true;
-        const double p100 = BaseShip::SumLevelCost(percent, 100, cost);
-        levelUpButton100->visible = r >= 100 && g >= p100;
+        levelUpButton100->visible = ship->CanBuyLevels(100, g);
         if (levelUpButton100->visible) {
-            goldText100->SetText(Price(p100));
+            goldText100->SetText(Price(BaseShip::SumLevelCost(percent, 100, cost)));
             addDamageText100.PreText(Gain(ship->GetLevelDPSIncrease(100)));
         }
     } else {
@@ -386,16 +366,13 @@ void UIShip::CoverInfo() {
     panelImageSkills->visible = _ally && !covered;
 }
 
-bool UIShip::CanBuyLevels(int amount) const {
-    if (!ship) return false;
-    if (amount == 1) return ship->levelUpCost <= CurrentGold();
-    return NormalPurchase() && LevelsToEvolution() >= amount &&
-           CurrentGold() >= BaseShip::SumLevelCost(ship->levelUpPercent, amount, ship->levelUpCost);
-}
-
 void UIShip::LevelUp(int amount) {
     if (!ship) return;
+    const int32_t before = ship->level;
     ship->LevelUp(amount, true);
+    // A purchase the gold does not pay for changes nothing: the marker stays, the next ally stays
+    // hidden, and it is no purchase for the extended buttons.
+    if (ship->level == before) return;
     if (imageNew->visible && _ally) {
         imageNew->visible = false;
         MessageSystem::SendMessage(MessageType::AllyBought, nullptr, false);
@@ -406,8 +383,9 @@ void UIShip::LevelUp(int amount) {
 
 void UIShip::LevelUpMax() {
     if (!ship || maxLevelUp <= 0) return;
+    const int32_t before = ship->level;
     ship->LevelUp(maxLevelUp, true);
-    lastClick = CustomDateTime::NowLocal();
+    if (ship->level != before) lastClick = CustomDateTime::NowLocal();
 }
 
 void UIShip::ShowShipInfo() {
@@ -423,10 +401,12 @@ void UIShip::PointerUp() { isDown = false; }
 
 void UIShip::Click() {
     isDown = false;
-    if (Milliseconds(CustomDateTime::NowLocal(), timeDown) >= quickMilliseconds) return;  // a hold buys nothing
-    const int amount = bulkKeys ? bulkKeys->Amount() : 1;
-    if (amount == 1) LevelUp(1);
-    else if (CanBuyLevels(amount)) LevelUp(amount);
+    if (!ship || Milliseconds(CustomDateTime::NowLocal(), timeDown) >= quickMilliseconds) return;  // a hold buys nothing
+    // Shift and Ctrl buy up to 10 or 100 levels: like the maximum button, as many as the gold pays for
+    // and the next evolution allows (an evolution alone), so a click on the usable button always buys.
+    const int asked = bulkKeys ? bulkKeys->Amount() : 1;
+    const int amount = asked == 1 ? 1 : ship->AffordableLevels(asked, CurrentGold());
+    LevelUp(std::max(amount, 1));
 }
 
 void UIShip::RefreshTimer() {

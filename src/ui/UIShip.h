@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Connection.h"
 #include "engine/DateTime.h"
 #include "engine/Widget.h"
 
@@ -42,8 +43,9 @@ public:
     static constexpr engine::Color levelUpTint{0, 0.7098f, 1, 1};
     static constexpr engine::Color evolveTint{0, 0.7098f, 0, 1};
 
-    // Modifier keys the window holds while the one-level button is clicked: Shift buys 10 levels,
-    // Ctrl 100 (Ctrl wins when both are held), each only when its extended button would be offered.
+    // Modifier keys the window holds while the one-level button is clicked: Shift buys up to 10 levels,
+    // Ctrl up to 100 (Ctrl wins when both are held), as many of them as the gold pays for and the next
+    // evolution allows.
     struct BulkKeys {
         bool shift = false;
         bool ctrl = false;
@@ -145,8 +147,6 @@ public:
     void PointerDown();
     void PointerUp();
     void Click();
-    // Whether `amount` levels may be bought at once now, by the rules of the extended buttons.
-    bool CanBuyLevels(int amount) const;
 
     // Bus handlers: a restart hides the "new" marker, a notation change refreshes the amounts.
     bool Restart(BaseMessage* message);
@@ -156,17 +156,18 @@ private:
     template <class T>
     T* Require(const char* name, const std::string& source);
     Label RequireLabel(const char* name, const std::string& source);
-    void Unsubscribe();
     void CoverInfo();
     // The one-level button is usable exactly when its price is within the gold.
     void RefreshAffordable(double gold);
     double CurrentGold() const;
     bool NormalPurchase() const;
-    int32_t LevelsToEvolution() const;
 
     engine::Widget* _panel;
     Ally* _ally = nullptr;
-    GameController* _followed = nullptr;  // whose lists Show subscribed to
+    // Last, so they end first: the panel's buttons, and what Show follows until Hide (the ship, the game
+    // controller, the bus).
+    std::vector<engine::Connection> _buttons;
+    std::vector<engine::Connection> _followed;
 };
 
 }  // namespace game

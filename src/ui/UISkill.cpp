@@ -20,6 +20,7 @@ namespace {
 
 constexpr engine::Color White{1, 1, 1, 1};
 constexpr engine::Color Dimmed{Const::disabledColor.r, Const::disabledColor.g, Const::disabledColor.b, 1};
+constexpr engine::Color GoldColor{Const::colorGold.r, Const::colorGold.g, Const::colorGold.b, 1};
 
 template <class T>
 T* RequireIn(Widget& row, const char* name, WidgetKind kind, const std::string& source) {
@@ -41,10 +42,10 @@ UISkill::UISkill(Widget& row, const std::string& source) : _row(&row) {
     textGold = RequireIn<WidgetText>(row, "textGold", WidgetKind::Text, source);
     buttonUnlock = RequireIn<WidgetButton>(row, "buttonUnlock", WidgetKind::Button, source);
     textBought = RequireIn<WidgetText>(row, "textBought", WidgetKind::Text, source);
-    buttonUnlock->onClick.Subscribe(this, &UISkill::UnlockSkill);
+    _unlockClick = buttonUnlock->onClick.Subscribe(this, &UISkill::UnlockSkill);
 }
 
-UISkill::~UISkill() { UnRegister(); }
+UISkill::~UISkill() = default;
 
 std::string UISkill::Percentage(float value) {
     const float percent = value * 100.0f;
@@ -62,13 +63,8 @@ void UISkill::Init(Skill* newSkill) {
     }
     _row->visible = true;
     GameController* gc = GameController::Instance;
-    if (!skill->applied && gc) {
-        gc->GoldUpdateAction.Subscribe(this, &UISkill::RefreshGold);
-        _followed = gc;
-        _registered = true;
-    }
+    if (!skill->applied && gc) _gold = gc->GoldUpdateAction.Subscribe(this, &UISkill::RefreshGold);
     Refresh();
-    textGold->SetText(std::string(Const::gold) + NumberFormatter::Format(skill->cost));
     RefreshUnlock();
     buttonUnlock->visible = !skill->applied;
     textBought->visible = skill->applied;
@@ -83,39 +79,36 @@ void UISkill::Refresh() {
     image->sprite = skill->ImageName();
     image->color = skill->applied ? White : Dimmed;  // as on the ship's panel
     textLevelUnlock.PostText(std::string(Const::stringSpace) + std::to_string(skill->levelRequired));
+    textGold->SetText(std::string(Const::gold) + NumberFormatter::Format(skill->cost));
 }
 
 void UISkill::RefreshUnlock() {
-    // The ally may have levelled since the row was opened: its level decides price or unlock level.
-    const bool unlocked = skill->ally && skill->ally->level >= skill->levelRequired;
-    textGold->visible = unlocked;
-    textLevelUnlock.Text()->visible = !unlocked;
+    // The ally may have levelled since the row was opened: the unlock level shows until it has. The
+    // price always shows, so the player knows what a locked skill will cost.
+    textGold->visible = true;
+    textLevelUnlock.Text()->visible = !skill->Unlocked();
 }
 
 void UISkill::RefreshGold(double gold) {
     if (!skill) return;
     RefreshUnlock();
-    buttonUnlock->enabled = skill->ally && skill->ally->level >= skill->levelRequired && skill->cost <= gold;
+    // Priced like the ship panels: grey while the gold does not pay for a skill still to buy.
+    textGold->color = skill->applied || skill->Affordable(gold) ? GoldColor : Dimmed;
+    buttonUnlock->enabled = skill->InReach(gold);
 }
 
 void UISkill::UnlockSkill() {
+    if (!skill) return;
+    // Another control (the unlock-all button) may have bought it meanwhile: it is never paid twice. A
+    // purchase the rules refuse leaves the row as it was.
+    if (!skill->applied && !skill->Buy()) return;
     buttonUnlock->visible = false;
-    // Another control (the unlock-all button) may have bought it meanwhile: it is never paid twice.
-    if (skill && !skill->applied) skill->Apply(true);
-    if (skill) {
-        image->sprite = skill->ImageName();
-        image->color = White;
-    }
+    image->sprite = skill->ImageName();
+    image->color = White;
     textBought->visible = true;
     UnRegister();
 }
 
-void UISkill::UnRegister() {
-    if (!_registered) return;
-    _registered = false;
-    // A controller that is gone took its lists with it.
-    if (_followed && GameController::Instance == _followed) _followed->GoldUpdateAction.Unsubscribe(this, &UISkill::RefreshGold);
-    _followed = nullptr;
-}
+void UISkill::UnRegister() { _gold.Disconnect(); }
 
 }  // namespace game

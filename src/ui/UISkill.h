@@ -1,10 +1,11 @@
 #pragma once
 // One skill row of an ally's detail window: the skill's name, its description with the percentage,
-// its icon, the level that unlocks it or its price, and the buy button. The row follows the gold only
-// while its skill is still to buy, so the button is usable exactly when the ally has the level and
-// the gold suffices.
+// its icon, its price (grey while the gold does not pay for it), the level that unlocks it while the
+// ally is below it, and the buy button. The row follows the gold only while its skill is still to buy,
+// so the button is usable exactly when the ally has the level and the gold suffices.
 #include <string>
 
+#include "engine/Connection.h"
 #include "ui/UIShip.h"
 
 namespace engine {
@@ -16,7 +17,6 @@ class WidgetText;
 
 namespace game {
 
-class GameController;
 class Skill;
 
 class UISkill {
@@ -36,7 +36,7 @@ public:
     Skill* skill = nullptr;
 
     engine::Widget& Row() const { return *_row; }
-    bool Registered() const { return _registered; }
+    bool Registered() const { return _gold.Connected(); }
 
     // Shows the skill; a skill still to buy follows the gold from now on.
     void Init(Skill* skill);
@@ -50,12 +50,12 @@ public:
     static std::string Percentage(float value);
 
 private:
-    // The price once the ally has the skill's level, the unlocking level before.
+    // The unlocking level shows while the ally is below it.
     void RefreshUnlock();
 
     engine::Widget* _row;
-    bool _registered = false;
-    GameController* _followed = nullptr;
+    engine::Connection _unlockClick;
+    engine::Connection _gold;  // while the skill is still to buy
 };
 
 }  // namespace game

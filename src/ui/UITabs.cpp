@@ -16,6 +16,7 @@
 #include "ships/Ally.h"
 #include "ships/Player.h"
 #include "ui/UIAllyInfo.h"
+#include "ui/UITabNotification.h"
 #include "ui/UIUnlockSkills.h"
 
 namespace game {
@@ -64,8 +65,14 @@ UITabs::UITabs(Widget& hud, Widget* before, const std::string& hudSource) {
     for (int i = 0; i < TabCount; ++i) {
         const size_t k = static_cast<size_t>(i);
         _tabButtons[k] = RequireIn<WidgetButton>(hud, tabButtonName[k], WidgetKind::Button, hudSource);
-        _tabClicks[k] = _tabButtons[k]->onClick.Subscribe(std::function<void()>([this, i] { SetActiveTab(i); }));
+        _buttons.push_back(_tabButtons[k]->onClick.Subscribe([this, i] { SetActiveTab(i); }));
     }
+    // Each ally panel says on the bus when its "new" marker comes and goes.
+    WidgetButton& alliesButton = *_tabButtons[static_cast<size_t>(Tabs::AlliesTab)];
+    Widget* badge = alliesButton.FindByName(BadgeName);
+    if (!badge)
+        throw std::runtime_error(hudSource + ": " + alliesButton.Path() + ": missing the badge \"" + std::string(BadgeName) + "\"");
+    _alliesBadge = std::make_unique<UITabNotification>(*badge, MessageType::AllyAvailable, MessageType::AllyBought, hudSource);
 
     // The pages.
     const std::string source = SourceOf(LayoutPath);
@@ -79,7 +86,7 @@ UITabs::UITabs(Widget& hud, Widget* before, const std::string& hudSource) {
         page->visible = false;
         _lists[i] = RequireIn<WidgetScrollArea>(*page, "List", WidgetKind::ScrollArea, source);
         auto* close = RequireIn<WidgetButton>(*page, "closeButton", WidgetKind::Button, source);
-        close->onClick.Subscribe(this, &UITabs::CloseTabs);
+        _buttons.push_back(close->onClick.Subscribe(this, &UITabs::CloseTabs));
     }
     _unlockSkillsButton = RequireIn<WidgetButton>(*_pages[1], "UnlockSkills", WidgetKind::Button, source);
     _unlockSkillsButton->enabled = false;  // until Init knows the allies
@@ -111,15 +118,11 @@ UITabs::UITabs(Widget& hud, Widget* before, const std::string& hudSource) {
     Widget* mountedWindow = InsertBefore(hud, std::move(window), before);
     _allyInfo = std::make_unique<UIAllyInfo>(*mountedWindow, windowSource);
 
-    FrameLoop::Instance().update.Subscribe(this, &UITabs::Update);
+    _frameUpdate = FrameLoop::Instance().update.Subscribe(this, &UITabs::Update);
     HighlightButtons();
 }
 
 UITabs::~UITabs() {
-    FrameLoop::Instance().update.Unsubscribe(this, &UITabs::Update);
-    // The HUD's tree outlives the tabs.
-    for (size_t i = 0; i < TabCount; ++i) _tabButtons[i]->onClick.Unsubscribe(_tabClicks[i]);
-    if (_listening) MessageSystem::DetachListener(MessageType::Restart, MessageHandlerDelegate(this, &UITabs::Restart));
     DropPanels();
     _allyInfo.reset();
 }
@@ -169,10 +172,7 @@ void UITabs::Init() {
 
     if (_playerPanel) _playerPanel->Start();
     ShowShipPanels();
-    if (!_listening) {
-        MessageSystem::AttachListener(MessageType::Restart, MessageHandlerDelegate(this, &UITabs::Restart));
-        _listening = true;
-    }
+    if (!_restart.Connected()) _restart = MessageSystem::AttachListener(MessageType::Restart, MessageHandlerDelegate(this, &UITabs::Restart));
     RelayoutList(players);
     RelayoutList(allies);
 }

@@ -7,7 +7,8 @@
 //
 // The pages come from "UI/ShipsTab", one panel per ship from "UI/ShipPanel", the window from
 // "UI/AllyInfo"; they are mounted in the HUD's widget tree, so the front end draws them and routes
-// input to them like the rest of the HUD. The tab buttons themselves are part of the HUD layout.
+// input to them like the rest of the HUD. The tab buttons themselves, and the allies' tab badge, are
+// part of the HUD layout.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,7 @@ namespace game {
 class BaseMessage;
 class GameController;
 class UIAllyInfo;
+class UITabNotification;
 class UIUnlockSkills;
 
 class UITabs {
@@ -41,6 +43,9 @@ public:
     // The tab buttons in the HUD layout, by tab index.
     static constexpr std::array<std::string_view, TabCount> tabButtonName = {"PlayerTabButton", "AlliesTabButton",
                                                                              "RelicsTabButton", "DiamondsTabButton"};
+    // The counting badge on a tab button ("Badge" among its children in the HUD layout): only the
+    // allies' tab has one, counting the allies newly affordable.
+    static constexpr std::string_view BadgeName = "Badge";
     static constexpr std::string_view LayoutPath = "UI/ShipsTab";
     static constexpr std::string_view OpenSound = "tabOpen";
     static constexpr std::string_view CloseSound = "tabClose";
@@ -95,7 +100,7 @@ public:
     // The key list, hidden at first; the window toggles it with "?".
     void ToggleHotkeys();
     bool HotkeysShown() const;
-    // The modifier keys the window holds: Shift buys 10 levels at a click, Ctrl 100.
+    // The modifier keys the window holds: Shift buys up to 10 levels at a click, Ctrl up to 100.
     void SetBulkKeys(bool shift, bool ctrl);
     const UIShip::BulkKeys& BulkKeys() const { return _bulkKeys; }
 
@@ -106,6 +111,7 @@ public:
     engine::Widget& Page(int tabIndex) const { return *_pages[static_cast<size_t>(tabIndex)]; }
     engine::WidgetScrollArea& List(int tabIndex) const { return *_lists[static_cast<size_t>(tabIndex)]; }
     engine::WidgetButton& TabButton(int tabIndex) const { return *_tabButtons[static_cast<size_t>(tabIndex)]; }
+    UITabNotification& AlliesBadge() const { return *_alliesBadge; }
     UIShip* PlayerPanel() const { return _playerPanel.get(); }
     const std::vector<std::unique_ptr<UIShip>>& AllyPanels() const { return _allyPanels; }
     UIAllyInfo& AllyInfo() const { return *_allyInfo; }
@@ -127,7 +133,6 @@ private:
     std::array<engine::Widget*, TabCount> _pages{};
     std::array<engine::WidgetScrollArea*, TabCount> _lists{};
     std::array<engine::WidgetButton*, TabCount> _tabButtons{};
-    std::array<engine::Subscription, TabCount> _tabClicks{};
     std::array<float, TabCount> _pageTop{};
     std::array<float, TabCount> _progress{};
     std::array<bool, TabCount> _requested{};
@@ -135,6 +140,7 @@ private:
     std::unique_ptr<nlohmann::ordered_json> _panelTemplate;
     std::string _panelSource;
 
+    std::unique_ptr<UITabNotification> _alliesBadge;
     std::unique_ptr<UIAllyInfo> _allyInfo;
     std::unique_ptr<UIShip> _playerPanel;
     std::vector<std::unique_ptr<UIShip>> _allyPanels;
@@ -146,8 +152,12 @@ private:
     bool _zoomOut = true;
     float _zoom = 1;
     bool _restartPending = false;
-    bool _listening = false;
     GameController* _followed = nullptr;
+    // Last, so they end first (also when the constructor throws half-way): the HUD's tab buttons, the
+    // pages' close buttons, the frame loop's update and the bus.
+    std::vector<engine::Connection> _buttons;
+    engine::Connection _frameUpdate;
+    engine::Connection _restart;
 };
 
 }  // namespace game

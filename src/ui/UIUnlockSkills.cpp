@@ -10,22 +10,17 @@ namespace game {
 
 UIUnlockSkills::UIUnlockSkills(engine::WidgetButton& button, AlliesController* alliesController)
     : _button(&button), _allies(alliesController) {
-    _button->onClick.Subscribe(this, &UIUnlockSkills::UnlockSkills);
+    _click = _button->onClick.Subscribe(this, &UIUnlockSkills::UnlockSkills);
     _button->enabled = false;
 }
 
-UIUnlockSkills::~UIUnlockSkills() {
-    // The button stays with the page for the next game controller's unlock-all.
-    _button->onClick.Unsubscribe(this, &UIUnlockSkills::UnlockSkills);
-    if (_followed && GameController::Instance == _followed)
-        _followed->GoldUpdateAction.Unsubscribe(this, &UIUnlockSkills::RefreshGold);
-}
+UIUnlockSkills::~UIUnlockSkills() = default;
 
 void UIUnlockSkills::Start() {
     GameController* gc = GameController::Instance;
     if (!gc || gc == _followed) return;
     _followed = gc;
-    gc->GoldUpdateAction.Subscribe(this, &UIUnlockSkills::RefreshGold);
+    _gold = gc->GoldUpdateAction.Subscribe(this, &UIUnlockSkills::RefreshGold);
     RefreshGold(gc->Gold());
 }
 
@@ -36,8 +31,8 @@ void UIUnlockSkills::UnlockSkills() {
         if (!ally->Active()) continue;
         for (auto& skill : ally->skills) {
             // The gold falls with every purchase, so each next skill is measured against what is left.
-            if (skill->levelRequired > ally->level || skill->cost > gc->Gold()) break;
-            if (!skill->applied) skill->Apply(true);
+            if (!skill->InReach(gc->Gold())) break;
+            skill->Buy();
         }
     }
 }
@@ -48,7 +43,7 @@ bool UIUnlockSkills::CanUnlockAny(const AlliesController& allies, double gold) {
     for (const Ally* ally : allies.allies) {
         if (!ally->Active()) continue;
         for (const auto& skill : ally->skills) {
-            if (skill->levelRequired > ally->level || skill->cost > gold) break;
+            if (!skill->InReach(gold)) break;
             if (!skill->applied) return true;
         }
     }

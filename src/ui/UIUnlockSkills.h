@@ -3,6 +3,8 @@
 // walks the skills in order, stopping at the first one the ally's level or the gold does not reach,
 // and buys those on the way that are still to buy. It is usable exactly when a press would buy at
 // least one skill.
+#include "engine/Connection.h"
+
 namespace engine {
 class WidgetButton;
 }
@@ -34,6 +36,9 @@ private:
     engine::WidgetButton* _button;
     AlliesController* _allies;
     GameController* _followed = nullptr;
+    // The button stays with the page for the next game controller's unlock-all.
+    engine::Connection _click;
+    engine::Connection _gold;
 };
 
 }  // namespace game

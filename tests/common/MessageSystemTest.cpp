@@ -18,6 +18,7 @@
 using game::BaseMessage;
 using game::MessageHandlerDelegate;
 using game::MessageSystem;
+using game::MessageTypeName;
 using game::MessageType;
 
 namespace {
@@ -45,6 +46,8 @@ struct Listener {
     bool result = false;
     std::vector<BaseMessage*> received;
     std::vector<uint64_t> frames;
+    // What attached it, by type (an empty one for a duplicate); ending one detaches it from that type.
+    std::vector<std::pair<MessageType, engine::Connection>> connections;
 
     bool On(BaseMessage* message) {
         int id = IdOf(message);
@@ -65,25 +68,17 @@ struct Listener {
 class MessageSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Clean();
         engine::TimeSource::UseVirtual(engine::DateTime::FromParts(2024, 3, 1, 12, 0, 0, 0, engine::DateTimeKind::Local));
         engine::Log::SetListener([this](engine::LogLevel level, std::string_view text) {
             if (level == engine::LogLevel::Error) errors.emplace_back(text);
         });
     }
-    void TearDown() override {
-        engine::Log::SetListener({});
-        Clean();
-        engine::TimeSource::UseReal();
-    }
+    // For a test that runs several cases: the bus, the scene and the frame loop as at the start.
     static void Clean() {
         MessageSystem::Reset();
         engine::TaskScheduler::Instance().StopAll();
         engine::Scene::Current().Clear();
         engine::FrameLoop::Instance().Reset();
-        // The loop starts again at frame 0; the scheduler must agree, or a task started before the first
-        // frame would wait for the frame number the previous test reached.
-        engine::TaskScheduler::Instance().BeginFrame(0, 0, 0);
     }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) engine::FrameLoop::Instance().RunFrame(1.0 / 45.0);
@@ -95,8 +90,18 @@ protected:
             if (root->Child(i)->Name() == "Message Processor" && !root->Child(i)->IsDestroyRequested()) ++count;
         return count;
     }
-    static void Attach(MessageType type, Listener& listener) { MessageSystem::AttachListener(type, listener.Handler()); }
-    static void Detach(MessageType type, Listener& listener) { MessageSystem::DetachListener(type, listener.Handler()); }
+    static void Attach(MessageType type, Listener& listener) {
+        listener.connections.emplace_back(type, MessageSystem::AttachListener(type, listener.Handler()));
+    }
+    // Ends the listener's first connection to the type that is still attached.
+    static void Detach(MessageType type, Listener& listener) {
+        for (auto& [attachedTo, connection] : listener.connections) {
+            if (attachedTo == type && connection.Connected()) {
+                connection.Disconnect();
+                return;
+            }
+        }
+    }
 
     std::vector<std::string> log;
     std::vector<std::string> errors;
@@ -150,13 +155,21 @@ TEST_F(MessageSystemTest, DuplicateAttachIsLoggedOnceAndCalledOnce) {
         Attach(type, panel);
         // The same method of another object, and another method of the same object, are different.
         Attach(type, twin);
-        MessageSystem::AttachListener(type, MessageHandlerDelegate(&panel, &Listener::Other));
+        engine::Connection other = MessageSystem::AttachListener(type, MessageHandlerDelegate(&panel, &Listener::Other));
         EXPECT_EQ(errors, (std::vector<std::string>{text}));
+        EXPECT_TRUE(panel.connections[0].second.Connected());
+        EXPECT_FALSE(panel.connections[1].second.Connected()) << "the duplicate holds nothing";
 
         MessageSystem::SendMessage(type, nullptr, true);
         MessageSystem::SendMessage(type, nullptr, false);
         Frames(1);
         EXPECT_EQ(log, (std::vector<std::string>{"panel", "twin", "panel.Other", "panel", "twin", "panel.Other"}));
+
+        // Ending the duplicate's empty connection leaves the first one attached.
+        log.clear();
+        panel.connections[1].second.Disconnect();
+        MessageSystem::SendMessage(type, nullptr, true);
+        EXPECT_EQ(log, (std::vector<std::string>{"panel", "twin", "panel.Other"}));
 
         // One detach removes it entirely: no second copy was kept.
         log.clear();
@@ -167,17 +180,55 @@ TEST_F(MessageSystemTest, DuplicateAttachIsLoggedOnceAndCalledOnce) {
     }
 }
 
-TEST_F(MessageSystemTest, DetachIsLoggedOnlyForATypeNobodyAttachedTo) {
-    Listener a("a", log), stranger("stranger", log);
-    Detach(MessageType::NotationChange, a);
-    EXPECT_EQ(errors, (std::vector<std::string>{"MessageSystem - Detached non-existant listener: NotationChange"}));
-
-    errors.clear();
+TEST_F(MessageSystemTest, AConnectionEndsItsOwnHandlerOnlyAndNothingAfterAReset) {
+    Listener a("a", log), b("b", log);
     Attach(MessageType::UsersData, a);
-    Detach(MessageType::UsersData, stranger);
-    EXPECT_TRUE(errors.empty()) << "a handler missing from an existing list is silent";
+    Attach(MessageType::UsersData, b);
+    Attach(MessageType::NotationChange, a);
+    {
+        // A listener that goes detaches itself.
+        Listener passing("passing", log);
+        Attach(MessageType::UsersData, passing);
+        MessageSystem::SendMessage(MessageType::UsersData, nullptr, true);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "passing"}));
+
+    log.clear();
+    Detach(MessageType::UsersData, a);
     MessageSystem::SendMessage(MessageType::UsersData, nullptr, true);
-    EXPECT_EQ(log, (std::vector<std::string>{"a"})) << "and the list is untouched";
+    MessageSystem::SendMessage(MessageType::NotationChange, nullptr, true);
+    EXPECT_EQ(log, (std::vector<std::string>{"b", "a"})) << "a still listens to the other type";
+
+    // After a reset the old connections hold nothing, and ending them leaves the new listeners alone.
+    MessageSystem::Reset();
+    EXPECT_FALSE(b.connections[0].second.Connected());
+    Listener c("c", log);
+    Attach(MessageType::UsersData, c);
+    b.connections.clear();
+    log.clear();
+    MessageSystem::SendMessage(MessageType::UsersData, nullptr, true);
+    EXPECT_EQ(log, (std::vector<std::string>{"c"}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MessageSystemTest, ListenersNameTypeAndObjectInAttachOrder) {
+    struct Panel {
+        bool On(BaseMessage*) { return false; }
+    } panel;
+    Listener a("a", log);
+    Attach(MessageType::Restart, a);
+    engine::Connection panelRestart = MessageSystem::AttachListener(MessageType::Restart, MessageHandlerDelegate(&panel, &Panel::On));
+    Attach(MessageType::AllyAvailable, a);
+    const auto listeners = MessageSystem::Listeners();
+    ASSERT_EQ(listeners.size(), 3u);
+    EXPECT_EQ(listeners[0].type, MessageType::AllyAvailable);
+    EXPECT_EQ(listeners[0].handlerType, &typeid(Listener));
+    EXPECT_EQ(listeners[1].type, MessageType::Restart);
+    EXPECT_EQ(listeners[1].handlerType, &typeid(Listener));
+    EXPECT_EQ(listeners[2].type, MessageType::Restart);
+    EXPECT_EQ(listeners[2].handlerType, &typeid(Panel));
+    panelRestart.Disconnect();
+    EXPECT_EQ(MessageSystem::Listeners().size(), 2u);
 }
 
 TEST_F(MessageSystemTest, TypeNamesInLogLines) {
@@ -197,18 +248,17 @@ TEST_F(MessageSystemTest, TypeNamesInLogLines) {
         {MessageType::RequestLeaderboard, "RequestLeaderboard"},
         {MessageType::Restart, "Restart"},
         {MessageType::NotationChange, "NotationChange"},
+        // A value outside the enumeration is named by its number.
+        {static_cast<MessageType>(99), "99"},
     };
     for (auto [type, name] : names) {
         errors.clear();
         Listener a("a", log);
-        MessageSystem::DetachListener(type, a.Handler());
-        EXPECT_EQ(errors, (std::vector<std::string>{std::string("MessageSystem - Detached non-existant listener: ") + name}));
+        Attach(type, a);
+        Attach(type, a);
+        EXPECT_EQ(errors, (std::vector<std::string>{std::string("MessageSystem - Attached duplicate listener: ") + name}));
+        EXPECT_EQ(MessageTypeName(type), type == static_cast<MessageType>(99) ? "" : std::string_view(name));
     }
-    // A value outside the enumeration is named by its number.
-    errors.clear();
-    Listener a("a", log);
-    MessageSystem::DetachListener(static_cast<MessageType>(99), a.Handler());
-    EXPECT_EQ(errors, (std::vector<std::string>{"MessageSystem - Detached non-existant listener: 99"}));
 }
 
 TEST_F(MessageSystemTest, SendNowCallsEveryHandlerBeforeReturningAndOvertakesTheQueue) {
@@ -248,11 +298,11 @@ TEST_F(MessageSystemTest, QueuedMessagesArriveAtTheEndOfTheFrameInSendOrder) {
     // Sent during the frame's updates, delivered after the task phase and before drawing.
     size_t seenAfterTasks = 99, seenAtDraw = 99;
     auto& loop = engine::FrameLoop::Instance();
-    loop.update.Subscribe(std::function<void()>([] {
+    engine::Connection update = loop.update.Subscribe([] {
         if (engine::FrameLoop::Instance().FrameCount() == 2) MessageSystem::SendMessage(MessageType::AllyBought, Payload(4), false);
-    }));
-    loop.lateUpdate.Subscribe(std::function<void()>([&] { seenAfterTasks = log.size(); }));
-    loop.draw.Subscribe(std::function<void()>([&] { seenAtDraw = log.size(); }));
+    });
+    engine::Connection lateUpdate = loop.lateUpdate.Subscribe([&] { seenAfterTasks = log.size(); });
+    engine::Connection draw = loop.draw.Subscribe([&] { seenAtDraw = log.size(); });
 
     Frames(1);
     EXPECT_EQ(seenAfterTasks, 0u);

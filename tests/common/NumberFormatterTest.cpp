@@ -17,8 +17,6 @@ namespace {
 
 class NumberFormatterTest : public ::testing::Test {
 protected:
-    void TearDown() override { NumberFormatter::style = Style::Simplified; }
-
     static std::string In(Style style, double number) {
         NumberFormatter::style = style;
         return NumberFormatter::Format(number);

@@ -36,16 +36,7 @@ bool RunPendingWithin(std::chrono::seconds limit = std::chrono::seconds(5)) {
 
 class CustomDateTimeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CustomDateTime::ResetForTests();
-        PendingAction::Clear();
-        engine::TimeSource::UseVirtual(DeviceStart());
-    }
-    void TearDown() override {
-        CustomDateTime::ResetForTests();
-        PendingAction::Clear();
-        engine::TimeSource::UseReal();
-    }
+    void SetUp() override { engine::TimeSource::UseVirtual(DeviceStart()); }
 
     static DateTime DeviceStart() { return DateTime::FromParts(2030, 5, 6, 7, 8, 9, 0, DateTimeKind::Local); }
     static DateTime ServedTime() {
@@ -100,10 +91,10 @@ TEST_F(CustomDateTimeTest, RetriesEverySixSecondsUntilAServerAnswers) {
     CustomDateTime::SetServer("127.0.0.1:" + std::to_string(port));
     int answersOnTime = 0;
     std::thread::id answeredOn;
-    CustomDateTime::OnGetTime.Subscribe(std::function<void()>([&] {
+    engine::Connection onTime = CustomDateTime::OnGetTime.Subscribe([&] {
         ++answersOnTime;
         answeredOn = std::this_thread::get_id();
-    }));
+    });
 
     CustomDateTime::Init();
     EXPECT_EQ(CustomDateTime::QueryCount(), 1);
@@ -153,7 +144,7 @@ TEST_F(CustomDateTimeTest, ServerComesFromTheSettingsAndOnlyTheFirstInitActs) {
         ~KeyGuard() { engine::Settings::Shared().DeleteKey(CustomDateTime::ServerKey); }
     } keyGuard;
     int answers = 0;
-    CustomDateTime::OnGetTime.Subscribe(std::function<void()>([&] { ++answers; }));
+    engine::Connection onTime = CustomDateTime::OnGetTime.Subscribe([&] { ++answers; });
 
     EXPECT_EQ(CustomDateTime::Server(), responder.Server());
     CustomDateTime::Init();

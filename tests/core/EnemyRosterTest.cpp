@@ -14,7 +14,7 @@
 #include "core/JsonHelper.h"
 #include "engine/NodeTemplate.h"
 #include "engine/Resources.h"
-#include "presentation/ShipLook.h"
+#include "shipmesh/ShipLook.h"
 
 namespace {
 

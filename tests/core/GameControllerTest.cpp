@@ -10,7 +10,7 @@
 #include "common/TemplateList.h"
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 #include "support/GameFixture.h"
 #include "engine/FrameLoop.h"
 #include "engine/Random.h"
@@ -76,7 +76,7 @@ TEST_F(GameTest, GoldAccessorCountsGainsOnly) {
     gc->Gold(0);
     EXPECT_DOUBLE_EQ(gc->stats.gold, before + 0.5);
     double seen = -1;
-    gc->GoldUpdateAction.Subscribe(std::function<void(double)>([&](double v) { seen = v; }));
+    engine::Connection followed = gc->GoldUpdateAction.Subscribe([&](double v) { seen = v; });
     gc->Gold(42);
     EXPECT_EQ(seen, 42);
 }

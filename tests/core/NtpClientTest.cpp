@@ -208,7 +208,6 @@ bool RunPendingWithin(std::chrono::seconds limit) {
 }
 
 TEST(NtpClientTest, GetNetworkTimeHandsTheAnswerToTheMainThread) {
-    PendingAction::Clear();
     SntpResponder responder;
     responder.SetTransmitTime(NewYear2024, HalfSecond);
     struct Case {
@@ -245,7 +244,6 @@ TEST(NtpClientTest, GetNetworkTimeHandsTheAnswerToTheMainThread) {
 }
 
 TEST(NtpClientTest, AStoppedQueryHandsNothingOver) {
-    PendingAction::Clear();
     SntpResponder responder;
     responder.SetBehaviour(Behaviour::Silent);
     bool called = false;

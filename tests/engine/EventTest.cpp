@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/FrameLoop.h"
+
+using engine::Connection;
 using engine::Event;
 
 namespace {
@@ -12,18 +19,8 @@ namespace {
 struct Listener {
     std::vector<std::string>* log;
     std::string name;
-    Event<int>* event = nullptr;
-    Listener* victim = nullptr;
     void OnValue(int v) { log->push_back(name + ":" + std::to_string(v)); }
     void Other(int v) { log->push_back(name + " other:" + std::to_string(v)); }
-    void RemovesVictim(int v) {
-        log->push_back(name + ":" + std::to_string(v));
-        event->Unsubscribe(victim, &Listener::OnValue);
-    }
-    void AddsSelfAgain(int v) {
-        log->push_back(name + ":" + std::to_string(v));
-        event->Subscribe(this, &Listener::Other);
-    }
 };
 
 std::vector<std::string>* freeLog;
@@ -31,58 +28,232 @@ void FreeFunction(int v) { freeLog->push_back("free:" + std::to_string(v)); }
 
 }  // namespace
 
-TEST(EventTest, CallsInSubscriptionOrderAndRemovesByObjectAndMethod) {
+TEST(EventTest, CallsInSubscriptionOrderUntilEachConnectionEnds) {
     std::vector<std::string> log;
+    freeLog = &log;
     Listener a{&log, "a"}, b{&log, "b"};
     Event<int> e;
-    e.Subscribe(&a, &Listener::OnValue);
-    e.Subscribe(&b, &Listener::OnValue);
-    e.Subscribe(&a, &Listener::Other);
+    std::optional<Connection> aValue{e.Subscribe(&a, &Listener::OnValue)};
+    Connection bValue = e.Subscribe(&b, &Listener::OnValue);
+    Connection aOther = e.Subscribe(&a, &Listener::Other);
+    std::optional<Connection> free{e.Subscribe(&FreeFunction)};
+    Connection lambda = e.Subscribe([&](int v) { log.push_back("lambda:" + std::to_string(v)); });
+    EXPECT_EQ(e.Count(), 5u);
     e.Invoke(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"a:1", "b:1", "a other:1"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a:1", "b:1", "a other:1", "free:1", "lambda:1"}));
+
+    // Same object, another method: only the connection that ends goes, wherever it stands.
+    log.clear();
+    aValue.reset();
+    free.reset();
+    e.Invoke(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:2", "a other:2", "lambda:2"}));
 
     log.clear();
-    e.Unsubscribe(&a, &Listener::OnValue);  // same object, same method: only that one goes
-    e.Unsubscribe(&b, &Listener::Other);    // never subscribed: nothing happens
-    e.Invoke(2);
-    EXPECT_EQ(log, (std::vector<std::string>{"b:2", "a other:2"}));
-}
-
-TEST(EventTest, SubscriberRemovedDuringInvocationIsStillCalledThatTime) {
-    std::vector<std::string> log;
-    Event<int> e;
-    Listener victim{&log, "victim"};
-    Listener remover{&log, "remover", &e, &victim};
-    e.Subscribe(&remover, &Listener::RemovesVictim);
-    e.Subscribe(&victim, &Listener::OnValue);
-    e.Invoke(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"remover:1", "victim:1"}));
-    log.clear();
-    e.Invoke(2);
-    EXPECT_EQ(log, (std::vector<std::string>{"remover:2"}));
-}
-
-TEST(EventTest, SubscriberAddedDuringInvocationWaitsForTheNext) {
-    std::vector<std::string> log;
-    Event<int> e;
-    Listener adder{&log, "adder", &e};
-    e.Subscribe(&adder, &Listener::AddsSelfAgain);
-    e.Invoke(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"adder:1"}));
+    lambda.Disconnect();
+    lambda.Disconnect();  // twice is harmless
+    EXPECT_FALSE(lambda.Connected());
+    EXPECT_TRUE(bValue.Connected());
+    e.Invoke(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:3", "a other:3"}));
     EXPECT_EQ(e.Count(), 2u);
 }
 
-TEST(EventTest, FreeFunctionsAndLambdas) {
+TEST(EventTest, AMovedConnectionKeepsTheSubscriptionAndAssignmentEndsTheOldOne) {
+    int first = 0, second = 0;
+    Event<> e;
+    Connection a = e.Subscribe([&] { ++first; });
+    Connection moved(std::move(a));
+    EXPECT_FALSE(a.Connected()) << "the moved-from connection holds nothing";
+    EXPECT_TRUE(moved.Connected());
+    a = Connection();  // assigning to a moved-from one ends nothing
+    e.Invoke();
+    EXPECT_EQ(first, 1);
+
+    // Assigning over a live connection ends its subscription and takes the other's.
+    Connection other = e.Subscribe([&] { ++second; });
+    moved = std::move(other);
+    e.Invoke();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(e.Count(), 1u);
+
+    // Moved into a container that grows: the subscriptions survive every move.
+    std::vector<Connection> held;
+    for (int i = 0; i < 20; ++i) held.push_back(e.Subscribe([&] { ++first; }));
+    e.Invoke();
+    EXPECT_EQ(first, 21);
+    held.clear();
+    EXPECT_EQ(e.Count(), 1u);
+
+    Connection never;
+    EXPECT_FALSE(never.Connected());
+    never.Disconnect();
+}
+
+TEST(EventTest, AConnectionOutlivingItsListEndsNothing) {
+    int calls = 0;
+    Connection kept;
+    {
+        Event<> e;
+        kept = e.Subscribe([&] { ++calls; });
+        EXPECT_TRUE(kept.Connected());
+    }
+    EXPECT_FALSE(kept.Connected());
+    kept.Disconnect();  // must not reach the freed list (the sanitizer build would report it)
+
+    Event<> cleared;
+    Connection c = cleared.Subscribe([&] { ++calls; });
+    cleared.Clear();
+    EXPECT_FALSE(c.Connected());
+    cleared.Invoke();
+    EXPECT_EQ(calls, 0);
+    // A later subscription is not ended by the old connection.
+    Connection fresh = cleared.Subscribe([&] { ++calls; });
+    c.Disconnect();
+    cleared.Invoke();
+    EXPECT_EQ(calls, 1);
+}
+
+// What happens to the rest of an invocation when a subscriber changes the list while it runs.
+TEST(EventTest, InvocationWalksTheListAsItWasButSkipsThoseDisconnectedMeanwhile) {
     std::vector<std::string> log;
-    freeLog = &log;
     Event<int> e;
-    e.Subscribe(&FreeFunction);
-    auto id = e.Subscribe(std::function<void(int)>([&](int v) { log.push_back("lambda:" + std::to_string(v)); }));
-    e.Invoke(3);
-    e.Unsubscribe(&FreeFunction);
-    e.Invoke(4);
-    e.Unsubscribe(id);
-    e.Invoke(5);
-    EXPECT_EQ(log, (std::vector<std::string>{"free:3", "lambda:3", "lambda:4"}));
-    EXPECT_TRUE(e.Empty());
+    Listener victim{&log, "victim"}, late{&log, "late"};
+    Connection first, second, third, added;
+    first = e.Subscribe([&](int v) {
+        log.push_back("first:" + std::to_string(v));
+        if (v == 1) {
+            third.Disconnect();                              // its turn has not come: skipped
+            added = e.Subscribe(&late, &Listener::OnValue);  // waits for the next invocation
+        }
+    });
+    second = e.Subscribe([&](int v) {
+        log.push_back("second:" + std::to_string(v));
+        if (v == 1) second.Disconnect();  // itself, while it runs
+    });
+    third = e.Subscribe(&victim, &Listener::OnValue);
+    e.Invoke(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"first:1", "second:1"}));
+    log.clear();
+    e.Invoke(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"first:2", "late:2"}));
+    EXPECT_EQ(e.Count(), 2u);
+}
+
+TEST(EventTest, ASubscriberDestroyedByAnotherDuringTheInvocationIsNotCalled) {
+    // The second subscriber lives in an object the first one destroys: calling it would use freed memory.
+    struct Panel {
+        std::vector<std::string>* log;
+        Connection hook;
+        void OnClick() { log->push_back("panel"); }
+    };
+    std::vector<std::string> log;
+    Event<> click;
+    auto panel = std::make_unique<Panel>(Panel{&log, {}});
+    Connection closer = click.Subscribe([&] {
+        log.push_back("closer");
+        panel.reset();
+    });
+    panel->hook = click.Subscribe(panel.get(), &Panel::OnClick);
+    click.Invoke();
+    EXPECT_EQ(log, (std::vector<std::string>{"closer"}));
+    EXPECT_EQ(click.Count(), 1u);
+}
+
+TEST(EventTest, AListDestroyedByItsOwnSubscriberFinishesTheInvocation) {
+    // A button whose click handler removes the button: the list stays until the invocation is over.
+    std::vector<std::string> log;
+    auto button = std::make_unique<Event<>>();
+    Connection removes = button->Subscribe([&] {
+        log.push_back("removes");
+        button.reset();
+    });
+    Connection after = button->Subscribe([&] { log.push_back("after"); });
+    button->Invoke();
+    EXPECT_EQ(log, (std::vector<std::string>{"removes", "after"}));
+    EXPECT_FALSE(after.Connected());
+}
+
+TEST(EventTest, NestedInvocationsEachWalkTheirOwnList) {
+    std::vector<std::string> log;
+    Event<int> e;
+    Connection last;
+    Connection outer = e.Subscribe([&](int v) {
+        log.push_back("outer:" + std::to_string(v));
+        if (v == 1) {
+            e.Invoke(2);  // the inner one disconnects `last`: the outer one must skip it too
+            EXPECT_FALSE(last.Connected());
+        }
+    });
+    last = e.Subscribe([&](int v) {
+        log.push_back("last:" + std::to_string(v));
+        last.Disconnect();
+    });
+    e.Invoke(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"outer:1", "outer:2", "last:2"}));
+    EXPECT_EQ(e.Count(), 1u);
+}
+
+TEST(EventTest, ASubscriberThatThrowsLeavesTheListUsable) {
+    int calls = 0;
+    Event<> e;
+    Connection throws = e.Subscribe([&] {
+        ++calls;
+        throw std::runtime_error("boom");
+    });
+    Connection other = e.Subscribe([&] { ++calls; });
+    EXPECT_THROW(e.Invoke(), std::runtime_error);
+    throws.Disconnect();  // after an interrupted invocation: removed at once, not left as a tombstone
+    e.Invoke();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(e.Count(), 1u);
+}
+
+namespace {
+
+// Subscribes to the frame loop and to a click list in its constructor, then throws when told to.
+struct ThrowingPanel {
+    explicit ThrowingPanel(bool fail) : update(engine::FrameLoop::Instance().update.Subscribe(this, &ThrowingPanel::Update)) {
+        click = clicks.Subscribe([this] { ++presses; });
+        if (fail) throw std::runtime_error("layout is missing a widget");
+    }
+    void Update() { ++updates; }
+    static inline Event<> clicks;
+    int updates = 0;
+    int presses = 0;
+    Connection update;
+    Connection click;
+};
+
+}  // namespace
+
+// The reason connections exist: an object that subscribes in its constructor and then throws is
+// destroyed half-built, and nothing of it may stay on the frame loop.
+TEST(EventTest, AConstructorThatThrowsAfterSubscribingLeavesNothingBehind) {
+    auto& loop = engine::FrameLoop::Instance();
+    const size_t hooks = loop.update.Count();
+    EXPECT_THROW(ThrowingPanel{true}, std::runtime_error);
+    EXPECT_EQ(loop.update.Count(), hooks);
+    EXPECT_TRUE(ThrowingPanel::clicks.Empty());
+    loop.RunFrame(1.0 / 45);  // would call into the dead object's stack frame
+    ThrowingPanel::clicks.Invoke();
+
+    ThrowingPanel built(false);
+    loop.RunFrame(1.0 / 45);
+    ThrowingPanel::clicks.Invoke();
+    EXPECT_EQ(built.updates, 1);
+    EXPECT_EQ(built.presses, 1);
+}
+
+TEST(EventTest, SubscriberTypesNameWhoIsStillConnected) {
+    Event<int> e;
+    std::vector<std::string> log;
+    Listener a{&log, "a"};
+    Connection member = e.Subscribe(&a, &Listener::OnValue);
+    auto lambda = [](int) {};
+    Connection callable = e.Subscribe(lambda);
+    EXPECT_EQ(e.SubscriberTypes(), (std::vector<const std::type_info*>{&typeid(Listener), &typeid(lambda)}));
+    member.Disconnect();
+    EXPECT_EQ(e.SubscriberTypes(), (std::vector<const std::type_info*>{&typeid(lambda)}));
 }

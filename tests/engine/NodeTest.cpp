@@ -11,14 +11,7 @@ using namespace engine;
 
 namespace {
 
-class NodeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Scene::Current().Clear();
-        FrameLoop::Instance().Reset();
-    }
-    void TearDown() override { SetUp(); }
-};
+class NodeTest : public ::testing::Test {};
 
 bool Near(glm::vec3 a, glm::vec3 b, float eps = 1e-4f) { return glm::all(glm::epsilonEqual(a, b, eps)); }
 

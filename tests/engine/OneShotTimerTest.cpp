@@ -25,7 +25,6 @@ constexpr int64_t Ms = TimeSpan::TicksPerMillisecond;
 
 struct VirtualTimers : testing::Test {
     void SetUp() override { TimeSource::UseVirtual(DateTime::FromParts(2024, 1, 1)); }
-    void TearDown() override { TimeSource::UseReal(); }
 };
 
 // Waits (generously) for a condition that another thread makes true; the tests do not time anything.

@@ -16,15 +16,8 @@ namespace {
 class ParticleSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reset();
         FrameLoop::Instance().RunFrame(0);  // brings the task scheduler's frame count in line
     }
-    static void Reset() {
-        FrameLoop::Instance().Reset();
-        TaskScheduler::Instance().StopAll();
-        Scene::Current().Clear();
-    }
-    void TearDown() override { Reset(); }
 
     ParticleSystem* MakeEmitter() {
         ParticleSystem* ps = Node::Create("emitter")->AddComponent<ParticleSystem>();

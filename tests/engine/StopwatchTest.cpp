@@ -13,7 +13,6 @@ namespace {
 
 struct StopwatchOnVirtualClock : testing::Test {
     void SetUp() override { TimeSource::UseVirtual(DateTime::FromParts(2024, 1, 1)); }
-    void TearDown() override { TimeSource::UseReal(); }
     static void Pass(double seconds) { TimeSource::Advance(TimeSpan::FromSeconds(seconds).Ticks()); }
 };
 

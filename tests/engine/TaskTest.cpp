@@ -14,13 +14,6 @@ namespace {
 
 class TaskTest : public ::testing::Test {
 protected:
-    void SetUp() override { Clean(); }
-    void TearDown() override { Clean(); }
-    static void Clean() {
-        TaskScheduler::Instance().StopAll();
-        Scene::Current().Clear();
-        FrameLoop::Instance().Reset();
-    }
     static void Frames(int n, double dt = 1.0 / 45.0) {
         for (int i = 0; i < n; ++i) FrameLoop::Instance().RunFrame(dt);
     }
@@ -192,7 +185,7 @@ TEST_F(TaskTest, TaskStoppingItselfEndsAtItsNextWait) {
 TEST_F(TaskTest, EndOfFrameResumesAfterTheTaskPhaseOfTheSameFrame) {
     Node* host = Node::Create("host");
     std::vector<std::string> log;
-    FrameLoop::Instance().lateUpdate.Subscribe(std::function<void()>([&] { log.push_back("late update"); }));
+    Connection late = FrameLoop::Instance().lateUpdate.Subscribe([&] { log.push_back("late update"); });
     host->StartTask(EndOfFrameOrder(log));
     Frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"task", "late update", "end of frame"}));

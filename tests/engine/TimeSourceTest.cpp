@@ -19,7 +19,6 @@ struct VirtualTimeSource : testing::Test {
     ScopedTimeZone zone{"EST5EDT,M3.2.0,M11.1.0"};
     const DateTime start = DateTime::FromParts(2024, 3, 9, 12, 0, 0, 0, DateTimeKind::Local);
     void SetUp() override { TimeSource::UseVirtual(start); }
-    void TearDown() override { TimeSource::UseReal(); }
 };
 
 }  // namespace

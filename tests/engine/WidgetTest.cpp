@@ -34,10 +34,11 @@ WidgetButton* AddButton(Widget& parent, const std::string& name, Rect rect) {
 // Records the button's lists in the order they fire.
 struct ButtonLog {
     std::vector<std::string> events;
+    std::vector<Connection> connections;
     void Attach(WidgetButton& b) {
-        b.onPress.Subscribe([this] { events.push_back("press"); });
-        b.onRelease.Subscribe([this] { events.push_back("release"); });
-        b.onClick.Subscribe([this] { events.push_back("click"); });
+        connections.push_back(b.onPress.Subscribe([this] { events.push_back("press"); }));
+        connections.push_back(b.onRelease.Subscribe([this] { events.push_back("release"); }));
+        connections.push_back(b.onClick.Subscribe([this] { events.push_back("click"); }));
     }
 };
 
@@ -279,8 +280,9 @@ TEST(WidgetToggle, GroupsAreExclusive) {
     auto* other = root.CreateChild<WidgetToggle>("Other", "sound");
     auto* single = root.CreateChild<WidgetToggle>("Single");
     std::vector<std::string> log;
+    std::vector<Connection> changes;
     for (WidgetToggle* t : {a, b, c, other, single})
-        t->onValueChanged.Subscribe([t, &log](bool on) { log.push_back(t->Name() + (on ? " on" : " off")); });
+        changes.push_back(t->onValueChanged.Subscribe([t, &log](bool on) { log.push_back(t->Name() + (on ? " on" : " off")); }));
 
     other->SetOn(true);
     a->SetOn(true);
@@ -373,7 +375,7 @@ TEST(WidgetHitTest, ScrollAreasShiftAndClipTheirContent) {
 TEST(WidgetSlider, ValuesStayInRange) {
     WidgetSlider slider("Bar", 0, 10, 3);
     int changes = 0;
-    slider.onValueChanged.Subscribe([&](float) { ++changes; });
+    Connection counted = slider.onValueChanged.Subscribe([&](float) { ++changes; });
     slider.SetValue(12);
     EXPECT_EQ(slider.Value(), 10);
     slider.SetValue(10);

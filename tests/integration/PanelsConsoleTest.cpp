@@ -134,3 +134,62 @@ TEST(PanelsConsoleTest, BadWidgetCommandsAreAnsweredWithErrors) {
     EXPECT_EQ(game.Send("state")["level"], 1);
     game.Finish();
 }
+
+TEST(PanelsConsoleTest, DiamondsReadLikeEveryOtherAmountAndTheStateKeepsTheirNumber) {
+    ConsoleProcess game(NoTimeServer);
+    EXPECT_EQ(game.Send("set diamond 1500")["diamond"], 1500);
+    EXPECT_EQ(game.Send("state")["diamond"], 1500);
+    EXPECT_EQ(game.Send("ui HUD/TopBar/DiamondText")["text"], "\u00BA " + game.Send("format 1500")["text"].get<std::string>());
+    EXPECT_EQ(game.Send("ui HUD/TopBar/DiamondText")["text"], "\u00BA 1.50A");
+    game.Send("notation 1");
+    game.Send("advance 0.1");
+    EXPECT_EQ(game.Send("ui HUD/TopBar/DiamondText")["text"], "\u00BA 1.50e3");
+    EXPECT_EQ(game.Send("state")["diamond"], 1500);
+    game.Finish();
+}
+
+TEST(PanelsConsoleTest, TheAlliesTabBadgeCountsTheAlliesNewlyAffordable) {
+    ConsoleProcess game(NoTimeServer);
+    const std::string badge = "HUD/TabBar/AlliesTabButton/Badge";
+    auto count = [&] {
+        game.Send("advance 0.1");  // the panels' messages arrive at the end of a frame
+        auto b = game.Send("ui " + badge);
+        const auto* label = Child(b, "Count");
+        return b["visible"] == true && label ? (*label)["text"].get<std::string>() : std::string("hidden");
+    };
+    EXPECT_EQ(count(), "hidden");
+    const double price = game.Send("state")["allies"][0]["levelUpCost"];
+    game.Send("set gold " + std::to_string(price));
+    EXPECT_EQ(count(), "1");
+    EXPECT_EQ(game.Send("buy ally 0 1")["bought"], true);  // spends it all: the next ally is out of reach
+    EXPECT_EQ(count(), "hidden");
+    game.Send("set gold 1e12");
+    EXPECT_EQ(count(), "1");
+    // Buying the second ally lists the third, which the gold pays for as well.
+    EXPECT_EQ(game.Send("buy ally 1 1")["bought"], true);
+    EXPECT_EQ(count(), "1");
+    EXPECT_EQ(game.Send("ui HUD/Tabs/AlliesTab/List/Ally3/imageNew")["visible"], true);
+    game.Finish();
+}
+
+TEST(PanelsConsoleTest, ARefusedPurchaseChangesNothingOnThePanels) {
+    ConsoleProcess game(NoTimeServer);
+    const double price = game.Send("state")["allies"][0]["levelUpCost"];
+    game.Send("set gold " + std::to_string(price));  // the ship, not ten levels of it
+    ASSERT_EQ(game.Send("ui " + Ally1 + "/imageNew")["visible"], true);
+
+    auto refused = game.Send("buy ally 0 10");
+    EXPECT_EQ(refused["bought"], false);
+    EXPECT_EQ(refused["level"], 0);
+    EXPECT_EQ(refused["gold"], price);
+    EXPECT_EQ(game.Send("ui " + Ally1 + "/imageNew")["visible"], true);
+    EXPECT_EQ(game.Send("ui HUD/Tabs/AlliesTab/List/Ally2")["visible"], false);
+    game.Send("advance 0.1");
+    EXPECT_EQ(game.Send("ui HUD/TabBar/AlliesTabButton/Badge")["visible"], true);  // still something to buy
+
+    // The purchase the gold pays for goes through, and only then do the panels move on.
+    EXPECT_EQ(game.Send("buy ally 0 1")["bought"], true);
+    EXPECT_EQ(game.Send("ui " + Ally1 + "/imageNew")["visible"], false);
+    EXPECT_EQ(game.Send("ui HUD/Tabs/AlliesTab/List/Ally2")["visible"], true);
+    game.Finish();
+}

@@ -5,8 +5,8 @@
 
 #include "engine/NodeTemplate.h"
 #include "engine/Resources.h"
-#include "presentation/ShipLook.h"
-#include "presentation/ShipMesh.h"
+#include "shipmesh/ShipLook.h"
+#include "shipmesh/ShipMesh.h"
 
 using namespace game;
 

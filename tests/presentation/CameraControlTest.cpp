@@ -17,7 +17,6 @@ namespace {
 class CameraControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reset();
         // An empty frame brings the task scheduler's frame count in line with the reset loop.
         engine::FrameLoop::Instance().RunFrame(0);
         allyNodes.clear();
@@ -38,13 +37,6 @@ protected:
         control->allies = allyNodes;
         control->Init(enemy);
         WarpFXController::canRestart = true;
-    }
-    void TearDown() override { Reset(); }
-
-    static void Reset() {
-        engine::FrameLoop::Instance().Reset();
-        engine::TaskScheduler::Instance().StopAll();
-        engine::Scene::Current().Clear();
     }
     static void RunFrames(int count, double dt = 1 / 45.0) {
         for (int i = 0; i < count; ++i) engine::FrameLoop::Instance().RunFrame(dt);
@@ -123,6 +115,7 @@ TEST_F(CameraControlTest, ShipsBankAtTheMiddleOfTheCameraTurnAndLevelOut) {
     };
     const Case cases[] = {{0, 0}, {1, 15}, {-1, -15}, {2, 21}, {-2, -21}};
     for (const Case& c : cases) {
+        engine::Scene::Current().Clear();  // the last case's rig goes
         SetUp();
         const glm::vec3 look = c.direction >= 0 ? glm::vec3(40, 0, 110) : glm::vec3(-40, 0, 110);
         control->StartTransition(look, look - glm::vec3(0, 0, 50), c.direction);

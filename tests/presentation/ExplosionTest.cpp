@@ -10,7 +10,7 @@
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 #include "common/MessageSystem.h"
 #include "engine/FrameLoop.h"
 #include "engine/ParticleSystem.h"
@@ -65,7 +65,6 @@ struct MovesOn {
 class ExplosionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reset();
         engine::FrameLoop::Instance().RunFrame(0);
         engine::Random::InitState(3);
         root = engine::Node::Create("scene");
@@ -79,15 +78,6 @@ protected:
             gc->enemyContainers.push_back(place);
         }
         explosions = root->CreateChild("Explosions")->AddComponent<ExplosionController>();
-    }
-    void TearDown() override {
-        Reset();
-        GameController::Instance = nullptr;
-    }
-    static void Reset() {
-        engine::FrameLoop::Instance().Reset();
-        engine::TaskScheduler::Instance().StopAll();
-        engine::Scene::Current().Clear();
     }
     static void Frames(int count) {
         for (int i = 0; i < count; ++i) engine::FrameLoop::Instance().RunFrame(Frame);
@@ -158,7 +148,8 @@ TEST_F(ExplosionTest, SubscribedItFindsTheDyingShipBeforeOrAfterTheControllerMov
     MovesOn controller{gc};
     for (bool afterController : {false, true}) {
         SCOPED_TRACE(afterController ? "after the kill handler" : "before the kill handler");
-        if (afterController) Enemy::OnDestroy.Subscribe(&controller, &MovesOn::Handle);
+        engine::Connection movesOn;
+        if (afterController) movesOn = Enemy::OnDestroy.Subscribe(&controller, &MovesOn::Handle);
         explosions->Subscribe();
         explosions->Subscribe();  // once is enough
         Place(gc->enemyContainerIndex, false);
@@ -176,7 +167,7 @@ TEST_F(ExplosionTest, SubscribedItFindsTheDyingShipBeforeOrAfterTheControllerMov
         EXPECT_EQ(sound->PlayCount("explosion"), plays + 1);
 
         explosions->Unsubscribe();
-        Enemy::OnDestroy.Unsubscribe(&controller, &MovesOn::Handle);
+        movesOn.Disconnect();
         Frames(200);
         for (auto& place : gc->enemyContainers) {
             for (size_t i = 0; i < place.container->ChildCount(); ++i) engine::Node::Destroy(place.container->Child(i));

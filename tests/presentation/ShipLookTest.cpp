@@ -1,4 +1,4 @@
-#include "presentation/ShipLook.h"
+#include "shipmesh/ShipLook.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "presentation/ShipMesh.h"
+#include "shipmesh/ShipMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/NodeTemplate.h"
-#include "presentation/ShipLook.h"
+#include "shipmesh/ShipLook.h"
 
 namespace {
 

@@ -90,7 +90,6 @@ public:
 class SoundControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reset();
         engine::FrameLoop::Instance().RunFrame(0);
         folder = std::filesystem::temp_directory_path() /
                  ("starwake-sound-" + std::to_string(getpid()) + "-" +
@@ -110,17 +109,7 @@ protected:
         sink.lengths = {{"track0", 2}, {"track1", 3}, {"track2", 4}};
         sound->SetSink(&sink);
     }
-    void TearDown() override {
-        Reset();
-        GameController::Instance = nullptr;
-        engine::Settings::Shared() = engine::Settings();
-        std::filesystem::remove_all(folder);
-    }
-    static void Reset() {
-        engine::FrameLoop::Instance().Reset();
-        engine::TaskScheduler::Instance().StopAll();
-        engine::Scene::Current().Clear();
-    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
     static void RunFor(double seconds) {
         const int frames = static_cast<int>(seconds / Frame + 0.5);
         for (int i = 0; i < frames; ++i) engine::FrameLoop::Instance().RunFrame(Frame);
@@ -215,6 +204,7 @@ TEST_F(SoundControllerTest, StoredChoicesAreRestored) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        engine::Scene::Current().Clear();  // the last case's controllers go
         TearDown();
         SetUp();
         Store(c.ints, c.floats);

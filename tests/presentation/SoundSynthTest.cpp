@@ -1,4 +1,4 @@
-#include "presentation/SoundSynth.h"
+#include "synth/SoundSynth.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "engine/Resources.h"
-#include "presentation/SynthDelay.h"
-#include "presentation/SynthEnvelope.h"
-#include "presentation/SynthFilter.h"
-#include "presentation/SynthHarmony.h"
-#include "presentation/SynthReverb.h"
+#include "synth/SynthDelay.h"
+#include "synth/SynthEnvelope.h"
+#include "synth/SynthFilter.h"
+#include "synth/SynthHarmony.h"
+#include "synth/SynthReverb.h"
 
 namespace {
 

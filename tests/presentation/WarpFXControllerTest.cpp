@@ -23,7 +23,6 @@ constexpr double Frame = 1 / 45.0;
 class WarpFXControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reset();
         // An empty frame brings the task scheduler's frame count in line with the reset loop.
         engine::FrameLoop::Instance().RunFrame(0);
         engine::Node* root = engine::Node::Create("scene");
@@ -50,13 +49,6 @@ protected:
         warp->zoneCanvas = zoneCanvas;
         warp->zoneText = zoneText;
         warp->Create();
-    }
-    void TearDown() override { Reset(); }
-
-    static void Reset() {
-        engine::FrameLoop::Instance().Reset();
-        engine::TaskScheduler::Instance().StopAll();
-        engine::Scene::Current().Clear();
     }
     static void RunFrames(int count) {
         for (int i = 0; i < count; ++i) engine::FrameLoop::Instance().RunFrame(Frame);

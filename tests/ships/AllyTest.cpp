@@ -11,7 +11,7 @@
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 #include "engine/Resources.h"
 #include "engine/TimeSource.h"
 #include "presentation/SoundController.h"
@@ -122,6 +122,38 @@ TEST(AllyTest, EveryThousandLevelsTheAllyEvolves) {
             EXPECT_EQ(ally.levelUpCost, c.evolutionPrice ? 5 * normal : normal);
             EXPECT_DOUBLE_EQ(ally.damage, base * c.levelMultiplier * c.evolveMultiplier);
         }
+    }
+}
+
+TEST(AllyTest, APurchaseStopsAtTheNextEvolutionWhichIsBoughtAlone) {
+    struct Case {
+        int level;
+        bool atEvolution;
+        int mostAtOnce;
+        int affordable100;  // of 100 levels asked for, with all the gold in the game
+    };
+    const Case cases[] = {
+        {0, false, 1000, 100},  // the first level buys the ship; more may come with it
+        {1, false, 999, 100},   {950, false, 50, 50}, {999, false, 1, 1},
+        {1000, true, 1, 1},     {1001, false, 999, 100}, {2000, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level);
+        AlliesController owner;
+        Ally ally;
+        owner.AddAlly(&ally);
+        ally.Load(MakeConfig(12, 100));
+        ally.LevelUp(c.level, false);
+        EXPECT_EQ(ally.AtEvolution(), c.atEvolution);
+        EXPECT_EQ(ally.MostLevelsAtOnce(), c.mostAtOnce);
+        EXPECT_EQ(ally.AffordableLevels(100, 1e300), c.affordable100);
+        EXPECT_TRUE(ally.CanBuyLevels(c.mostAtOnce, 1e300));
+        EXPECT_FALSE(ally.CanBuyLevels(c.mostAtOnce + 1, 1e300));
+        // One level is bought exactly when its shown price is within the gold.
+        EXPECT_TRUE(ally.CanBuyLevels(1, ally.levelUpCost));
+        const double justShort = ally.levelUpCost * 0.999;  // prices here run far past a unit's precision
+        EXPECT_FALSE(ally.CanBuyLevels(1, justShort));
+        EXPECT_EQ(ally.AffordableLevels(100, justShort), 0);
     }
 }
 
@@ -342,7 +374,7 @@ TEST_F(AllyGameTest, TheGameResetPutsEveryAllyBackToLevelZeroAndHidden) {
     allies->DamagePowerUpMultiplier(2.0f);
     ASSERT_GT(player->AlliesTapDamage(), 0);
     int refreshed = 0;
-    a.RefreshSkills.Subscribe(std::function<void()>([&] { ++refreshed; }));
+    engine::Connection counted = a.RefreshSkills.Subscribe([&] { ++refreshed; });
 
     gc->GameReset(false);
     for (Ally* ally : gc->allies) {

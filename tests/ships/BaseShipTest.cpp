@@ -42,6 +42,31 @@ TEST(BaseShipTest, MaxLevelUpIsTheLargestAffordablePurchase) {
     }
 }
 
+TEST(BaseShipTest, APurchaseIsAllowedUpToWhatTheGoldPaysFor) {
+    Player ship;  // level 1: price 5, growth 1.11; 10 levels cost 83, 11 cost 97, 12 cost 113
+    EXPECT_FALSE(ship.AtEvolution());  // the player's ship never evolves
+    struct Case {
+        int most;
+        double gold;
+        int levels;
+    };
+    // 97 pays for 11 levels to the unit, where the logarithm's count says 10.
+    const Case cases[] = {{10, 1e9, 10}, {100, 100, 11}, {100, 97, 11}, {100, 96.9, 10}, {10, 96.9, 10},
+                          {10, 82, 9},   {1, 5, 1},      {10, 5, 1},    {10, 4.9, 0},   {0, 1e9, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "up to " << c.most << " with " << c.gold);
+        EXPECT_EQ(ship.AffordableLevels(c.most, c.gold), c.levels);
+        if (c.levels > 0) {
+            EXPECT_TRUE(ship.CanBuyLevels(c.levels, c.gold));
+            EXPECT_LE(BaseShip::SumLevelCost(ship.levelUpPercent, c.levels, ship.levelUpCost), c.gold);
+        }
+        if (c.levels < c.most) {
+            EXPECT_FALSE(ship.CanBuyLevels(c.levels + 1, c.gold));
+        }
+    }
+    EXPECT_FALSE(ship.CanBuyLevels(0, 1e9));
+}
+
 TEST(PlayerTest, DamageStepsAddOneBelowFifteenThenMultiply) {
     Player ship;
     EXPECT_EQ(ship.damage, 1);
@@ -67,7 +92,7 @@ TEST(PlayerTest, UnchargedPurchaseNeedsNoGoldAndPricesFollowTheLevel) {
         ship.LevelUp(1, false);
     }
     int calls = 0;
-    ship.LevelUpAction.Subscribe(std::function<void()>([&] { ++calls; }));
+    engine::Connection counted = ship.LevelUpAction.Subscribe([&] { ++calls; });
     ship.LevelUp(5, false);
     EXPECT_EQ(calls, 1);  // once per call, whatever the amount
 }

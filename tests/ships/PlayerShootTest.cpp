@@ -5,7 +5,7 @@
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 #include "engine/Resources.h"
 #include "engine/TimeSource.h"
 #include "presentation/SoundController.h"
@@ -76,7 +76,7 @@ TEST_F(PlayerShootTest, TapWhileDamageIsOffFiresNothingButStartsTheAutomaticFing
 
 TEST_F(PlayerShootTest, ChargedPurchasesAreRefusedWithoutGoldAndPaidOtherwise) {
     int levelUps = 0;
-    player->LevelUpAction.Subscribe(std::function<void()>([&] { ++levelUps; }));
+    engine::Connection counted = player->LevelUpAction.Subscribe([&] { ++levelUps; });
     gc->Gold(82);
     player->LevelUp(10, true);  // costs 83
     EXPECT_EQ(player->level, 1);

@@ -11,7 +11,7 @@
 #include "console/FixedStepLoop.h"
 #include "core/CustomDateTime.h"
 #include "core/GameController.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 #include "engine/FrameLoop.h"
 #include "engine/LineRenderer.h"
 #include "engine/ParticleSystem.h"
@@ -37,7 +37,6 @@ constexpr double Frame = 1.0 / 64;  // adds up exactly, so durations end on know
 class ShotEffectTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reset();
         engine::FrameLoop::Instance().RunFrame(0);
         engine::Random::InitState(5);
         root = engine::Node::Create("scene");
@@ -51,15 +50,6 @@ protected:
         }
         gc->enemyContainers[0].container->localPosition = glm::vec3(0, 0, 100);
         gc->enemyContainers[1].container->localPosition = glm::vec3(40, 10, 250);
-    }
-    void TearDown() override {
-        Reset();
-        GameController::Instance = nullptr;
-    }
-    static void Reset() {
-        engine::FrameLoop::Instance().Reset();
-        engine::TaskScheduler::Instance().StopAll();
-        engine::Scene::Current().Clear();
     }
     static void Frames(int count) {
         for (int i = 0; i < count; ++i) engine::FrameLoop::Instance().RunFrame(Frame);

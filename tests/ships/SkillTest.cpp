@@ -10,7 +10,7 @@
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 #include "engine/Resources.h"
 #include "engine/TimeSource.h"
 #include "ships/Ally.h"
@@ -154,7 +154,7 @@ TEST_F(SkillTest, AnAllysOwnDamageSkillsMultiplyAndTheFleetsAddUp) {
 TEST_F(SkillTest, BuyingChargesAndRedrawsRestoringIsFree) {
     Ally& ally = AllyAt(0);
     int redraws = 0;
-    ally.RefreshSkills.Subscribe(std::function<void()>([&] { ++redraws; }));
+    engine::Connection counted = ally.RefreshSkills.Subscribe([&] { ++redraws; });
     Skill& bought = *ally.skills[0];
     gc->Gold(1000);
     const double stats = gc->stats.gold;
@@ -169,6 +169,37 @@ TEST_F(SkillTest, BuyingChargesAndRedrawsRestoringIsFree) {
     EXPECT_TRUE(restored.applied);
     EXPECT_DOUBLE_EQ(gc->Gold(), 1000 - bought.cost);
     EXPECT_EQ(redraws, 1);
+}
+
+TEST_F(SkillTest, ASkillIsBoughtOnceFromItsLevelWhenTheGoldPaysForIt) {
+    Ally& ally = AllyAt(0);
+    Skill& skill = *ally.skills[1];  // unlocked at level 25
+    ASSERT_EQ(skill.levelRequired, 25);
+    struct Case {
+        const char* what;
+        int level;
+        double gold;  // in units of the skill's cost
+        bool unlocked, inReach, bought, appliedAfter;
+    };
+    // In order: each case starts where the one before left the ally and the skill.
+    const Case cases[] = {
+        {"below its level, however rich", 24, 1e6, false, false, false, false},
+        {"at its level, a unit short", 25, -1, true, false, false, false},
+        {"at its level, the exact price", 25, 1, true, true, true, true},
+        {"bought already: never paid twice", 30, 1e6, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.level > ally.level) ally.LevelUp(c.level - ally.level, false);
+        const double gold = c.gold < 0 ? skill.cost - 1 : skill.cost * c.gold;
+        gc->Gold(gold);
+        EXPECT_EQ(skill.Unlocked(), c.unlocked);
+        EXPECT_EQ(skill.InReach(gold), c.inReach);
+        EXPECT_EQ(skill.CanBuy(gold), c.bought);
+        EXPECT_EQ(skill.Buy(), c.bought);
+        EXPECT_DOUBLE_EQ(gc->Gold(), c.bought ? gold - skill.cost : gold);
+        EXPECT_EQ(skill.applied, c.appliedAfter);
+    }
 }
 
 TEST_F(SkillTest, ATapShareBoughtBeforeAnyAllyDealsDamageWaitsForThem) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "common/MessageSystem.h"
 #include "core/CustomDateTime.h"
 #include "core/GameController.h"
 #include "engine/Resources.h"
@@ -28,12 +27,7 @@ void GameFixture::StartGame(int seed) {
     player = scene.player;
 }
 
-void GameFixture::TearDown() {
-    scene.Teardown();
-    game::CustomDateTime::ResetForTests();
-    game::MessageSystem::Reset();
-    engine::TimeSource::UseReal();
-}
+void GameFixture::TearDown() { scene.Teardown(); }
 
 void GameFixture::Seconds(double s) { Frames(static_cast<long>(std::ceil(s * 45 - 1e-9))); }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/FixedStepLoop.h"
-#include "core/GameScene.h"
+#include "scene/GameScene.h"
 
 namespace game {
 class GameController;

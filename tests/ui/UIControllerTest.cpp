@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
@@ -32,20 +33,8 @@ namespace {
 class UIControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Clean();
-        engine::Resources::ClearRoots();
         engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
-        NumberFormatter::style = NumberFormatter::Style::Simplified;
         ui = std::make_unique<UIController>();
-    }
-    void TearDown() override {
-        ui.reset();
-        Clean();
-    }
-    static void Clean() {
-        engine::TaskScheduler::Instance().StopAll();
-        engine::Scene::Current().Clear();
-        engine::FrameLoop::Instance().Reset();
     }
     static void Frames(int n, double dt) {
         for (int i = 0; i < n; ++i) engine::FrameLoop::Instance().RunFrame(dt);
@@ -275,8 +264,13 @@ TEST_F(UIControllerTest, CurrencyReadouts) {
     EXPECT_EQ(Text("RelicGoldText"), "& 12.34A");
     ui->UpdatePreRelicGold(7.9);
     EXPECT_EQ(Text("PreRelicGoldText"), "* 7");
-    ui->UpdateDiamond(1234);  // never abbreviated
-    EXPECT_EQ(Text("DiamondText"), "\u00BA 1234");
+    // Diamonds read like every other amount.
+    ui->UpdateDiamond(999);
+    EXPECT_EQ(Text("DiamondText"), "\u00BA 999");
+    ui->UpdateDiamond(1500);
+    EXPECT_EQ(Text("DiamondText"), "\u00BA 1.50A");
+    ui->UpdateDiamond(1234567);
+    EXPECT_EQ(Text("DiamondText"), "\u00BA 1.23B");
 }
 
 TEST_F(UIControllerTest, LevelNumberNoticeAndKillRing) {
@@ -371,6 +365,12 @@ TEST_F(UIControllerTest, InitFollowsTheGameController) {
     EXPECT_EQ(Text("PreRelicGoldText"), "* 3");
     controller.Diamond(9);
     EXPECT_EQ(Text("DiamondText"), "\u00BA 9");
+    // A notation change redraws the diamonds too (the gold readouts hear it from their own lists).
+    controller.Diamond(1500);
+    NumberFormatter::style = NumberFormatter::Style::Scientific;
+    MessageSystem::SendMessage(MessageType::NotationChange, nullptr, true);
+    EXPECT_EQ(Text("DiamondText"), "\u00BA 1.50e3");
+    NumberFormatter::style = NumberFormatter::Style::Simplified;
     player.damageAcumulated = 4;
     controller.RefreshTimerAction.Invoke();  // every 0.1 s: the taps since the last refresh
     EXPECT_DOUBLE_EQ(ui->dpsHistory, 20);
@@ -381,6 +381,7 @@ TEST_F(UIControllerTest, InitFollowsTheGameController) {
     EXPECT_TRUE(controller.DiamondUpdateAction.Empty());
     EXPECT_TRUE(controller.RefreshTimerAction.Empty());
     controller.Diamond(10);
+    MessageSystem::SendMessage(MessageType::NotationChange, nullptr, true);  // nobody left to hear it
     GameController::Instance = nullptr;
 }
 

@@ -39,7 +39,6 @@ engine::Color C(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 class UIInfoControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reset();
         engine::FrameLoop::Instance().RunFrame(0);
         engine::Random::InitState(11);
         NumberFormatter::style = NumberFormatter::Style::Simplified;
@@ -51,13 +50,6 @@ protected:
         info->camera = rig;
         info->uiDamageText.text.fontSize = TemplateSize;
         info->Start();
-    }
-    void TearDown() override { Reset(); }
-
-    static void Reset() {
-        engine::FrameLoop::Instance().Reset();
-        engine::TaskScheduler::Instance().StopAll();
-        engine::Scene::Current().Clear();
     }
     // One animation step per frame: frames of exactly the step.
     static void Steps(int count) {

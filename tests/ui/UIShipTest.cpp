@@ -7,6 +7,7 @@
 
 #include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
+#include "core/Const.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
 #include "engine/WidgetButton.h"
@@ -222,12 +223,12 @@ TEST_F(UIShipTest, HoldingKeepsTheExtendedButtonsOutAndOnlyAShortPressBuys) {
     EXPECT_EQ(TheAlly(0).level, 0);
 }
 
-TEST_F(UIShipTest, BulkKeysBuyTenOrAHundredOnlyWhereTheExtendedButtonWouldBeOffered) {
+TEST_F(UIShipTest, BulkKeysBuyUpToTenOrAHundredAsTheGoldAndTheNextEvolutionAllow) {
     struct Case {
         const char* what;
         bool shift, ctrl;
         int level;         // the ally's level before the click
-        int levelsOfGold;
+        int levelsOfGold;  // and a half level more
         int bought;
     };
     const Case cases[] = {
@@ -235,9 +236,12 @@ TEST_F(UIShipTest, BulkKeysBuyTenOrAHundredOnlyWhereTheExtendedButtonWouldBeOffe
         {"shift", true, false, 20, 500, 10},
         {"ctrl", false, true, 20, 500, 100},
         {"both: ctrl wins", true, true, 20, 500, 100},
-        {"shift without the gold for 10", true, false, 20, 9, 0},
-        {"ctrl 50 levels before evolving", false, true, 950, 500, 0},
-        {"shift on a new ally", true, false, 0, 500, 0},
+        // Like the maximum button: what the gold pays for, never past the next evolution.
+        {"shift with the gold for 9", true, false, 20, 9, 9},
+        {"ctrl with the gold for 37", false, true, 20, 37, 37},
+        {"ctrl 50 levels before evolving", false, true, 950, 500, 50},
+        {"shift at the evolution: bought alone", true, false, 1000, 500, 1},
+        {"shift on a new ally", true, false, 0, 500, 10},
     };
     tabs->SetActiveTab(1);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -249,7 +253,7 @@ TEST_F(UIShipTest, BulkKeysBuyTenOrAHundredOnlyWhereTheExtendedButtonWouldBeOffe
         SetLevel(ally, c.level);
         tabs->ShowShipPanels();
         ASSERT_TRUE(panel.Panel().visible);
-        gc->Gold(c.level == 0 ? GoldFor(ally, c.levelsOfGold) + ally.levelUpCost : GoldFor(ally, c.levelsOfGold));
+        gc->Gold(GoldFor(ally, c.levelsOfGold));
         tabs->SetBulkKeys(c.shift, c.ctrl);
         Seconds(0.6);  // well apart from the previous case's click
         ASSERT_TRUE(panel.levelUpButton->Click());
@@ -258,9 +262,37 @@ TEST_F(UIShipTest, BulkKeysBuyTenOrAHundredOnlyWhereTheExtendedButtonWouldBeOffe
     tabs->SetBulkKeys(false, false);
 }
 
+TEST_F(UIShipTest, ARefusedPurchaseLeavesThePanelsAsTheyWere) {
+    engine::Connection bought =
+        MessageSystem::AttachListener(MessageType::AllyBought, MessageHandlerDelegate(&listener, &MarkerListener::OnBought));
+    UIShip& first = AllyPanel(0);
+    tabs->SetActiveTab(1);
+    gc->Gold(TheAlly(0).levelUpCost);  // the ship, not ten levels of it
+    ASSERT_TRUE(first.imageNew->visible);
+    first.LevelUp(10);
+    EXPECT_EQ(TheAlly(0).level, 0);
+    EXPECT_TRUE(first.imageNew->visible);
+    EXPECT_FALSE(AllyPanel(1).Panel().visible);
+    loop.Run(1);
+    EXPECT_EQ(listener.bought, 0);
+
+    // Nor does it count as a purchase for the extended buttons: a click just after it is a first one.
+    UIShip& player = PlayerPanel();
+    tabs->SetActiveTab(0);
+    gc->Gold(GoldFor(*gc->player, 50));
+    player.LevelUp(100);
+    EXPECT_EQ(gc->player->level, 1);
+    Seconds(0.2);
+    ASSERT_TRUE(player.levelUpButton->Click());
+    EXPECT_EQ(gc->player->level, 2);
+    EXPECT_FALSE(Out(player.levelUpButton10));
+}
+
 TEST_F(UIShipTest, TheNewMarkerShowsWhenAnAllyBecomesAffordableAndGoesWhenBought) {
-    MessageSystem::AttachListener(MessageType::AllyAvailable, MessageHandlerDelegate(&listener, &MarkerListener::OnAvailable));
-    MessageSystem::AttachListener(MessageType::AllyBought, MessageHandlerDelegate(&listener, &MarkerListener::OnBought));
+    engine::Connection available =
+        MessageSystem::AttachListener(MessageType::AllyAvailable, MessageHandlerDelegate(&listener, &MarkerListener::OnAvailable));
+    engine::Connection bought =
+        MessageSystem::AttachListener(MessageType::AllyBought, MessageHandlerDelegate(&listener, &MarkerListener::OnBought));
     UIShip& first = AllyPanel(0);
     UIShip& second = AllyPanel(1);
     const double price = TheAlly(0).levelUpCost;
@@ -360,7 +392,7 @@ TEST_F(UIShipTest, SkillIconsShowWhichSkillsAreBought) {
     EXPECT_TRUE(EndsWith(panel.imageSkills[1]->sprite, " 0"));
 }
 
-TEST_F(UIShipTest, SkillRowsOfferAPriceOnlyFromTheUnlockingLevel) {
+TEST_F(UIShipTest, SkillRowsShowTheirPriceAndSellFromTheUnlockingLevel) {
     Ally& ally = TheAlly(0);
     UIAllyInfo& window = tabs->AllyInfo();
     tabs->SetActiveTab(1);
@@ -381,7 +413,9 @@ TEST_F(UIShipTest, SkillRowsOfferAPriceOnlyFromTheUnlockingLevel) {
     EXPECT_EQ(open.textGold->Text(), Price(ally.skills[0]->cost));
     EXPECT_TRUE(open.buttonUnlock->enabled);
     EXPECT_NE(open.textDescription.Text()->Text().find(UISkill::Percentage(ally.skills[0]->value) + "%"), std::string::npos);
-    EXPECT_FALSE(locked.textGold->visible);
+    // A locked skill shows what it will cost beside the level that unlocks it.
+    EXPECT_TRUE(locked.textGold->visible);
+    EXPECT_EQ(locked.textGold->Text(), Price(ally.skills[1]->cost));
     EXPECT_TRUE(locked.textLevelUnlock.Text()->visible);
     EXPECT_EQ(locked.textLevelUnlock.Text()->Text(), "Unlocks at level 25");
     EXPECT_FALSE(locked.buttonUnlock->enabled);  // whatever the gold
@@ -402,6 +436,7 @@ TEST_F(UIShipTest, SkillRowsOfferAPriceOnlyFromTheUnlockingLevel) {
     ally.LevelUp(5, true);
     EXPECT_EQ(window.levelText.Text()->Text(), "Level 25");
     EXPECT_TRUE(locked.textGold->visible);
+    EXPECT_FALSE(locked.textLevelUnlock.Text()->visible);
     EXPECT_TRUE(locked.buttonUnlock->enabled);
     gc->Gold(ally.skills[1]->cost - 1);
     EXPECT_FALSE(locked.buttonUnlock->enabled);
@@ -418,6 +453,52 @@ TEST_F(UIShipTest, SkillRowsOfferAPriceOnlyFromTheUnlockingLevel) {
     // The window no longer follows the ally.
     SetLevel(ally, 3);
     EXPECT_EQ(window.levelText.Text()->Text(), "Level 0");
+}
+
+TEST_F(UIShipTest, TheAllyWindowGreysPricesTheGoldDoesNotReachAndFollowsTheNotation) {
+    const engine::Color gold{Const::colorGold.r, Const::colorGold.g, Const::colorGold.b, 1};
+    const engine::Color grey{0.4f, 0.4f, 0.4f, 1};
+    Ally& ally = TheAlly(0);
+    UIAllyInfo& window = tabs->AllyInfo();
+    tabs->SetActiveTab(1);
+    SetLevel(ally, 20);  // skill 0 unlocked, skill 1 not
+    const double cost0 = ally.skills[0]->cost;
+    const double cost1 = ally.skills[1]->cost;
+    ASSERT_LT(cost0, cost1);
+    gc->Gold(cost0);
+    ASSERT_TRUE(AllyPanel(0).infoButton->Click());
+    UISkill& open = *window.UISkills[0];
+    UISkill& locked = *window.UISkills[1];
+    struct Case {
+        double gold;
+        bool openAffordable, lockedAffordable;
+    };
+    // The colour tells the gold; the unlock text and the disabled button tell the level.
+    const Case cases[] = {{cost0, true, false}, {cost1, true, true}, {cost0 - 1, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gold);
+        gc->Gold(c.gold);
+        EXPECT_EQ(open.textGold->color, c.openAffordable ? gold : grey);
+        EXPECT_EQ(locked.textGold->color, c.lockedAffordable ? gold : grey);
+        EXPECT_FALSE(locked.buttonUnlock->enabled);
+    }
+
+    // A notation change redraws the open window's amounts.
+    SetLevel(ally, 400);
+    UISkill& dear = *window.UISkills[9];
+    ASSERT_GE(dear.skill->cost, 1e6);
+    NumberFormatter::style = NumberFormatter::Style::Scientific;
+    MessageSystem::SendMessage(MessageType::NotationChange, nullptr, true);
+    EXPECT_EQ(dear.textGold->Text(), Price(dear.skill->cost));
+    EXPECT_NE(dear.textGold->Text().find('e'), std::string::npos);
+    EXPECT_EQ(window.damageText.Text()->Text(), NumberFormatter::Format(ally.GetDPS()) + " DPS");
+    EXPECT_NE(window.damageText.Text()->Text().find('e'), std::string::npos);
+    NumberFormatter::style = NumberFormatter::Style::Simplified;
+    // Closed, the window hears no more of it.
+    ASSERT_TRUE(window.closeButton->Click());
+    const std::string closedText = dear.textGold->Text();
+    MessageSystem::SendMessage(MessageType::NotationChange, nullptr, true);
+    EXPECT_EQ(dear.textGold->Text(), closedText);
 }
 
 TEST_F(UIShipTest, UnlockAllBuysEverySkillUpToTheFirstLockedOrUnaffordableOne) {

@@ -16,6 +16,7 @@
 #include "engine/WidgetInput.h"
 #include "engine/WidgetLayout.h"
 #include "engine/WidgetScrollArea.h"
+#include "engine/WidgetText.h"
 #include "presentation/SoundController.h"
 #include "ships/Ally.h"
 #include "ui/UIAllyInfo.h"
@@ -255,6 +256,46 @@ TEST_F(UITabsTest, TheBackKeyClosesTheAllyWindowThenTheKeyListThenTheTab) {
     tabs->SetActiveTab(0);
     ASSERT_TRUE(tabs->PlayerPanel()->infoButton->Click());
     EXPECT_FALSE(tabs->AllyInfo().IsOpen());
+}
+
+TEST_F(UITabsTest, TheAlliesTabBadgeCountsTheNewMarkersUntilARestart) {
+    const Widget* badge = TabButton(1).FindByName("Badge");
+    ASSERT_NE(badge, nullptr);
+    const auto* count = dynamic_cast<const engine::WidgetText*>(badge->FindByName("Count"));
+    ASSERT_NE(count, nullptr);
+    for (int i : {0, 2, 3}) EXPECT_EQ(TabButton(i).FindByName("Badge"), nullptr) << i;  // the allies' tab alone
+    auto send = [](MessageType type) { MessageSystem::SendMessage(type, nullptr, true); };
+    EXPECT_FALSE(badge->visible);
+
+    // The first ally's marker comes up with the gold, through the bus at the end of the frame.
+    gc->Gold(gc->allies[0]->levelUpCost);
+    EXPECT_FALSE(badge->visible);
+    loop.Run(1);
+    EXPECT_TRUE(badge->visible);
+    EXPECT_EQ(count->Text(), "1");
+    send(MessageType::AllyAvailable);
+    EXPECT_EQ(count->Text(), "2");
+    send(MessageType::AllyBought);
+    EXPECT_TRUE(badge->visible);
+    EXPECT_EQ(count->Text(), "1");
+    send(MessageType::AllyBought);
+    EXPECT_FALSE(badge->visible);
+    // Unpaired, the count goes below zero and stays hidden; the next ally shows it again from there.
+    send(MessageType::AllyBought);
+    EXPECT_FALSE(badge->visible);
+    send(MessageType::AllyAvailable);
+    EXPECT_TRUE(badge->visible);
+    EXPECT_EQ(count->Text(), "0");
+
+    send(MessageType::AllyAvailable);
+    send(MessageType::AllyAvailable);
+    send(MessageType::Restart);
+    EXPECT_FALSE(badge->visible);
+    send(MessageType::AllyAvailable);
+    EXPECT_EQ(count->Text(), "1");
+    // Other tabs' messages are not the allies'.
+    send(MessageType::PowerUpAvailable);
+    EXPECT_EQ(count->Text(), "1");
 }
 
 TEST(UITabsLayoutTest, AHudWithoutTheTabButtonsIsNamedInTheError) {

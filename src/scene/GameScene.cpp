@@ -1,0 +1,403 @@
+#include "scene/GameScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+
+#include "common/MessageSystem.h"
+#include "common/TemplateList.h"
+#include "core/Enemy.h"
+#include "core/GameController.h"
+#include "engine/FrameLoop.h"
+#include "engine/Label3D.h"
+#include "engine/LineRenderer.h"
+#include "engine/Material.h"
+#include "engine/NodeTemplate.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Random.h"
+#include "engine/Task.h"
+#include "presentation/CameraControl.h"
+#include "presentation/ExplosionController.h"
+#include "presentation/SoundController.h"
+#include "presentation/WarpFXController.h"
+#include "ships/Ally.h"
+#include "ships/GameConfigSerializer.h"
+#include "ships/AlternatingParticleController.h"
+#include "ships/LaserRayController.h"
+#include "ships/MultipleParticleController.h"
+#include "ships/TeslaRayController.h"
+#include "ships/TestHomingParticle.h"
+#include "ships/Player.h"
+#include "ships/ShotParticleController.h"
+#include "ui/UIController.h"
+#include "ui/UIInfoController.h"
+#include "ui/UITabs.h"
+
+namespace game {
+
+namespace {
+
+// One sky per zone; the window turns each name into a generated cube map.
+constexpr int SkyboxCount = 6;
+
+// ---- Allies -------------------------------------------------------------------------------------
+// One bolt emitter: a burst of glowing particles flying straight ahead to the enemy.
+ShotParticleController* MakeBolt(engine::Node* parent, const char* name, glm::vec3 offset, engine::Color color) {
+    engine::Node* node = parent->CreateChild(name);
+    node->localPosition = offset;
+    auto* emitter = node->AddComponent<engine::ParticleSystem>();
+    emitter->looping = false;
+    emitter->emissionRate = 0;
+    emitter->startLifetime = 0.3f;
+    emitter->startSpeed = 170;
+    emitter->startSize = 0.8f;
+    emitter->startColor = color;
+    emitter->maxParticles = 16;
+    auto* effect = node->AddComponent<ShotParticleController>();
+    effect->emitter = emitter;
+    effect->Create();
+    return effect;
+}
+
+// Each ally fires one of the six kinds of shot, in turn down the list: a bolt, twin guns taking turns,
+// a triple volley, a laser, an electric arc, homing missiles. Colours follow the same turn.
+ShotParticleController* MakeAllyShot(engine::Node* shipNode, size_t index) {
+    static constexpr engine::Color Colors[] = {{0.45f, 0.9f, 1, 1},  {1, 0.55f, 0.3f, 1}, {0.6f, 1, 0.45f, 1},
+                                               {1, 0.4f, 0.85f, 1}, {0.55f, 0.6f, 1, 1}, {1, 0.85f, 0.35f, 1}};
+    const engine::Color color = Colors[index % 6];
+    engine::Node* shot = shipNode->CreateChild("Shot");
+    ShotParticleController* effect = nullptr;
+    switch (index % 6) {
+        case 0: effect = MakeBolt(shot, "Bolt", glm::vec3(0), color); break;
+        case 1: {
+            auto* twin = shot->AddComponent<AlternatingParticleController>();
+            twin->particles = {MakeBolt(shot, "Left", glm::vec3(-0.6f, 0, 0), color), MakeBolt(shot, "Right", glm::vec3(0.6f, 0, 0), color)};
+            effect = twin;
+            break;
+        }
+        case 2: {
+            auto* volley = shot->AddComponent<MultipleParticleController>();
+            volley->particles = {MakeBolt(shot, "Left", glm::vec3(-0.7f, 0, 0), color), MakeBolt(shot, "Centre", glm::vec3(0, 0.3f, 0), color),
+                                 MakeBolt(shot, "Right", glm::vec3(0.7f, 0, 0), color)};
+            effect = volley;
+            break;
+        }
+        case 3: {
+            auto* ray = shot->AddComponent<engine::LineRenderer>();
+            ray->width = 0.2f;
+            ray->startColor = ray->endColor = color;
+            ray->points = {glm::vec3(0)};
+            auto* laser = shot->AddComponent<LaserRayController>();
+            laser->duration = 0.25f;
+            effect = laser;
+            break;
+        }
+        case 4: {
+            auto* arc = shot->AddComponent<engine::LineRenderer>();
+            arc->width = 0.15f;
+            arc->startColor = arc->endColor = color;
+            auto* tesla = shot->AddComponent<TeslaRayController>();
+            tesla->duration = 0.3f;
+            effect = tesla;
+            break;
+        }
+        default: {
+            auto* emitter = shot->AddComponent<engine::ParticleSystem>();
+            emitter->looping = false;
+            emitter->emissionRate = 0;
+            emitter->startLifetime = 0.45f;
+            emitter->startSpeed = 120;
+            emitter->startSize = 0.7f;
+            emitter->startColor = color;
+            emitter->spreadAngle = 25;
+            emitter->maxParticles = 24;
+            auto* homing = shot->AddComponent<TestHomingParticle>();
+            homing->emitter = emitter;
+            homing->burstCount = 2;
+            homing->rotateTowardsTarget = true;
+            effect = homing;
+            break;
+        }
+    }
+    effect->Create();
+    return effect;
+}
+
+// One allied ship per configuration entry, in the formation under the rig's "Allies" node. Each has its
+// own shot effect, timed like the player's, one of the four ally shot sounds in turn, and a level-up
+// sparkle. They stay hidden until bought.
+constexpr int AllyShotSounds = 4;
+
+// The formation, right wing (the left mirrors it), in the order the allies are bought, in the fleet
+// view's frame (the camera turns with the heading, so these land at the same screen places for every
+// enemy). Each slot was chosen on screen first: all twenty stay below the enemy's health ring, inside
+// the screen's width and above the tab bar, beside and behind the player's ship; the later ones fly
+// further ahead, so they are smaller and fill the gaps higher up at the sides.
+constexpr glm::vec3 FormationRightWing[10] = {
+    {2.88f, 0.16f, 0.05f},  {3.12f, -1.27f, 0.03f}, {4.37f, 0.49f, 3.09f},  {1.43f, -1.48f, -0.19f}, {4.00f, -1.01f, 1.46f},
+    {2.88f, 0.46f, 2.09f},  {4.93f, -1.18f, 4.96f}, {0.67f, -2.59f, 1.32f}, {3.08f, -2.81f, 1.81f},  {5.56f, 0.05f, 7.57f},
+};
+
+glm::vec3 FormationSlot(size_t index) {
+    glm::vec3 slot = FormationRightWing[(index / 2) % 10];
+    if (index % 2 == 1) slot.x = -slot.x;
+    return slot;
+}
+
+std::vector<Ally*> CreateAllies(engine::Node* formation) {
+    std::vector<Ally*> allies;
+    const auto& configs = GameConfigSerializer::allyConfig;
+    for (size_t i = 0; i < configs.size(); ++i) {
+        engine::Node* shipNode = formation->CreateChild("Ally " + std::to_string(configs[i].shipIndex));
+        shipNode->localPosition = FormationSlot(i);
+        // The ally's own ship, drawn from its look at a wingman's size.
+        if (auto look = TemplateList::Load<engine::NodeTemplate>("Allies/Ally" + std::to_string(configs[i].shipIndex)))
+            look->Instantiate(shipNode)->localScale = glm::vec3(0.5f);
+        shipNode->SetActive(false);
+        Ally* ally = shipNode->AddComponent<Ally>();
+        ally->audioShot = "allyShot" + std::to_string(static_cast<int>(i) % AllyShotSounds + 1);
+        ally->audioShotScale = 0.6f;
+        ally->audioExplosion = "hit";
+        ally->audioExplosionScale = 0.35f;
+
+        ally->shootParticle = MakeAllyShot(shipNode, i);
+
+        engine::Node* sparkle = shipNode->CreateChild("LevelUp");
+        auto* levelUp = sparkle->AddComponent<engine::ParticleSystem>();
+        levelUp->looping = false;
+        levelUp->duration = 0.3f;
+        levelUp->emissionRate = 60;
+        levelUp->startLifetime = 0.6f;
+        levelUp->startSpeed = 6;
+        levelUp->maxParticles = 24;
+        ally->levelUpParticles = levelUp;
+        allies.push_back(ally);
+    }
+    return allies;
+}
+// ---- end of allies ------------------------------------------------------------------------------
+
+// Every ship model is drawn at a common size on screen, whatever its length in the roster: ordinary ships
+// fill the health ring, bosses overflow it.
+constexpr float OrdinaryDisplaySpan = 22;
+constexpr float BossDisplaySpan = 34;
+
+// Where the camera sits behind the player's ship, in the frame of the fleet's heading (it turns with the
+// heading, so the fleet keeps its place on screen whichever way the next enemy lies), and how far the
+// view looks down. In the fleet view the enemy sits in the middle of its health ring (canvas y 970) and
+// the player's ship well below it (y 1500), leaving the band down to the tab bar to the formation. With
+// a tab open the enemy shows about 260 canvas units higher, between the level ring and the page, and
+// the ship stays low, under the page, even while it banks through a move.
+constexpr glm::vec3 TabCameraOffset(0, 5, -8.5f);
+constexpr glm::vec3 FleetCameraOffset(0, 5.93f, -14);
+constexpr float TabViewTiltDegrees = 13.8f;
+constexpr float FleetViewTiltDegrees = 4.95f;
+// Half the player's ship length (its look is 3.2 long): where its tail is, for the warp's stretch.
+constexpr float PlayerTail = 1.6f;
+// Heights of the floating numbers' layer (40 canvas units each) that start them just above the enemy,
+// whose top shows about 820 canvas units down in the fleet view and 630 in the tab view.
+constexpr float FleetTextHeight = 8;
+constexpr float TabTextHeight = 3.15f;
+
+void SizeEnemyLook(Enemy& enemy) {
+    auto* look = enemy.node->GetComponent<engine::DataComponent>();
+    if (!look || look->type != "ShipLook" || !look->data) return;
+    const auto& data = *look->data;
+    const float size = data.value("size", 4.0f);
+    float extent = std::max(1.0f, data.value("width", 0.5f));
+    if (auto wings = data.find("wings"); wings != data.end() && wings->is_object())
+        extent = std::max(extent, wings->value("span", 0.0f));
+    if (size <= 0) return;
+    enemy.node->localScale = glm::vec3((enemy.isBoss ? BossDisplaySpan : OrdinaryDisplaySpan) / (size * extent));
+}
+
+void RegisterComponents() {
+    engine::NodeTemplate::RegisterComponent("Enemy", [](engine::Node& node, const nlohmann::ordered_json&) {
+        node.AddComponent<Enemy>();
+    });
+}
+
+}  // namespace
+
+GameScene::GameScene() = default;
+
+GameScene::~GameScene() { Teardown(); }
+
+void GameScene::Build(std::optional<int> seed) {
+    Teardown();
+    RegisterComponents();
+    auto& loop = engine::FrameLoop::Instance();
+
+    root = engine::Node::Create("Game");
+    engine::Node* controllerNode = root->CreateChild("GameController");
+    controller = controllerNode->AddComponent<GameController>();
+    controller->Awake();
+    _wiring.push_back(controller->EnemyCreatedAction.Subscribe(&SizeEnemyLook));
+    if (seed) engine::Random::InitState(*seed);
+
+    // Effects and music follow the player's settings (loaded before the scene is built).
+    controllerNode->AddComponent<SoundController>()->Start();
+
+    // The enemy places: the first one at the origin, facing the fleet that arrives from -Z.
+    engine::Node* places = root->CreateChild("Enemy Containers");
+    for (int i = 0; i < 2; ++i) {
+        Container place;
+        place.container = places->CreateChild("Container " + std::to_string(i));
+        place.container->LookAt(glm::vec3(0, 0, -1));
+        controller->enemyContainers.push_back(place);
+    }
+    controller->uiEnemyCanvas = root->CreateChild("UI Enemy Canvas");
+
+    // The camera rig carries the camera, the player's ship and the allies' formation. It starts where
+    // the camera would stop in front of the first place.
+    engine::Node* rig = root->CreateChild("Camera Rig");
+    rig->localPosition = glm::vec3(0, 0, -static_cast<float>(50));
+    engine::Node* cam = rig->CreateChild("Camera");
+    cam->localPosition = FleetCameraOffset;
+    viewpoint = cam->CreateChild("Eye");
+    engine::Node* playerNode = rig->CreateChild("Player");
+    player = playerNode->AddComponent<Player>();
+    player->shipName = "PlayerShip";
+    player->imageSprite = "TexturesPack/Player";
+    player->audioShot = "playerShot";
+    // The player's laser: a glowing ray from the muzzle to the enemy with sparks where it lands.
+    engine::Node* shot = playerNode->CreateChild("Shot");
+    shot->localPosition = glm::vec3(0, -0.3f, 2);
+    auto* ray = shot->AddComponent<engine::LineRenderer>();
+    ray->width = 0.35f;
+    ray->points = {glm::vec3(0)};
+    engine::Node* sparks = shot->CreateChild("Sparks");
+    auto* sparkEmitter = sparks->AddComponent<engine::ParticleSystem>();
+    sparkEmitter->maxParticles = 48;
+    sparkEmitter->emissionRate = 90;
+    sparkEmitter->looping = true;
+    sparkEmitter->startLifetime = 0.25f;
+    sparkEmitter->startSpeed = 9;
+    sparkEmitter->startSize = 0.3f;
+    sparkEmitter->startColor = {1, 0.8f, 0.4f, 1};
+    sparkEmitter->startDirection = {0, 0, -1};
+    sparkEmitter->spreadAngle = 70;
+    auto* laser = shot->AddComponent<LaserRayController>();
+    laser->duration = 0.3f;
+    laser->sparks = sparks;
+    laser->Create();
+    playerShot = laser;
+    player->shootParticle = laser;
+    controller->player = player;
+    engine::Node* allies = rig->CreateChild("Allies");
+    controller->allies = CreateAllies(allies);
+    camera = rig->AddComponent<CameraControl>();
+    camera->cam = cam;
+    camera->Player = playerNode;
+    camera->alliesContainer = allies;
+    for (Ally* ally : controller->allies) camera->allies.push_back(ally->node);
+    camera->Init(controller->enemyContainers[0].container->WorldPosition());
+
+    // The sky and the warp.
+    engine::Node* skyCam = root->CreateChild("Sky Camera");
+    skyMaterial = skyCam->AddComponent<engine::Material>("Skybox");
+    engine::Node* starNode = rig->CreateChild("Stars");
+    stars = starNode->AddComponent<engine::ParticleSystem>();
+    stars->maxParticles = 600;
+    stars->emissionRate = 300;
+    stars->startLifetime = 2;
+    stars->startSpeed = 100;
+    stars->looping = false;
+    stars->duration = 2;
+    stars->boxHalfExtents = glm::vec3(60, 60, 0);
+    engine::Node* zoneCanvas = viewpoint->CreateChild("Zone Canvas");
+    auto* zoneText = zoneCanvas->AddComponent<engine::Label3D>();
+    zoneText->size = 40;
+    zoneCanvas->SetActive(false);
+    warp = controllerNode->AddComponent<WarpFXController>();
+    warp->skyboxCam = skyCam;
+    warp->player = playerNode;
+    warp->stretchTail = PlayerTail;
+    warp->starsParticles = stars;
+    warp->skyboxMat = skyMaterial;
+    for (int i = 0; i < SkyboxCount; ++i) warp->skyboxes.push_back("Sky" + std::to_string(i));
+    warp->zoneCanvas = zoneCanvas;
+    warp->zoneText = zoneText;
+    warp->Create();
+    controller->warpController = warp;
+
+    // The HUD and the floating combat text.
+    _ui = std::make_unique<UIController>();
+    ui = _ui.get();
+    ui->SetBossFightAction([this] { controller->StartBossStage(); });
+    ui->SetLeaveBossFightAction([this] { controller->StartPreBossStage(); });
+    controller->uiController = ui;
+    // The allies' total DPS readout follows every recomputation of the total.
+    _wiring.push_back(controller->alliesController.AlliesDPSChangeAction.Subscribe(ui, &UIController::UpdateAlliesDPS));
+    info = controllerNode->AddComponent<UIInfoController>();
+    // The numbers' layer rides on a node of its own in the rig: its height puts them just above the
+    // enemy, in the fleet view and in the tab view alike (FollowZoom moves it with the view).
+    _textAnchor = rig->CreateChild("Damage Text Anchor");
+    _textAnchor->localPosition.y = FleetTextHeight;
+    info->camera = _textAnchor;
+    info->Start();
+    explosions = root->CreateChild("Explosions")->AddComponent<ExplosionController>();
+    explosions->Subscribe();
+    controller->uiInfoController = info;
+
+    _wiring.push_back(loop.earlyUpdate.Subscribe(controller, &GameController::Update));
+    _wiring.push_back(loop.update.Subscribe(player, &Player::Update));
+    _cameraNode = cam;
+    _formation = allies;
+    _wiring.push_back(loop.lateUpdate.Subscribe(this, &GameScene::FollowZoom));
+    _built = true;
+
+    // Start: the ships, then the controller (which loads the roster and then the game).
+    player->Start();
+    for (Ally* ally : controller->allies) ally->Start();
+    controller->Start();
+}
+
+void GameScene::FollowZoom() {
+    // With a tab open the camera moves in over the player's ship and the formation closes up; with the
+    // tabs closed it pulls back to show the whole fleet. While the page covers the lower screen the view
+    // also tilts down and the enemy shrinks, so it stays in sight above the page inside its smaller ring.
+    if (!ui || !_cameraNode) return;
+    const float out = ui->Tabs().Zoom();
+    const float tab = 1 - out;
+    // The camera control turns the camera to the heading; its place behind the fleet turns with it.
+    _cameraNode->localPosition = _cameraNode->localRotation * glm::mix(TabCameraOffset, FleetCameraOffset, out);
+    if (_formation) _formation->localScale = glm::vec3(0.8f + 0.2f * out);
+    if (viewpoint)
+        viewpoint->localRotation = glm::angleAxis(glm::radians(glm::mix(TabViewTiltDegrees, FleetViewTiltDegrees, out)), glm::vec3(1, 0, 0));
+    const float enemyScale = glm::mix(1.0f, UIController::TabEnemyScale, tab);
+    for (Container& place : controller->enemyContainers)
+        if (place.container) place.container->localScale = glm::vec3(enemyScale);
+    ui->FitEnemyCanvas(tab);
+    if (_textAnchor) _textAnchor->localPosition.y = glm::mix(TabTextHeight, FleetTextHeight, out);
+}
+
+void GameScene::Teardown() {
+    _wiring.clear();
+    if (!_built) return;
+    _cameraNode = nullptr;
+    _formation = nullptr;
+    _textAnchor = nullptr;
+    viewpoint = nullptr;
+    controller->uiController = nullptr;
+    engine::TaskScheduler::Instance().StopAll();
+    engine::Scene::Current().Clear();
+    _ui.reset();
+    TemplateList::ClearDictionaries();
+    root = nullptr;
+    controller = nullptr;
+    player = nullptr;
+    playerShot = nullptr;
+    ui = nullptr;
+    info = nullptr;
+    warp = nullptr;
+    camera = nullptr;
+    explosions = nullptr;
+    skyMaterial = nullptr;
+    stars = nullptr;
+    _built = false;
+}
+
+}  // namespace game

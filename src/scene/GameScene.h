@@ -1,0 +1,68 @@
+#pragma once
+// Builds the game's scene: the enemy places, the camera rig with the player's ship, the sky and star
+// field of the warp, the HUD, and the game controller that owns the run; then wires the per-frame work
+// into the frame loop and starts everything in the order the game expects (creation, then start).
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/Connection.h"
+
+namespace engine {
+class Material;
+class Node;
+class ParticleSystem;
+}  // namespace engine
+
+namespace game {
+
+class CameraControl;
+class ExplosionController;
+class GameController;
+class Player;
+class ShotParticleController;
+class SoundController;
+class UIController;
+class UIInfoController;
+class WarpFXController;
+
+class GameScene {
+public:
+    GameScene();
+    ~GameScene();
+    GameScene(const GameScene&) = delete;
+    GameScene& operator=(const GameScene&) = delete;
+
+    // Creates and starts the scene. Throws std::runtime_error when the content is unusable (a missing or
+    // unfillable roster). seed replaces the creation seed of the shared random generator.
+    void Build(std::optional<int> seed = std::nullopt);
+    // Removes the scene and unhooks it from the frame loop.
+    void Teardown();
+
+    engine::Node* root = nullptr;
+    GameController* controller = nullptr;
+    Player* player = nullptr;
+    ShotParticleController* playerShot = nullptr;
+    UIController* ui = nullptr;
+    UIInfoController* info = nullptr;
+    WarpFXController* warp = nullptr;
+    CameraControl* camera = nullptr;
+    ExplosionController* explosions = nullptr;
+    engine::Material* skyMaterial = nullptr;
+    engine::ParticleSystem* stars = nullptr;
+    // What the 3D view looks through: a child of the camera that tilts down while a tab's page covers
+    // the lower screen (the camera itself is steered by CameraControl).
+    engine::Node* viewpoint = nullptr;
+
+private:
+    void FollowZoom();
+    std::unique_ptr<UIController> _ui;
+    engine::Node* _cameraNode = nullptr;
+    engine::Node* _formation = nullptr;
+    engine::Node* _textAnchor = nullptr;
+    bool _built = false;
+    // What Build hooked into the frame loop and between the parts; ended first by Teardown.
+    std::vector<engine::Connection> _wiring;
+};
+
+}  // namespace game

@@ -1,0 +1,2 @@
+// Compiled as engine code: the engine knows nothing of the game, so this include must not resolve.
+#include "core/GameController.h"

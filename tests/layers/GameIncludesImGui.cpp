@@ -1,0 +1,2 @@
+// Compiled as game code, which never touches the platform: this include must be refused.
+#include <imgui/imgui.h>
