@@ -154,6 +154,7 @@ struct HudRenderer::Impl {
     void DrawButtonFace(const engine::WidgetButton& button, bool on, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawPanel(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawShade(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
+    void DrawDock(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawBar(const Color& color, glm::vec2 min, glm::vec2 max, float alpha, bool glow);
     void DrawOfflineIcon(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawSlider(const engine::WidgetSlider& slider, glm::vec2 min, glm::vec2 max, float alpha);
@@ -501,6 +502,8 @@ void HudRenderer::Impl::DrawSprite(std::string_view sprite, const Color& color, 
         list->AddRectFilled(V(min), V(max), Col(color, alpha));
     } else if (sprite == "Shade") {
         DrawShade(color, min, max, alpha);
+    } else if (sprite == "Dock") {
+        DrawDock(color, min, max, alpha);
     } else if (sprite == "Panel") {
         DrawPanel(color, min, max, alpha);
     } else if (sprite == "Bar") {
@@ -606,7 +609,8 @@ void HudRenderer::Impl::DrawButtonFace(const engine::WidgetButton& button, bool 
 
 void HudRenderer::Impl::DrawPanel(const Color& color, glm::vec2 min, glm::vec2 max, float alpha) {
     const Color tint = IsWhite(color) ? Color{1, 1, 1, color.a} : color;
-    const Color fill{Navy.r * tint.r + 0.01f, Navy.g * tint.g + 0.02f, Navy.b * tint.b + 0.04f, 0.95f * tint.a};
+    // Opaque: the bright ships and their glows would otherwise show through a page over them.
+    const Color fill{Navy.r * tint.r + 0.01f, Navy.g * tint.g + 0.02f, Navy.b * tint.b + 0.04f, tint.a};
     const float rounding = 28 * scale;
     const float line = std::max(1.0f, 3 * scale);
     list->AddRect(V(min - glm::vec2(line * 2)), V(max + glm::vec2(line * 2)), Col(Accent, alpha * 0.18f), rounding + line * 2, 0, line * 4);
@@ -646,6 +650,19 @@ void HudRenderer::Impl::DrawShade(const Color& color, glm::vec2 min, glm::vec2 m
     list->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), Col(Accent, alpha * 0.35f), line);
     list->AddLine(ImVec2(min.x + w * 0.3f, y), ImVec2(min.x + w * 0.7f, y), Col(Accent, alpha * 0.8f), line);
     list->AddLine(ImVec2(min.x + w * 0.44f, y), ImVec2(min.x + w * 0.56f, y), Col(Mix(Accent, Color{1, 1, 1, 1}, 0.6f), alpha), line * 1.5f);
+}
+
+void HudRenderer::Impl::DrawDock(const Color& color, glm::vec2 min, glm::vec2 max, float alpha) {
+    // The bottom bar: a solid band (the fleet and the pages end above it), with the top bar's lit rule
+    // along its upper edge.
+    list->AddRectFilled(V(min), V(max), Col(color, alpha));
+    const float line = std::max(1.0f, 2 * scale);
+    const float y = min.y + line * 0.5f;
+    const float w = max.x - min.x;
+    list->AddRectFilledMultiColor(ImVec2(min.x, y - line), ImVec2(max.x, y + line * 3), Col(Accent, alpha * 0.18f),
+                                  Col(Accent, alpha * 0.18f), Col(Accent, 0), Col(Accent, 0));
+    list->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), Col(Accent, alpha * 0.35f), line);
+    list->AddLine(ImVec2(min.x + w * 0.3f, y), ImVec2(min.x + w * 0.7f, y), Col(Accent, alpha * 0.8f), line);
 }
 
 void HudRenderer::Impl::DrawShipBadge(std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha) {

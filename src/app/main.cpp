@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/GlShaderSource.h"
 #include "app/Options.h"
 #include "app/WindowApp.h"
 #include "console/Console.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int HeadlessFrameRate = 45;
+constexpr int HeadlessFrameRate = game::FixedStepLoop::StepsPerSecond;
 // From the project() line of the top CMakeLists.txt, the version's one home.
 constexpr const char* Version = STARWAKE_VERSION;
 
@@ -41,11 +42,20 @@ void SetUpFolders(const app::Options& options) {
     engine::Settings::Shared().Load();
 }
 
-// Every file the game loads, through the game's own loaders; each error on a line of its own.
+// Every file the game loads, through the game's own loaders; each error on a line of its own. The 3D
+// view's shaders are the front end's: they are checked here, there and shaped like shaders (compiling
+// them needs the window's GL).
 int CheckContent(const app::Options& options) {
-    const game::ContentCheck::Report report = game::ContentCheck::Run(ResourcesDir(options));
+    game::ContentCheck::Report report = game::ContentCheck::Run(ResourcesDir(options));
+    for (std::string_view file : app::GlShaderSource::Files) {
+        try {
+            app::GlShaderSource::Load(file);
+        } catch (const std::exception& e) {
+            report.errors.push_back(e.what());
+        }
+    }
     if (report.errors.empty()) {
-        std::cout << "content ok: " << report.checked << "\n";
+        std::cout << "content ok: " << report.checked << ", " << app::GlShaderSource::Files.size() << " shaders\n";
         return 0;
     }
     std::cerr << "starwake: content check failed (" << report.errors.size() << " error" << (report.errors.size() == 1 ? "" : "s") << "):\n";

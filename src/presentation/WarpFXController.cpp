@@ -103,7 +103,15 @@ engine::Task WarpFXController::Fade(engine::Label3D* text, float from, float to,
     if (text->node) text->node->SetActive(activeOnFinish);
 }
 
+void WarpFXController::Stretch(float scale) {
+    if (!player) return;
+    player->localScale = {1, 1, scale};
+    const glm::vec3 forward = player->localRotation * glm::vec3(0, 0, 1);
+    player->localPosition = _playerRest + forward * ((scale - 1) * stretchTail);
+}
+
 engine::Task WarpFXController::WarpSequence(std::function<void()> onComplete) {
+    if (player) _playerRest = player->localPosition;
     if (starsParticles) starsParticles->Play();
     if (SoundController* sound = SoundController::Instance) sound->PlaySound(warpSound, 1);
     if (zoneCanvas) {
@@ -118,14 +126,14 @@ engine::Task WarpFXController::WarpSequence(std::function<void()> onComplete) {
         const float c = TunnelCurve(b);
         ApplySky(b, c);
         if (zoneCanvas) zoneCanvas->localPosition.z = zoneCanvasInitialPos + (zoneCanvasFinalPos - zoneCanvasInitialPos) * b * b * b;
-        if (player) player->localScale = {1, 1, 1 + std::min(1.0f, 3 * c)};
+        Stretch(1 + std::min(1.0f, 3 * c));
         SetParticleSpeed(starsParticles, c);
         co_await engine::EndOfFrame{};
         elapsed += engine::FrameLoop::Instance().DeltaTime();
     }
 
     ResetSky();
-    if (player) player->localScale = glm::vec3(1);
+    Stretch(1);
     FadeZoneText(0.8f, 0, 1, true, false);
     if (onComplete) onComplete();
 }
