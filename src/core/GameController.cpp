@@ -427,7 +427,9 @@ engine::Task GameController::LoadEnemyList(std::function<void()> onComplete) {
             warm->localRotation = glm::quat(1, 0, 0, 0);
             engine::Node::Destroy(warm, 0.1f);
             if (uiController) uiController->IncreaseLoadingProgress();
-            if (watch.ElapsedTicks() > 2000) {  // 0.2 ms
+            // The whole roster takes a few tens of milliseconds: loading it in one go (a long first frame)
+            // starts the game sooner than spreading it over dozens of frames, each paying for a draw.
+            if (watch.ElapsedTicks() > 1000000) {  // 100 ms
                 co_await engine::EndOfFrame{};
                 watch.Restart();
             }
