@@ -111,10 +111,13 @@ def take_focus_away(pid):
     other = subprocess.Popen(["xev", "-geometry", "50x50+0+0"], stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
     time.sleep(0.5)
-    found = subprocess.run(["xdotool", "search", "--pid", str(other.pid)], capture_output=True, text=True)
+    found = subprocess.run(["xdotool", "search", "--name", "^Event Tester$"], capture_output=True, text=True)
     windows = found.stdout.split()
     if windows:
         subprocess.run(["xdotool", "windowfocus", windows[-1]], capture_output=True)
+    focused = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+    if not windows or focused != windows[-1]:
+        raise RuntimeError("could not move the input focus away from the game")
     return other
 
 

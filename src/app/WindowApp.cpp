@@ -33,6 +33,7 @@
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Settings.h"
 #include "engine/Widget.h"
 #include "engine/WidgetInput.h"
 #include "presentation/SoundController.h"
@@ -54,6 +55,13 @@ constexpr int StepsPerSecond = game::FixedStepLoop::StepsPerSecond;
 constexpr int MaxCatchUpSteps = StepsPerSecond / 3;
 // When the display reports no refresh rate (a virtual X server), the limiter draws at this one.
 constexpr int FallbackDisplayRate = 60;
+// Drawing faster than the logic steps only repeats a picture (nothing is interpolated), so in play the
+// window draws at most at the step rate.
+constexpr int MaxDrawRate = StepsPerSecond;
+// While the window is unfocused or minimised it draws this often unless settings.json says otherwise
+// ("BackgroundFps"); the game itself keeps its fixed steps, it only shows them less often.
+constexpr const char* BackgroundFpsKey = "BackgroundFps";
+constexpr int DefaultBackgroundFps = 15;
 // How long a full screen request may wait for a window manager to carry it out.
 constexpr double FullscreenAnswerSeconds = 1.0;
 
@@ -129,6 +137,10 @@ struct WindowApp::Impl {
     // limiter paces the frames at its refresh rate otherwise.
     bool vsync = false;
     int displayRate = FallbackDisplayRate;
+    int backgroundFps = DefaultBackgroundFps;
+    // Unfocused or minimised: drawn at backgroundFps; minimised (or hidden) frames skip the drawing.
+    bool background = false;
+    bool minimised = false;
     Clock::time_point started = Clock::now();
     FrameTiming timing;
 
@@ -160,6 +172,8 @@ struct WindowApp::Impl {
     void ChooseSwapPacing();
     void ReadDisplayRate();
     void Limit(Clock::time_point frameStart);
+    void FollowWindowState();
+    int DrawRate() const;
     void FollowEnemy();
     glm::vec2 WindowSize() const;
     void PrintTiming() const;
@@ -267,6 +281,7 @@ bool WindowApp::Impl::OpenWindow(std::string& error, bool& noDisplay) {
 }
 
 void WindowApp::Impl::InitInterface() {
+    backgroundFps = std::clamp(engine::Settings::Shared().GetInt(BackgroundFpsKey, DefaultBackgroundFps), 1, MaxDrawRate);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     imgui = true;
@@ -353,6 +368,7 @@ void WindowApp::Impl::Frame() {
     lastFrame = frameStart;
 
     PumpEvents();
+    FollowWindowState();
     const Clock::time_point t0 = Clock::now();
     // Zero, one or several whole steps, whatever real time has made due; the console's "advance"
     // stops at the steps it asked for and leaves the rest for the next frame.
@@ -362,6 +378,18 @@ void WindowApp::Impl::Frame() {
         if (stepBudget > 0) --stepBudget;
     }
     const Clock::time_point t1 = Clock::now();
+
+    // A minimised window shows nothing: the steps run and the picture waits, unless a picture is
+    // asked for.
+    const bool wantsPicture = !consoleShot.empty() || captureThisFrame ||
+                              (options.frames && framesDrawn + 1 >= *options.frames);
+    if (minimised && !wantsPicture) {
+        queued.clear();
+        timing.logic += Seconds(t1 - t0);
+        timing.total += Seconds(Clock::now() - frameStart);
+        if (!quit) Limit(frameStart);
+        return;
+    }
 
     FollowFullscreenRequest();
     // The viewport, the HUD and the mouse follow the drawable's real size at every change.
@@ -435,12 +463,28 @@ void WindowApp::Impl::Frame() {
     if (!quit) Limit(frameStart);
 }
 
+int WindowApp::Impl::DrawRate() const {
+    const int rate = std::min(std::max(1, displayRate), MaxDrawRate);
+    return background ? std::min(rate, backgroundFps) : rate;
+}
+
+void WindowApp::Impl::FollowWindowState() {
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    const bool wasBackground = background;
+    minimised = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+    background = minimised || (flags & SDL_WINDOW_INPUT_FOCUS) == 0;
+    if (background != wasBackground)
+        engine::Log::Info(background ? "window in the background: drawing at " + std::to_string(DrawRate()) + " fps"
+                                     : "window in front: drawing at " + std::to_string(DrawRate()) + " fps");
+}
+
 void WindowApp::Impl::Limit(Clock::time_point frameStart) {
     // Sleep, never spin, until the next frame is due; a frame that ran late starts the next at once.
     // With vsync the swap has already waited for the display and this only catches a driver that
     // accepts a swap interval but does not wait: it aims a little early, so it never makes a frame
     // miss the refresh it was meant for.
-    const double period = (vsync ? 0.9 : 1.0) / std::max(1, displayRate);
+    const int rate = DrawRate();
+    const double period = (vsync && rate == displayRate ? 0.9 : 1.0) / rate;
     const Clock::time_point due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
     if (Clock::now() < due) std::this_thread::sleep_until(due);
 }
