@@ -147,6 +147,7 @@ void GlSkyboxes::Update() {
         glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         _uploadedSize[result.sky] = result.faces[0].size;
+        ++_uploads;
     }
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }

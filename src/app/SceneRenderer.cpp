@@ -197,6 +197,21 @@ struct SceneRenderer::Impl {
     GLuint tunnelFbo = 0, tunnelTexture = 0;
     int tunnelWidth = 0, tunnelHeight = 0;
 
+    // A settled sky (one slot, no tunnel) only changes when the camera turns, a warp moves on or a sky
+    // arrives: it is drawn once into a view-sized picture and copied from there while nothing changed.
+    // A software rasteriser pays for every sampled texel, so this saves most of a frame.
+    struct SkyKey {
+        GLuint texture = 0;
+        size_t uploads = 0;
+        glm::mat3 basis{0.0f};
+        glm::vec2 halfExtent{0, 0};
+        int width = 0, height = 0;
+        bool operator==(const SkyKey&) const = default;
+    };
+    GLuint skyCacheFbo = 0, skyCacheTexture = 0;
+    int skyCacheWidth = 0, skyCacheHeight = 0;
+    std::optional<SkyKey> skyCacheKey;
+
     // Dust: fixed points tiled through space; the camera's motion between frames streaks them.
     std::vector<glm::vec3> dust;
     glm::vec3 lastEye{0.0f};
@@ -209,6 +224,7 @@ struct SceneRenderer::Impl {
     const engine::Node* CameraNode(const game::GameScene& scene) const;
     void Collect(const engine::Node* node, const glm::mat4& parentWorld, const engine::Node* gameRoot, bool inGame,
                  const engine::Node* playerNode, const game::Enemy* target);
+    void EnsureSkyCache(int width, int height);
     void DrawSky(const game::GameScene& scene, const glm::quat& cameraRotation, float time, const Viewport& viewport, GLint glY);
     void EnsureTunnelTarget(int width, int height);
     void DrawShips(const glm::mat4& viewProjection, const glm::vec3& eye, const glm::quat& cameraRotation,
@@ -361,6 +377,11 @@ void SceneRenderer::Impl::Release() {
     if (blackCube) glDeleteTextures(1, &blackCube);
     if (tunnelFbo) glDeleteFramebuffers(1, &tunnelFbo);
     if (tunnelTexture) glDeleteTextures(1, &tunnelTexture);
+    if (skyCacheFbo) glDeleteFramebuffers(1, &skyCacheFbo);
+    if (skyCacheTexture) glDeleteTextures(1, &skyCacheTexture);
+    skyCacheFbo = skyCacheTexture = 0;
+    skyCacheWidth = skyCacheHeight = 0;
+    skyCacheKey.reset();
     emptyVao = skySampler = blackCube = tunnelFbo = tunnelTexture = 0;
     tunnelWidth = tunnelHeight = 0;
     sprites.Release();
@@ -440,6 +461,24 @@ void SceneRenderer::Impl::EnsureTunnelTarget(int width, int height) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tunnelTexture, 0);
 }
 
+void SceneRenderer::Impl::EnsureSkyCache(int width, int height) {
+    if (skyCacheFbo && width == skyCacheWidth && height == skyCacheHeight) return;
+    if (!skyCacheFbo) {
+        glGenFramebuffers(1, &skyCacheFbo);
+        glGenTextures(1, &skyCacheTexture);
+    }
+    skyCacheWidth = width;
+    skyCacheHeight = height;
+    skyCacheKey.reset();
+    glBindTexture(GL_TEXTURE_2D, skyCacheTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, skyCacheFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, skyCacheTexture, 0);
+}
+
 void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat& cameraRotation, float time,
                                   const Viewport& viewport, GLint glY) {
     const float tanHalf = std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f);
@@ -472,7 +511,27 @@ void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat&
     glUniformMatrix3fv(p.basis, 1, GL_FALSE, glm::value_ptr(basis));
     glUniform1f(p.time, time);
     glBindVertexArray(emptyVao);
-    if (!tunnel) {
+    if (!tunnel && !mixing) {
+        const SkyKey key{first, skies.UploadCount(), basis, glm::vec2(tanHalf * aspect, tanHalf), viewport.width, viewport.height};
+        GLint drawFbo = 0, readFbo = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+        if (!skyCacheKey || !(*skyCacheKey == key)) {
+            EnsureSkyCache(viewport.width, viewport.height);
+            glBindFramebuffer(GL_FRAMEBUFFER, skyCacheFbo);
+            glViewport(0, 0, viewport.width, viewport.height);
+            glDisable(GL_SCISSOR_TEST);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glEnable(GL_SCISSOR_TEST);
+            glViewport(viewport.x, glY, viewport.width, viewport.height);
+            skyCacheKey = key;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, skyCacheFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
+        glBlitFramebuffer(0, 0, viewport.width, viewport.height, viewport.x, glY, viewport.x + viewport.width,
+                          glY + viewport.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
+    } else if (!tunnel) {
         glDrawArrays(GL_TRIANGLES, 0, 3);
     } else {
         GLint drawFbo = 0, readFbo = 0;
