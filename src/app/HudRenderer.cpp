@@ -3,7 +3,7 @@
 #include "ui/UIDamageText.h"
 #include "ui/UIInfoController.h"
 
-#include <backends/imgui_impl_opengl3.h>
+#include <GL/glcorearb.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -125,6 +125,9 @@ struct HudRenderer::Impl {
     std::string regularPath, boldPath, fallbackPath, fallbackBoldPath;
     std::vector<BakedFont> fonts;
     float bakedScale = 0;
+    // The atlas's texture: one byte a texel, read as white with that alpha (what the interface shader
+    // expects), instead of ImGui's RGBA copy at four times the size.
+    GLuint atlasTexture = 0;
     std::unordered_map<uint64_t, TextLayout> layouts;
     uint64_t frame = 0;
     const Widget* offsetWidget = nullptr;
@@ -138,6 +141,7 @@ struct HudRenderer::Impl {
     double time = 0;
 
     void Bake(float canvasScale);
+    void UploadAtlas();
     const BakedFont& Pick(float canvasSize) const;
     const TextLayout& Layout(const engine::WidgetText& text, const ImFont* font, float pixelSize, float boxWidth);
 
@@ -171,6 +175,7 @@ bool HudRenderer::Init(std::string& error) {
     m.fallbackPath = FileExists(DejaVuRegular) ? DejaVuRegular : "";
     m.fallbackBoldPath = FileExists(DejaVuBold) ? DejaVuBold : m.fallbackPath;
     m.Bake(0.5f);
+    m.UploadAtlas();
     if (m.regularPath.empty()) {
         error = std::string("no interface font: neither ") + PlayRegular + " nor " + DejaVuRegular +
                 " exists (install fonts-play and fonts-dejavu-core); using the built-in font";
@@ -181,6 +186,34 @@ bool HudRenderer::Init(std::string& error) {
         return false;
     }
     return true;
+}
+
+void HudRenderer::Impl::UploadAtlas() {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+    if (!atlasTexture) glGenTextures(1, &atlasTexture);
+    GLint lastTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &lastTexture);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastTexture));
+    atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(atlasTexture)));
+    // The glyphs' places stay; the pixels live in the texture now.
+    atlas.ClearTexData();
+}
+
+void HudRenderer::Release() {
+    if (_impl->atlasTexture) glDeleteTextures(1, &_impl->atlasTexture);
+    _impl->atlasTexture = 0;
 }
 
 void HudRenderer::Impl::Bake(float canvasScale) {
@@ -227,11 +260,7 @@ void HudRenderer::PrepareFrame(const Viewport& viewport) {
     const float ratio = scale > m.bakedScale ? scale / m.bakedScale : m.bakedScale / scale;
     if (ratio < RebakeRatio) return;
     m.Bake(scale);
-    // Before the backend's first frame there is no texture yet: it makes one from the new atlas itself.
-    if (ImGui::GetIO().Fonts->TexID) {
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        ImGui_ImplOpenGL3_CreateFontsTexture();
-    }
+    m.UploadAtlas();
 }
 
 const BakedFont& HudRenderer::Impl::Pick(float canvasSize) const {

@@ -288,10 +288,17 @@ void WindowApp::Impl::InitInterface() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    std::string warning;
-    if (!hud.Init(warning)) engine::Log::Warning(warning);
     imguiSdl = ImGui_ImplSDL2_InitForOpenGL(window, context);
     imguiGl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (imguiGl) {
+        // The backend makes its shader with a font texture of its own, here from ImGui's small built-in
+        // font; the HUD's large atlas then goes up as one byte a texel, never through the backend's RGBA.
+        io.Fonts->AddFontDefault();
+        ImGui_ImplOpenGL3_CreateDeviceObjects();
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+    }
+    std::string warning;
+    if (!hud.Init(warning)) engine::Log::Warning(warning);
     std::string error;
     sceneRendererReady = sceneRenderer.Init(error);
     // The HUD alone still plays; the log says why the battle view is missing.
@@ -308,6 +315,7 @@ void WindowApp::Impl::CloseWindow() {
         sceneRenderer.Shutdown();
         sceneRendererReady = false;
     }
+    hud.Release();
     if (imguiGl) ImGui_ImplOpenGL3_Shutdown();
     if (imguiSdl) ImGui_ImplSDL2_Shutdown();
     if (imgui) ImGui::DestroyContext();
