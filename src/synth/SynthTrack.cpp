@@ -435,7 +435,7 @@ float SynthTrack::LevelGain(float sampleRate) const {
         for (size_t i = 0; i < n; ++i) sum += static_cast<double>(left[i]) * left[i] + static_cast<double>(right[i]) * right[i];
     const double frames = static_cast<double>(raw.Frames());
     const float rms = frames > 0 ? static_cast<float>(std::sqrt(sum / (2 * frames))) : 0.0f;
-    return rms > 0 ? std::pow(10.0f, rmsDb / 20.0f) / rms : 1.0f;
+    return GainForRms(rms);
 }
 
 SynthTrackStream::SynthTrackStream(const SynthTrack& track, float sampleRate, float gain, bool finish)

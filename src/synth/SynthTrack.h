@@ -4,6 +4,7 @@
 // (voice-led pad chords, bass patterns, arpeggios, a seeded melody that repeats with the progression so it
 // is memorable) and mixes them through a shared echo and room. The same data and seed always give the
 // same music.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
@@ -76,6 +77,8 @@ public:
     // The gain Render's level normalisation applies, found by streaming the track once (a player of
     // the stream needs it before the first block).
     float LevelGain(float sampleRate) const;
+    // The gain that brings a track of this (unnormalised) RMS level to rmsDb.
+    float GainForRms(float rms) const { return rms > 0 ? std::pow(10.0f, rmsDb / 20.0f) / rms : 1.0f; }
 
 private:
     friend class SynthTrackStream;
