@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/ContentFolders.h"
 #include "app/GlShaderSource.h"
 #include "app/Options.h"
 #include "app/WindowApp.h"
@@ -35,13 +36,17 @@ constexpr int HeadlessFrameRate = game::FixedStepLoop::StepsPerSecond;
 // From the project() line of the top CMakeLists.txt, the version's one home.
 constexpr const char* Version = STARWAKE_VERSION;
 
-std::string ResourcesDir(const app::Options& options) {
-    return options.resourcesDir.empty() ? std::string(STARWAKE_RESOURCES_DIR) : options.resourcesDir;
+app::ContentFolders Content(const app::Options& options) {
+    return app::ContentFolders::Find(options.resourcesDir, app::ContentFolders::Executable(), STARWAKE_RESOURCES_DIR,
+                                     STARWAKE_GENERATED_DIR);
 }
 
+std::string ResourcesDir(const app::Options& options) { return Content(options).resources; }
+
 void SetUpFolders(const app::Options& options) {
-    engine::Resources::AddRoot(ResourcesDir(options));
-    engine::Resources::AddRoot(STARWAKE_GENERATED_DIR);
+    const app::ContentFolders content = Content(options);
+    engine::Resources::AddRoot(content.resources);
+    engine::Resources::AddRoot(content.generated);
     std::error_code ec;
     std::filesystem::create_directories(options.configDir, ec);
     // Every run's first line in the log names the version.
@@ -65,7 +70,9 @@ int CheckContent(const app::Options& options) {
         }
     }
     if (report.errors.empty()) {
-        std::cout << "content ok: " << report.checked << ", " << app::GlShaderSource::Files.size() << " shaders\n";
+        const app::ContentFolders content = Content(options);
+        std::cout << "content ok: " << report.checked << ", " << app::GlShaderSource::Files.size() << " shaders (from "
+                  << content.resources << " and " << content.generated << ")\n";
         return 0;
     }
     std::cerr << "starwake: content check failed (" << report.errors.size() << " error" << (report.errors.size() == 1 ? "" : "s") << "):\n";
