@@ -246,3 +246,156 @@ TEST(HostileInputTest, AmountsThatOverflowStayFinite) {
         for (const auto& [where, value] : numbers) EXPECT_TRUE(std::isfinite(value)) << where;
     }
 }
+
+namespace {
+
+// Random command lines from a fixed seed: the commands with random arguments (tap and advance over
+// their whole accepted range), random bytes, commands with random bytes after them, numbers that are
+// not quite numbers, and lines past the cap.
+class CommandFuzzer {
+public:
+    explicit CommandFuzzer(uint32_t seed) : _random(seed) {}
+
+    std::string Next() {
+        const int kind = Below(100);
+        if (kind < 30) return Command();
+        if (kind < 50) return RandomBytes(1 + Below(64));
+        if (kind < 65) return Pick(Words()) + " " + RandomBytes(1 + Below(24));
+        if (kind < 78) return Pick(NumericCommands()) + " " + OddNumber();
+        if (kind < 80) return Pick({"advance", "hold HUD/TabBar/PlayerTabButton"}) + " " + Pick(NotSpans());
+        if (kind < 95) return Pick(Cheap());
+        if (kind < 99) return CutCharacter();
+        return std::string(LineCap + 1 + Below(3000), static_cast<char>('a' + Below(26)));
+    }
+
+    // A burst or span anywhere in the whole accepted range, to be placed among the others now and then
+    // (spans lean towards the short end: an hour late in a run is many seconds of a sanitizer build).
+    std::string Heavy() {
+        switch (Below(3)) {
+            case 0: return "tap " + std::to_string(1 + Below(100000));
+            case 1: return "advance " + std::to_string(std::pow(Uniform(), 3) * 3600);
+            default: return "hold HUD/TabBar/AlliesTabButton " + std::to_string(std::pow(Uniform(), 3) * 3600);
+        }
+    }
+
+    static constexpr size_t LineCap = 65536;
+
+private:
+    static const std::vector<std::string>& Words() {
+        static const std::vector<std::string> words = {"help", "state", "tap", "advance", "buy", "buy player", "buy ally",
+                                                       "skill", "boss", "leaveboss", "set", "set gold", "format",
+                                                       "notation", "formattime", "ui", "press", "hold"};
+        return words;
+    }
+    static const std::vector<std::string>& NumericCommands() {
+        // (Not advance or hold: an odd number that is a long span would make this a run of hours.)
+        static const std::vector<std::string> commands = {"tap", "format", "set gold", "set relicGold",
+                                                          "set preRelicGold", "set diamond", "notation", "buy player",
+                                                          "buy ally 0", "skill 0", "formattime"};
+        return commands;
+    }
+    // Arguments that look like a span of time but are none, or a short one.
+    static const std::vector<std::string>& NotSpans() {
+        static const std::vector<std::string> odd = {"nan", "inf", "-inf", "-1", "-0", "0x10", "1e-400", "3600.0001", "3601",
+                                                     "1e308", "1,5", ".5", "5.", "+2", "0", "", "1 2", "\xff"};
+        return odd;
+    }
+    static const std::vector<std::string>& Cheap() {
+        static const std::vector<std::string> commands = {"state", "help", "help buy", "boss", "leaveboss", "notation 1",
+                                                          "press HUD/TabBar/AlliesTabButton", "ui HUD/TabBar", "tap", "advance 0.5"};
+        return commands;
+    }
+    static const std::vector<std::string>& Widgets() {
+        static const std::vector<std::string> widgets = {
+            "HUD/TabBar/PlayerTabButton", "HUD/TabBar/AlliesTabButton", "HUD/TabBar/RelicsTabButton",
+            "HUD/TabBar/DiamondsTabButton", "HUD/Tabs/PlayerTab/List/Player/levelUpButton",
+            "HUD/Tabs/AlliesTab/List/Ally1/levelUpButton", "HUD/Tabs/AlliesTab/List/Ally1/infoButton",
+            "HUD/Tabs/AlliesTab/List/Ally2/levelUpButtonMax", "HUD/ExitPanel/Box/Yes", "HUD", "TabBar", "HUD/Nothing"};
+        return widgets;
+    }
+
+    std::string Command() {
+        switch (Below(14)) {
+            case 0: return "tap " + std::to_string(1 + Below(50));
+            case 1: return "advance " + std::to_string(Uniform() * 3);
+            case 2: return "buy player " + std::to_string(1 + Below(Below(2) ? 1000000 : 20));
+            case 3: return "buy ally " + std::to_string(Below(22) - 1) + " " + std::to_string(1 + Below(Below(2) ? 1000000 : 20));
+            case 4: return "skill " + std::to_string(Below(21)) + " " + std::to_string(Below(11));
+            case 5: return "set " + Pick({"gold", "relicGold", "preRelicGold", "diamond"}) + " " + Number();
+            case 6: return "format " + Number();
+            case 7: return "notation " + std::to_string(Below(4));
+            case 8: return "formattime " + std::to_string(Below(1 << 30)) + " " + std::to_string(Below(2)) + " " + std::to_string(Below(2));
+            case 9: return "press " + Pick(Widgets());
+            case 10: return "hold " + Pick(Widgets()) + " " + std::to_string(Uniform());
+            case 11: return "ui " + Pick(Widgets());
+            case 12: return "help " + Pick(Words());
+            default: return Pick({"boss", "leaveboss", "state"});
+        }
+    }
+    std::string Number() {
+        const double magnitude = std::pow(10.0, Uniform() * 616 - 308);
+        return std::to_string(Below(4) == 0 ? -magnitude : magnitude);
+    }
+    std::string OddNumber() {
+        static const std::vector<std::string> odd = {"1e308", "-1e308", "1.8e308", "nan", "inf", "-inf", "0x10", "1e-400",
+                                                     "99999999999999999999", "-0", "+5", "5.", ".5", "1,5", "3601", "100001",
+                                                     "1000001", "2147483648", "007", "1e3", "0"};
+        return Below(3) == 0 ? Number() : Pick(odd);
+    }
+    std::string RandomBytes(size_t count) {
+        std::string bytes;
+        while (bytes.size() < count) {
+            const char c = static_cast<char>(Below(256));
+            if (c != '\n') bytes += c;
+        }
+        // Never a line the console skips as blank: one answer per line keeps the count honest.
+        if (bytes.find_first_not_of(" \t\r") == std::string::npos) bytes += 'x';
+        return bytes;
+    }
+    std::string CutCharacter() {
+        static const std::vector<std::string> cuts = {"\xe2\x82", "\xf0\x9f\x9a", "\xc3", "\xed\xa0\x80", "\xc0\xaf", "\xff"};
+        return Pick(Words()) + " " + Pick(Widgets()) + Pick(cuts);
+    }
+
+    size_t Below(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(_random); }
+    double Uniform() { return std::uniform_real_distribution<double>(0, 1)(_random); }
+    std::string Pick(const std::vector<std::string>& from) { return from[Below(from.size())]; }
+
+    std::mt19937 _random;
+};
+
+}  // namespace
+
+// Tens of thousands of commands, good and bad, through the real binary: exactly one JSON line each, a
+// short one for every error, and the game ends at quit with status 0.
+TEST(HostileInputTest, AFuzzedSessionAnswersEveryLineOnce) {
+    CommandFuzzer fuzzer(20261224);
+    constexpr int Lines = 20000, HeavyLines = 6;
+    // The ends of the range first, on a young game; then the mix.
+    std::vector<std::string> commands = {"tap 100000", "advance 3600", "tap 100001", "advance 3600.001"};
+    for (int i = 0; i < Lines; ++i) {
+        commands.push_back(fuzzer.Next());
+        if (i % (Lines / HeavyLines) == Lines / HeavyLines / 2) commands.push_back(fuzzer.Heavy());
+    }
+    commands.push_back("quit");
+    std::string bytes;
+    for (const std::string& command : commands) bytes += command + "\n";
+    const ScriptFile script(bytes);
+
+    const Outcome run = RunGame({"--headless", "--ntp-server", "127.0.0.1:9", "--seed", "9", "--script", script.Path()});
+    EXPECT_EQ(run.status, 0) << run.errors.substr(0, 2000);
+    ASSERT_EQ(run.lines.size(), commands.size()) << run.errors.substr(0, 2000);
+    size_t errors = 0;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const nlohmann::json answer = ParseAnswer(run.lines[i]);
+        ASSERT_TRUE(answer.is_object()) << "line " << i << ": " << commands[i].substr(0, 100);
+        if (answer.contains("error")) {
+            ++errors;
+            EXPECT_LT(run.lines[i].size(), 400u) << "line " << i << ": " << commands[i].substr(0, 100);
+        }
+    }
+    EXPECT_EQ(ParseAnswer(run.lines.back()), nlohmann::json({{"quit", true}}));
+    // The mix holds both kinds in earnest.
+    EXPECT_GT(errors, commands.size() / 4);
+    EXPECT_LT(errors, commands.size() * 9 / 10);
+}
