@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "support/Files.h"
 
 using engine::Log;
 using engine::LogLevel;
@@ -55,15 +56,10 @@ struct SettingsFile : testing::Test {
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(folder, ec);
     }
-    static std::string Read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string Read(const fs::path& path) { return testing_support::ReadFile(path); }
     static void Write(const fs::path& path, const std::string& text) {
         fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        testing_support::WriteFile(path, text);
     }
     // The names in a folder, sorted.
     static std::vector<std::string> Entries(const fs::path& dir) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/ConsoleProcess.h"
+#include "support/Files.h"
 
 using testing_support::ConsoleProcess;
 
@@ -19,14 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string Read(const fs::path& path) { return testing_support::ReadFile(path); }
 
-void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary | std::ios::trunc) << text; }
+void Write(const fs::path& path, const std::string& text) { testing_support::WriteFile(path, text); }
 
 // A copy of the game's content, removed afterwards.
 class ContentCopy : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "support/ConsoleProcess.h"
+#include "support/Files.h"
 
 using testing_support::ConsoleProcess;
 
@@ -15,12 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string Read(const fs::path& path) { return testing_support::ReadFile(path); }
 
 std::vector<std::string> Entries(const fs::path& dir) {
     std::vector<std::string> names;
