@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "support/ConsoleProcess.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 void Fill(const fs::path& folder, const char* marker) {
     fs::create_directories((folder / marker).parent_path());
-    std::ofstream(folder / marker) << "{}";
+    testing_support::WriteFile(folder / marker, "{}");
 }
 
 TEST(ContentFoldersTest, TheFirstFolderThatHoldsItsContentIsTaken) {

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/ConsoleProcess.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -22,11 +22,9 @@ TEST(ScreenshotTest, APictureIsWrittenWholeOrReportedWithTheReason) {
     std::string error;
     const std::string good = folder + "/shot.png";
     ASSERT_TRUE(app::Screenshot::WritePng(width, height, pixels.data(), good, error)) << error;
-    std::ifstream in(good, std::ios::binary);
-    std::string head(8, '\0');
-    in.read(head.data(), 8);
-    EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
-    EXPECT_GT(std::filesystem::file_size(good), 100u);
+    const std::string png = testing_support::ReadFile(good);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_GT(png.size(), 100u);
 
     struct Case {
         std::string path, reason;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/ConsoleProcess.h"
+#include "support/Files.h"
 
 using testing_support::ConsoleProcess;
 
@@ -29,13 +30,6 @@ struct Outcome {
     int status = -1;
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Runs the game with these arguments (each quoted for the shell) after its own folders, standard input
 // from stdinFile (or /dev/null).
 Outcome RunGame(const std::vector<std::string>& arguments, const std::string& stdinFile = "/dev/null") {
@@ -46,9 +40,9 @@ Outcome RunGame(const std::vector<std::string>& arguments, const std::string& st
     command += " < '" + stdinFile + "' > '" + folder + "/out' 2> '" + folder + "/err'";
     const int status = std::system(command.c_str());
     Outcome outcome;
-    std::istringstream out(ReadFile(folder + "/out"));
+    std::istringstream out(testing_support::ReadFile(folder + "/out"));
     for (std::string line; std::getline(out, line);) outcome.lines.push_back(line);
-    outcome.errors = ReadFile(folder + "/err");
+    outcome.errors = testing_support::ReadFile(folder + "/err");
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
@@ -59,7 +53,7 @@ Outcome RunGame(const std::vector<std::string>& arguments, const std::string& st
 class ScriptFile {
 public:
     explicit ScriptFile(const std::string& bytes) : _folder(testing_support::MakeTempDir("starwake-script")) {
-        std::ofstream(Path(), std::ios::binary) << bytes;
+        testing_support::WriteFile(Path(), bytes);
     }
     ~ScriptFile() {
         std::error_code ec;

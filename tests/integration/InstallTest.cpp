@@ -7,11 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/ConsoleProcess.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -40,11 +39,9 @@ TEST(InstallTest, AnInstalledGameFindsItsContentBesideItself) {
     EXPECT_TRUE(fs::is_regular_file(fs::path(prefix) / "bin" / "starwake"));
     EXPECT_TRUE(fs::is_regular_file(share / "starwake" / "resources" / "Config" / "Config.json"));
     EXPECT_TRUE(fs::is_regular_file(share / "starwake" / "generated" / "Config" / "EnemyList.json"));
-    std::ifstream desktop(share / "applications" / "starwake.desktop");
-    std::stringstream entry;
-    entry << desktop.rdbuf();
-    EXPECT_NE(entry.str().find("[Desktop Entry]"), std::string::npos);
-    EXPECT_NE(entry.str().find("\nExec=starwake\n"), std::string::npos) << entry.str();
+    const std::string entry = testing_support::ReadFile(share / "applications" / "starwake.desktop");
+    EXPECT_NE(entry.find("[Desktop Entry]"), std::string::npos);
+    EXPECT_NE(entry.find("\nExec=starwake\n"), std::string::npos) << entry;
 
     // From another folder, with a state folder of its own; the check names the folders it read.
     const std::string elsewhere = testing_support::MakeTempDir("starwake-elsewhere");
@@ -60,7 +57,7 @@ TEST(InstallTest, AnInstalledGameFindsItsContentBesideItself) {
     // --resources still chooses: a damaged copy fails the check, naming the copy's file.
     const fs::path copy = fs::path(elsewhere) / "modded";
     fs::copy(share / "starwake" / "resources", copy, fs::copy_options::recursive);
-    std::ofstream(copy / "Config" / "Config.json") << "{ not json";
+    testing_support::WriteFile(copy / "Config" / "Config.json", "{ not json");
     const auto [damaged, failed] = Shell(game + "--check-content --resources '" + copy.string() + "'");
     EXPECT_EQ(failed, 1) << damaged;
     EXPECT_NE(damaged.find((copy / "Config" / "Config.json").string()), std::string::npos) << damaged;
