@@ -27,6 +27,7 @@
 #include "app/StartupNotices.h"
 #include "console/Console.h"
 #include "console/ConsoleText.h"
+#include "console/LineReader.h"
 #include "core/GameController.h"
 #include "console/FixedStepLoop.h"
 #include "engine/FixedStepAccumulator.h"
@@ -644,7 +645,8 @@ std::optional<std::string> WindowApp::Impl::WindowCommand(const std::string& lin
     std::istringstream words(line);
     std::string command, file;
     words >> command;
-    if (command != "screenshot") return std::nullopt;
+    // A line past the cap is the console's to answer as too long, whatever its first word.
+    if (command != "screenshot" || line.size() > game::LineReader::MaxLineBytes) return std::nullopt;
     words >> std::ws;
     std::getline(words, file);
     while (!file.empty() && (file.back() == ' ' || file.back() == '\t' || file.back() == '\r')) file.pop_back();

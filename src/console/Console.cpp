@@ -1,7 +1,6 @@
 #include "console/Console.h"
 
 #include <cfloat>
-
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -9,9 +8,9 @@
 #include <vector>
 
 #include "common/MessageSystem.h"
+#include "common/NumberFormatter.h"
 #include "console/ConsoleText.h"
 #include "console/LineReader.h"
-#include "common/NumberFormatter.h"
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
