@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/NtpClient.h"
+
 namespace app {
 
 namespace {
@@ -32,6 +34,8 @@ Options ParseOptions(int argc, char** argv) {
         std::string_view arg = argv[i];
         auto value = [&](std::string_view name) -> std::string {
             if (i + 1 >= argc) throw std::invalid_argument(std::string(name) + " needs a value");
+            // An empty value is a mistake (an unset variable in a script), never "not given".
+            if (*argv[i + 1] == '\0') throw std::invalid_argument(std::string(name) + " needs a value, not an empty one");
             return argv[++i];
         };
         if (arg == "--headless") o.headless = true;
@@ -45,7 +49,13 @@ Options ParseOptions(int argc, char** argv) {
         else if (arg == "--config-dir") o.configDir = value(arg);
         else if (arg == "--log-file") o.logFile = value(arg);
         else if (arg == "--script") o.scriptFile = value(arg);
-        else if (arg == "--ntp-server") o.ntpServer = value(arg);
+        else if (arg == "--ntp-server") {
+            o.ntpServer = value(arg);
+            // A server that can never be asked would only be retried for ever.
+            if (!game::NtpClient::SplitServer(o.ntpServer))
+                throw std::invalid_argument("--ntp-server needs HOST, HOST:PORT or [IPV6]:PORT with a port from 1 to 65535, not \"" +
+                                            o.ntpServer + "\"");
+        }
         else if (arg == "--start-time") o.startTime = value(arg);
         else if (arg == "--resources") o.resourcesDir = value(arg);
         else if (arg == "--seed") {

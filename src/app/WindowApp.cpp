@@ -26,6 +26,8 @@
 #include "app/Screenshot.h"
 #include "app/StartupNotices.h"
 #include "console/Console.h"
+#include "console/ConsoleText.h"
+#include "console/LineReader.h"
 #include "core/GameController.h"
 #include "console/FixedStepLoop.h"
 #include "engine/FixedStepAccumulator.h"
@@ -112,6 +114,7 @@ struct WindowApp::Impl {
     std::unique_ptr<engine::WidgetInput> input;
     std::unique_ptr<ConsoleInput> consoleInput;
     std::unique_ptr<game::Console> console;
+    bool consoleFailureShown = false;
 
     bool quit = false;
     int status = 0;
@@ -679,6 +682,13 @@ void WindowApp::Impl::RunConsoleCommands() {
         std::cout << answer << std::endl;
         if (console->QuitRequested()) quit = true;
     }
+    // A console whose input broke says so once; the window plays on, and the run ends with status 1.
+    if (!consoleFailureShown && consoleInput->Ended() && !consoleInput->Failure().empty()) {
+        consoleFailureShown = true;
+        std::cerr << "starwake: " << consoleInput->Failure() << std::endl;
+        engine::Log::Error(consoleInput->Failure());
+        status = 1;
+    }
 }
 
 std::optional<std::string> WindowApp::Impl::WindowCommand(const std::string& line) {
@@ -687,16 +697,17 @@ std::optional<std::string> WindowApp::Impl::WindowCommand(const std::string& lin
     std::istringstream words(line);
     std::string command, file;
     words >> command;
-    if (command != "screenshot") return std::nullopt;
+    // A line past the cap is the console's to answer as too long, whatever its first word.
+    if (command != "screenshot" || line.size() > game::LineReader::MaxLineBytes) return std::nullopt;
     words >> std::ws;
     std::getline(words, file);
     while (!file.empty() && (file.back() == ' ' || file.back() == '\t' || file.back() == '\r')) file.pop_back();
-    if (file.empty()) return nlohmann::json{{"error", "screenshot needs a file name"}}.dump();
+    if (file.empty()) return game::Console::ErrorAnswer("screenshot needs a file name");
     consoleShot = file;
     Frame();
-    if (!consoleShotError.empty()) return nlohmann::json{{"error", "screenshot: " + consoleShotError}}.dump();
+    if (!consoleShotError.empty()) return game::Console::ErrorAnswer("screenshot: " + consoleShotError);
     const WindowSizes sizes = Sizes();
-    return nlohmann::json{{"screenshot", file}, {"width", sizes.pixelsW}, {"height", sizes.pixelsH}}.dump();
+    return nlohmann::json{{"screenshot", game::ConsoleText::ValidUtf8(file)}, {"width", sizes.pixelsW}, {"height", sizes.pixelsH}}.dump();
 }
 
 void WindowApp::Impl::RunSteps(long count) {

@@ -1,5 +1,6 @@
 #include "console/Console.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,8 @@
 
 #include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
+#include "console/ConsoleText.h"
+#include "console/LineReader.h"
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
@@ -29,7 +32,29 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string Error(const std::string& message) { return Json{{"error", message}}.dump(); }
+// Numbers that overflowed (a price past the largest double) would print as null: they show as the
+// largest finite number of their sign instead, so every number in an answer is one.
+void KeepFinite(Json& j) {
+    if (j.is_number_float()) {
+        const double value = j.get<double>();
+        if (std::isnan(value)) j = 0.0;
+        else if (std::isinf(value)) j = value > 0 ? DBL_MAX : -DBL_MAX;
+    } else if (j.is_structured()) {
+        for (Json& item : j) KeepFinite(item);
+    }
+}
+
+// Every answer goes out through here: finite numbers, and text that is UTF-8 whatever came in (a bad
+// byte that slipped through is replaced rather than ending the game).
+std::string Answer(Json j) {
+    KeepFinite(j);
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string Error(const std::string& message) { return Answer(Json{{"error", ConsoleText::ValidUtf8(message)}}); }
+
+// A word of the command line as an error message repeats it: valid UTF-8, and never more than a prefix.
+std::string Echoed(std::string_view word) { return ConsoleText::Echo(word); }
 
 std::vector<std::string_view> Split(std::string_view line) {
     std::vector<std::string_view> words;
@@ -129,7 +154,7 @@ engine::Widget* FindWidget(engine::Widget& root, std::string_view path) {
 
 // Why a widget cannot be pressed, or empty when it can.
 std::string PressRefusal(engine::Widget* w, std::string_view path) {
-    const std::string name(path);
+    const std::string name = Echoed(path);
     if (!w) return "no widget at " + name;
     if (w->Kind() != engine::WidgetKind::Button && w->Kind() != engine::WidgetKind::Toggle)
         return name + " is a " + std::string(engine::Widget::KindName(w->Kind())) + ", not a button";
@@ -190,7 +215,7 @@ std::string Console::State() const {
     Json clock{{"available", CustomDateTime::IsAvailable()}, {"queries", CustomDateTime::QueryCount()}};
     if (CustomDateTime::IsAvailable()) clock["now"] = CustomDateTime::Now().ToIso8601();
     j["clock"] = clock;
-    return j.dump();
+    return Answer(std::move(j));
 }
 
 std::span<const Console::Command> Console::Commands() {
@@ -202,7 +227,8 @@ std::span<const Console::Command> Console::Commands() {
          &Console::StateCommand},
         {"tap", "tap [N] with N from 1 to 100000",
          "N taps on the battle view (1 by default); the hits land after the shot's flight time", &Console::Tap},
-        {"advance", "advance SECONDS (0 to one year)", "lets that much time pass, frame by frame", &Console::Advance},
+        {"advance", "advance SECONDS (0 to 3600)",
+         "lets that much time pass, frame by frame, and answers how much passed", &Console::Advance},
         {"buy player", "buy player N with N from 1 to 1000000",
          "buys N levels of your ship, paid with gold; answers whether it happened", &Console::BuyPlayer},
         {"buy ally", "buy ally I N with I an ally's index (0 for the first) and N from 1 to 1000000",
@@ -230,6 +256,20 @@ std::span<const Console::Command> Console::Commands() {
 }
 
 std::string Console::Execute(std::string_view line) {
+    if (line.size() > LineReader::MaxLineBytes)
+        return Error("line too long: more than " + std::to_string(LineReader::MaxLineBytes) + " bytes, starting " +
+                     Echoed(line));
+    try {
+        return Run(line);
+    } catch (const std::exception& e) {
+        // Nothing a line holds may end the game.
+        return Error(std::string("cannot run ") + Echoed(line) + ": " + e.what());
+    }
+}
+
+std::string Console::ErrorAnswer(std::string_view message) { return Error(std::string(message)); }
+
+std::string Console::Run(std::string_view line) {
     const auto words = Split(line);
     if (words.empty()) return Error("empty command");
     const Command* command = nullptr;
@@ -249,7 +289,7 @@ std::string Console::Execute(std::string_view line) {
             usages += candidate.usage;
         }
         if (!usages.empty()) return Error("usage: " + usages);
-        return Error("unknown command: " + std::string(words[0]) + " (help lists the commands)");
+        return Error("unknown command: " + Echoed(words[0]) + " (help lists the commands)");
     }
     try {
         return (this->*command->run)(Args(words).subspan(nameWords));
@@ -270,8 +310,8 @@ std::string Console::Help(Args args) {
         const bool named = command.name == wanted || FirstWord(command.name) == wanted;
         if (wanted.empty() || named) list.push_back(Describe(command));
     }
-    if (list.empty()) return Error("unknown command: " + wanted + " (help lists the commands)");
-    return Json{{"commands", list}}.dump();
+    if (list.empty()) return Error("unknown command: " + Echoed(wanted) + " (help lists the commands)");
+    return Answer(Json{{"commands", list}});
 }
 
 std::string Console::StateCommand(Args args) {
@@ -288,15 +328,17 @@ std::string Console::Tap(Args args) {
         if (gc.damageEnabled) ++fired;
         _scene.player->Shoot(true);
     }
-    return Json{{"taps", n}, {"fired", fired}}.dump();
+    return Answer(Json{{"taps", n}, {"fired", fired}});
 }
 
 std::string Console::Advance(Args args) {
     ArgCount(args, 1, 1);
-    const double seconds = DoubleArg(args[0], 0, 366.0 * 24 * 3600);
+    // Every frame of the span is played out, so one command is capped at an hour (a few seconds' work
+    // late in a run); longer spans are several commands, each answered on its way.
+    const double seconds = DoubleArg(args[0], 0, MaxAdvanceSeconds);
     const long frames = static_cast<long>(std::ceil(seconds / _frameStep - 1e-9));
     _advance(frames);
-    return Json{{"advanced", frames * _frameStep}, {"frames", frames}}.dump();
+    return Answer(Json{{"advanced", frames * _frameStep}, {"frames", frames}});
 }
 
 std::string Console::BuyPlayer(Args args) {
@@ -308,7 +350,7 @@ std::string Console::BuyPlayer(Args args) {
     const double price = BaseShip::SumLevelCost(player.levelUpPercent, static_cast<int>(n), player.levelUpCost);
     player.LevelUp(static_cast<int>(n), true);
     const bool bought = player.level != before;
-    return Json{{"bought", bought}, {"price", price}, {"level", player.level}, {"gold", gc.Gold()}}.dump();
+    return Answer(Json{{"bought", bought}, {"price", price}, {"level", player.level}, {"gold", gc.Gold()}});
 }
 
 std::string Console::BuyAlly(Args args) {
@@ -335,7 +377,7 @@ std::string Console::BuyAlly(Args args) {
     else ally.LevelUp(static_cast<int>(n), true);
     const bool bought = ally.level != before;
     if (bought && before == 0 && _scene.ui) _scene.ui->Tabs().ShowShipPanels();
-    return Json{{"bought", bought}, {"price", price}, {"level", ally.level}, {"gold", gc.Gold()}}.dump();
+    return Answer(Json{{"bought", bought}, {"price", price}, {"level", ally.level}, {"gold", gc.Gold()}});
 }
 
 std::string Console::BuySkill(Args args) {
@@ -348,13 +390,12 @@ std::string Console::BuySkill(Args args) {
     Skill& skill = *ally.skills[static_cast<size_t>(j)];
     // The skill's panel offers it once the ally has its level and the gold suffices.
     const bool bought = skill.Buy();
-    return Json{{"bought", bought},
+    return Answer(Json{{"bought", bought},
                 {"cost", skill.cost},
                 {"levelRequired", skill.levelRequired},
                 {"skillType", SkillTypeName(skill.skillType)},
                 {"value", skill.value},
-                {"gold", gc.Gold()}}
-        .dump();
+                {"gold", gc.Gold()}});
 }
 
 std::string Console::Boss(Args args) {
@@ -362,7 +403,7 @@ std::string Console::Boss(Args args) {
     GameController& gc = *_scene.controller;
     const bool ok = gc.preBossStage && !gc.warping;
     if (ok) gc.StartBossStage();
-    return Json{{"ok", ok}, {"stage", StageName(gc)}}.dump();
+    return Answer(Json{{"ok", ok}, {"stage", StageName(gc)}});
 }
 
 std::string Console::LeaveBoss(Args args) {
@@ -370,7 +411,7 @@ std::string Console::LeaveBoss(Args args) {
     GameController& gc = *_scene.controller;
     const bool ok = gc.timedStage;
     if (ok) gc.StartPreBossStage();
-    return Json{{"ok", ok}, {"stage", StageName(gc)}}.dump();
+    return Answer(Json{{"ok", ok}, {"stage", StageName(gc)}});
 }
 
 std::string Console::Set(Args args) {
@@ -388,14 +429,14 @@ std::string Console::Set(Args args) {
     } else {
         throw UsageError{};
     }
-    return Json{{"gold", gc.Gold()}, {"relicGold", gc.RelicGold()}, {"preRelicGold", gc.PreRelicGold()}, {"diamond", gc.Diamond()}}.dump();
+    return Answer(Json{{"gold", gc.Gold()}, {"relicGold", gc.RelicGold()}, {"preRelicGold", gc.PreRelicGold()}, {"diamond", gc.Diamond()}});
 }
 
 std::string Console::Format(Args args) {
     ArgCount(args, 1, 1);
     double value = 0;
     if (!ParseDouble(args[0], value)) throw UsageError{};
-    return Json{{"text", NumberFormatter::Format(value)}}.dump();
+    return Answer(Json{{"text", NumberFormatter::Format(value)}});
 }
 
 std::string Console::Notation(Args args) {
@@ -409,7 +450,7 @@ std::string Console::Notation(Args args) {
     gc.GoldUpdateAction.Invoke(gc.Gold());
     gc.PreRelicGoldUpdateAction.Invoke(gc.PreRelicGold());
     gc.RelicGoldUpdateAction.Invoke(gc.RelicGold());
-    return Json{{"notation", n}}.dump();
+    return Answer(Json{{"notation", n}});
 }
 
 std::string Console::FormatTime(Args args) {
@@ -417,15 +458,15 @@ std::string Console::FormatTime(Args args) {
     const long seconds = LongArg(args[0], 0, 2147483647);
     bool hours = false, pad = false;
     if (!ParseFlag(args[1], hours) || !ParseFlag(args[2], pad)) throw UsageError{};
-    return Json{{"text", NumberFormatter::FormatTime(static_cast<int>(seconds), hours, pad)}}.dump();
+    return Answer(Json{{"text", NumberFormatter::FormatTime(static_cast<int>(seconds), hours, pad)}});
 }
 
 std::string Console::Ui(Args args) {
     ArgCount(args, 0, 1);
     engine::Widget& root = _scene.ui->Root();
     engine::Widget* w = args.empty() ? &root : FindWidget(root, args[0]);
-    if (!w) return Error("no widget at " + std::string(args[0]));
-    return w->Describe().dump();
+    if (!w) return Error("no widget at " + Echoed(args[0]));
+    return Answer(w->Describe());
 }
 
 std::string Console::Press(Args args) {
@@ -434,12 +475,12 @@ std::string Console::Press(Args args) {
     if (std::string refusal = PressRefusal(w, args[0]); !refusal.empty()) return Error(refusal);
     auto* button = static_cast<engine::WidgetButton*>(w);
     const bool clicked = button->Click();
-    return Json{{"pressed", w->Path()}, {"clicked", clicked}, {"widget", w->Describe()}}.dump();
+    return Answer(Json{{"pressed", w->Path()}, {"clicked", clicked}, {"widget", w->Describe()}});
 }
 
 std::string Console::Hold(Args args) {
     ArgCount(args, 2, 2);
-    const double seconds = DoubleArg(args[1], 0, 3600);
+    const double seconds = DoubleArg(args[1], 0, MaxAdvanceSeconds);
     engine::Widget* w = FindWidget(_scene.ui->Root(), args[0]);
     if (std::string refusal = PressRefusal(w, args[0]); !refusal.empty()) return Error(refusal);
     const uint64_t id = w->Id();
@@ -451,16 +492,16 @@ std::string Console::Hold(Args args) {
     // The game went on meanwhile: the widget may be gone, hidden or disabled by now.
     engine::Widget* after = FindWidget(_scene.ui->Root(), path);
     if (!after || after->Id() != id)
-        return Json{{"held", path}, {"frames", frames}, {"clicked", false}, {"widget", nullptr}}.dump();
+        return Answer(Json{{"held", path}, {"frames", frames}, {"clicked", false}, {"widget", nullptr}});
     const bool clicks = after->Interactive();
     button->Release(true);
-    return Json{{"held", path}, {"frames", frames}, {"clicked", clicks}, {"widget", after->Describe()}}.dump();
+    return Answer(Json{{"held", path}, {"frames", frames}, {"clicked", clicks}, {"widget", after->Describe()}});
 }
 
 std::string Console::Quit(Args args) {
     ArgCount(args, 0, 0);
     _quit = true;
-    return Json{{"quit", true}}.dump();
+    return Answer(Json{{"quit", true}});
 }
 
 }  // namespace game

@@ -25,6 +25,9 @@ public:
         std::string (Console::*run)(Args args);  // the words after the name; throws UsageError
     };
 
+    // The longest span one "advance" (or "hold") lets pass.
+    static constexpr double MaxAdvanceSeconds = 3600;
+
     // Thrown by a command's function when its arguments do not fit its usage.
     struct UsageError {};
 
@@ -32,13 +35,18 @@ public:
     // length of one frame in seconds.
     Console(GameScene& scene, std::function<void(long frames)> advanceFrames, double frameStep);
 
+    // Any line at all, also bytes that are not UTF-8 or a line past LineReader::MaxLineBytes: the answer
+    // is one line of JSON, and an error repeats at most a short prefix of what it was given.
     std::string Execute(std::string_view line);
+    // {"error": message}, the message made valid UTF-8: for the answers the window adds.
+    static std::string ErrorAnswer(std::string_view message);
     bool QuitRequested() const { return _quit; }
 
     // Every command, in the order help lists them.
     static std::span<const Command> Commands();
 
 private:
+    std::string Run(std::string_view line);
     std::string State() const;
 
     std::string Help(Args args);

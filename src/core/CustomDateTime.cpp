@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/NtpClient.h"
+#include "engine/Log.h"
 #include "engine/OneShotTimer.h"
 #include "engine/Settings.h"
 #include "engine/Stopwatch.h"
@@ -46,9 +47,15 @@ ClockState& State() {
     return *state;
 }
 
-std::string ResolveServer(const ClockState& state) {
+// The command line's server, else the settings' when it can be asked at all, else the default.
+std::string ResolveServer(const ClockState& state, bool warn = false) {
     if (state.serverOverride) return *state.serverOverride;
-    return engine::Settings::Shared().GetString(CustomDateTime::ServerKey, CustomDateTime::DefaultServer);
+    std::string server = engine::Settings::Shared().GetString(CustomDateTime::ServerKey, CustomDateTime::DefaultServer);
+    if (NtpClient::SplitServer(server)) return server;
+    if (warn)
+        engine::Log::Warning("Settings: " + std::string(CustomDateTime::ServerKey) + " \"" + server +
+                             "\" is no HOST:PORT with a port from 1 to 65535; using " + CustomDateTime::DefaultServer);
+    return CustomDateTime::DefaultServer;
 }
 
 void StartQuery() {
@@ -83,7 +90,7 @@ void CustomDateTime::Init() {
     {
         std::lock_guard lock(state.queryMutex);
         state.shuttingDown = false;
-        state.server = ResolveServer(state);
+        state.server = ResolveServer(state, true);
     }
     // Made before the first query so an answer can never find it missing; armed only after a failure.
     state.timer = std::make_unique<engine::OneShotTimer>(RetryMilliseconds, &CustomDateTime::ElapsedHandler);

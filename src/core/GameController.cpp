@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <cmath>
 #include <stdexcept>
 
@@ -51,9 +52,21 @@ constexpr DirectionStep DirectionTable[8] = {{-1, +20}, {0, +20}, {+1, +20}, {+1
 // ---------------------------------------------------------------------------------------------------
 // Currencies
 
+namespace {
+
+// Amounts stay finite: an amount past the largest double (a debug "set" of 1e308 twice, a sum that
+// overflows) is held at the largest one, so no total turns into infinity and then into nonsense.
+double Finite(double value) {
+    if (std::isnan(value)) return 0;
+    return std::clamp(value, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+}
+
+}  // namespace
+
 void GameController::Gold(double value) {
+    value = Finite(value);
     if (value > _gold) {
-        stats.gold += value - _gold;
+        stats.gold = Finite(stats.gold + (value - _gold));
         achievementsController.CheckAchievement(stats.gold, AchievementType::totalGold);
     }
     _gold = value;
@@ -61,8 +74,9 @@ void GameController::Gold(double value) {
 }
 
 void GameController::RelicGold(double value) {
+    value = Finite(value);
     if (value > _relicGold) {
-        stats.relicGold += value - _relicGold;
+        stats.relicGold = Finite(stats.relicGold + (value - _relicGold));
         achievementsController.CheckAchievement(stats.relicGold, AchievementType::totalRelicGold);
     }
     _relicGold = value;
@@ -70,6 +84,7 @@ void GameController::RelicGold(double value) {
 }
 
 void GameController::PreRelicGold(double value) {
+    value = Finite(value);
     _preRelicGold = value;
     PreRelicGoldUpdateAction.Invoke(value);
 }
@@ -80,6 +95,7 @@ void GameController::Diamond(int value) {
 }
 
 void GameController::OfflineGold(double value) {
+    value = Finite(value);
     _offlineGold = value;
     if (uiController) uiController->UpdateOfflineGold(value);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -26,6 +27,7 @@ namespace game {
 namespace {
 
 constexpr size_t PacketSize = 48;
+constexpr size_t ReferenceIdOffset = 12;
 constexpr size_t OriginOffset = 24;
 constexpr size_t TransmitOffset = 40;
 // How often a waiting query looks at its stop token.
@@ -97,8 +99,26 @@ std::string CheckAnswer(const unsigned char* answer, size_t length, const unsign
     if (mode != 4) return "answer not in server mode (mode " + std::to_string(mode) + ")";
     if (std::memcmp(answer + OriginOffset, request + TransmitOffset, 8) != 0)
         return "origin timestamp does not match the request";
+    // The first time taken is final for the session, so a server that says its own clock is not set,
+    // or refuses us, or speaks no version we know, is not believed even when it saw our request.
+    const int leap = answer[0] >> 6;
+    if (leap == 3) return "server not synchronised (leap indicator 3)";
+    const int version = (answer[0] >> 3) & 0x07;
+    if (version < 1 || version > 4) return "unknown version " + std::to_string(version);
+    const int stratum = answer[1];
+    if (stratum == 0) {
+        std::string code;
+        for (size_t i = ReferenceIdOffset; i < ReferenceIdOffset + 4; ++i)
+            code += std::isprint(answer[i]) ? static_cast<char>(answer[i]) : '?';
+        return "refusal (stratum 0, kiss code " + code + ")";
+    }
+    if (stratum > 15) return "server not synchronised (stratum " + std::to_string(stratum) + ")";
     if (std::all_of(answer + TransmitOffset, answer + TransmitOffset + 8, [](unsigned char b) { return b == 0; }))
         return "transmit timestamp is zero";
+    const engine::DateTime time =
+        NtpClient::TimeFromTimestamp(ReadBigEndian32(answer + TransmitOffset), ReadBigEndian32(answer + TransmitOffset + 4));
+    if (time < NtpClient::EarliestTime())
+        return "time before 2024-01-01: " + time.ToIso8601();
     return {};
 }
 
@@ -134,6 +154,10 @@ std::optional<std::pair<std::string, std::string>> NtpClient::SplitServer(std::s
     int number = std::stoi(std::string(port));
     if (number < 1 || number > 65535) return std::nullopt;
     return std::make_pair(std::string(host), std::to_string(number));
+}
+
+engine::DateTime NtpClient::EarliestTime() {
+    return engine::DateTime::FromParts(2024, 1, 1, 0, 0, 0, 0, engine::DateTimeKind::Utc);
 }
 
 engine::DateTime NtpClient::TimeFromTimestamp(uint32_t seconds, uint32_t fraction) {

@@ -8,8 +8,9 @@
 // handle), so it can finish safely whenever it finishes; a cancelled query hands nothing over.
 //
 // The answer is checked before it is believed: it must be at least 48 bytes, come from the server's
-// address and port, be in server mode, echo the random transmit stamp of our request as its origin stamp
-// and carry a non-zero transmit stamp. A datagram that fails a check is ignored and the query keeps
+// address and port, be in server mode, echo the random transmit stamp of our request as its origin stamp,
+// come from a synchronised server (leap indicator not 3, stratum 1 to 15: stratum 0 is a refusal) of
+// version 1 to 4, and carry a non-zero transmit stamp no earlier than EarliestTime. A datagram that fails a check is ignored and the query keeps
 // waiting for a good one until the receive time-out, so a stray or forged packet cannot end a query that
 // the real server would still answer.
 #include <cstdint>
@@ -84,6 +85,9 @@ public:
     // or 2036-02-07 06:28:16 when the top bit of the seconds is clear), universal time, whole milliseconds
     // (the fraction is truncated).
     static engine::DateTime TimeFromTimestamp(uint32_t seconds, uint32_t fraction);
+
+    // No answer before this is believed (2024-01-01 UTC, before the game existed).
+    static engine::DateTime EarliestTime();
 
     // Host and port of a server string; empty when it is malformed.
     static std::optional<std::pair<std::string, std::string>> SplitServer(std::string_view server);

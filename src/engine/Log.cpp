@@ -1,6 +1,8 @@
 #include "engine/Log.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <unordered_map>
@@ -62,10 +64,25 @@ std::string FormatLine(LogLevel level, std::string_view text) {
     return line;
 }
 
+// A file that stops taking lines (a full disk) is closed and the loss said once, where the log still
+// reaches: stderr and the listener.
 void AppendToFile(LogState& state, const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), state.file);
-    std::fflush(state.file);  // a crash must not swallow the last lines
-    state.fileBytes += static_cast<int64_t>(line.size());
+    const size_t written = std::fwrite(line.data(), 1, line.size(), state.file);
+    // Flushed at once: a crash must not swallow the last lines.
+    if (written == line.size() && std::fflush(state.file) == 0) {
+        state.fileBytes += static_cast<int64_t>(line.size());
+        return;
+    }
+    const std::string reason = std::strerror(errno);
+    std::fclose(state.file);
+    state.file = nullptr;
+    const std::string text = "the log file " + state.path + " cannot be written (" + reason + "): it ends here";
+    const std::string warning = FormatLine(LogLevel::Warning, text);
+    if (state.toStderr) {
+        std::fwrite(warning.data(), 1, warning.size(), stderr);
+        std::fflush(stderr);
+    }
+    if (state.listener) state.listener(LogLevel::Warning, text);
 }
 
 // The file becomes "<path>.1" and a fresh one starts, headed by the banner. Should the move fail, the

@@ -80,11 +80,17 @@ struct TaskScheduler::Record {
     uint64_t readyFrame = 0;
     int executing = 0;
     bool stopRequested = false;
+    uint32_t hostSlot = 0;  // where the host lists this task, while it does
+    bool listed = false;    // in the scheduler's list of slots to visit
 };
 
 struct TaskScheduler::Impl {
     std::deque<Record> records;
     std::vector<uint32_t> freeSlots;
+    // The slots the phases visit, in slot order once sorted: each frame costs what the running tasks
+    // cost, never what the busiest moment of the run left behind in the records.
+    std::vector<uint32_t> visit;
+    bool visitUnsorted = false;
     uint64_t frame = 0;
     double gameTime = 0;
     double realTime = 0;
@@ -148,22 +154,15 @@ TaskHandle TaskHost::StartTask(Task task) {
         Log::Warning("Task not started: its host is inactive");
         return {};
     }
-    // Forget handles of tasks that have ended, so the list stays as long as the running tasks.
-    std::erase_if(_tasks, [](const TaskHandle& h) { return !h.IsRunning(); });
     return TaskScheduler::Instance().Start(this, std::move(task));
 }
 
 void TaskHost::StopAllTasks() {
-    while (!_tasks.empty()) {
-        TaskHandle h = _tasks.back();
-        _tasks.pop_back();
-        h.Stop();
-    }
+    // Stopping a task takes it off this list at once (also one that is running right now).
+    while (!_tasks.empty()) _tasks.back().Stop();
 }
 
-size_t TaskHost::RunningTaskCount() const {
-    return static_cast<size_t>(std::count_if(_tasks.begin(), _tasks.end(), [](const TaskHandle& h) { return h.IsRunning(); }));
-}
+size_t TaskHost::RunningTaskCount() const { return _tasks.size(); }
 
 TaskScheduler::Record* TaskScheduler::Find(TaskHandle handle) const {
     if (handle._index >= _impl->records.size()) return nullptr;
@@ -196,7 +195,13 @@ TaskHandle TaskScheduler::Start(TaskHost* host, Task task) {
     r.stopRequested = false;
     r.executing = 0;
     ++_impl->running;
+    if (!r.listed) {
+        if (!_impl->visit.empty() && _impl->visit.back() > index) _impl->visitUnsorted = true;
+        _impl->visit.push_back(index);
+        r.listed = true;
+    }
     TaskHandle handle(index, r.generation);
+    r.hostSlot = static_cast<uint32_t>(host->_tasks.size());
     host->_tasks.push_back(handle);
     Resume(index);
     return handle;
@@ -235,7 +240,20 @@ void TaskScheduler::Resume(uint32_t index) {
     }
 }
 
+void TaskScheduler::Detach(uint32_t index) {
+    // The host's list holds running tasks only: the last entry takes the leaving one's place.
+    Record& r = _impl->records[index];
+    if (!r.host) return;
+    std::vector<TaskHandle>& tasks = r.host->_tasks;
+    const TaskHandle moved = tasks.back();
+    tasks[r.hostSlot] = moved;
+    _impl->records[moved._index].hostSlot = r.hostSlot;
+    tasks.pop_back();
+    r.host = nullptr;
+}
+
 void TaskScheduler::Finish(uint32_t index) {
+    Detach(index);
     Record& r = _impl->records[index];
     Task::Handle root = r.root;
     r.root = {};
@@ -252,7 +270,21 @@ void TaskScheduler::Stop(TaskHandle handle) {
     Record* r = Find(handle);
     if (!r || r->stopRequested) return;
     r->stopRequested = true;
+    Detach(handle._index);
     if (r->executing == 0) Finish(handle._index);
+}
+
+void TaskScheduler::PrepareVisit() {
+    // Slots that have been freed since leave the list, and the rest are visited in slot order, as a scan
+    // of every record would visit them.
+    std::erase_if(_impl->visit, [this](uint32_t i) {
+        Record& r = _impl->records[i];
+        if (r.used) return false;
+        r.listed = false;
+        return true;
+    });
+    if (_impl->visitUnsorted) std::sort(_impl->visit.begin(), _impl->visit.end());
+    _impl->visitUnsorted = false;
 }
 
 void TaskScheduler::BeginFrame(uint64_t frame, double gameTime, double realTime) {
@@ -264,7 +296,11 @@ void TaskScheduler::BeginFrame(uint64_t frame, double gameTime, double realTime)
 void TaskScheduler::ResumeTaskPhase() {
     _impl->inEndOfFrame = false;
     constexpr double Epsilon = 1e-9;
-    for (uint32_t i = 0; i < _impl->records.size(); ++i) {
+    PrepareVisit();
+    // Tasks started meanwhile are appended past the end and wait for the next frame anyway.
+    const size_t count = _impl->visit.size();
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t i = _impl->visit[k];
         Record& r = _impl->records[i];
         if (!r.used || r.stopRequested || r.executing || r.readyFrame > _impl->frame) continue;
         bool due = (r.wait == WaitNextFrame) || (r.wait == WaitGame && r.deadline <= _impl->gameTime + Epsilon) ||
@@ -275,7 +311,10 @@ void TaskScheduler::ResumeTaskPhase() {
 
 void TaskScheduler::ResumeEndOfFramePhase() {
     _impl->inEndOfFrame = true;
-    for (uint32_t i = 0; i < _impl->records.size(); ++i) {
+    PrepareVisit();
+    const size_t count = _impl->visit.size();
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t i = _impl->visit[k];
         Record& r = _impl->records[i];
         if (!r.used || r.stopRequested || r.executing || r.wait != WaitEndOfFrame || r.readyFrame > _impl->frame) continue;
         Resume(i);
@@ -295,8 +334,12 @@ std::vector<const TaskHost*> TaskScheduler::RunningHosts() const {
 void TaskScheduler::StopAll() {
     for (uint32_t i = 0; i < _impl->records.size(); ++i) {
         Record& r = _impl->records[i];
-        if (r.used && r.executing == 0) Finish(i);
-        else if (r.used) r.stopRequested = true;
+        if (r.used && r.executing == 0) {
+            Finish(i);
+        } else if (r.used) {
+            r.stopRequested = true;
+            Detach(i);
+        }
     }
 }
 

@@ -141,6 +141,8 @@ private:
     Record* Find(TaskHandle handle) const;
     void Resume(uint32_t index);
     void Finish(uint32_t index);
+    void Detach(uint32_t index);  // off its host's list
+    void PrepareVisit();
     void Wait(uint32_t record, std::coroutine_handle<> current, int kind, double seconds);
 
     struct Impl;

@@ -162,6 +162,20 @@ TEST_F(CustomDateTimeTest, ServerComesFromTheSettingsAndOnlyTheFirstInitActs) {
     EXPECT_EQ(CustomDateTime::NowLocal().Ticks(), (DeviceStart() + TimeSpan::FromSeconds(30)).Ticks());
 }
 
+// A settings value that can never be asked would only be retried for ever: the default stands in.
+TEST_F(CustomDateTimeTest, ASettingThatNamesNoServerGivesTheDefault) {
+    struct KeyGuard {
+        ~KeyGuard() { engine::Settings::Shared().DeleteKey(CustomDateTime::ServerKey); }
+    } keyGuard;
+    for (const char* bad : {":", "host:", "host:0", "host:65536", "[::1", ""}) {
+        SCOPED_TRACE(bad);
+        engine::Settings::Shared().SetString(CustomDateTime::ServerKey, bad);
+        EXPECT_EQ(CustomDateTime::Server(), CustomDateTime::DefaultServer);
+    }
+    engine::Settings::Shared().SetString(CustomDateTime::ServerKey, "time.example:4123");
+    EXPECT_EQ(CustomDateTime::Server(), "time.example:4123");
+}
+
 TEST_F(CustomDateTimeTest, DefaultServerWithoutSettingOrOverride) {
     engine::Settings::Shared().DeleteKey(CustomDateTime::ServerKey);
     EXPECT_EQ(CustomDateTime::Server(), "pool.ntp.org:123");

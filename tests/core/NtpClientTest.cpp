@@ -149,6 +149,11 @@ TEST(NtpClientTest, BadAnswersAreRejectedButAGoodOneAfterThemIsTaken) {
         {Behaviour::ClientMode, "not in server mode (mode 3)"},
         {Behaviour::ZeroTransmit, "transmit timestamp is zero"},
         {Behaviour::ShortReply, "too short (47 bytes)"},
+        {Behaviour::Unsynchronised, "not synchronised (leap indicator 3)"},
+        {Behaviour::Stratum16, "not synchronised (stratum 16)"},
+        {Behaviour::KissOfDeath, "refusal (stratum 0, kiss code RATE)"},
+        {Behaviour::Version0, "unknown version 0"},
+        {Behaviour::BeforeTheGame, "before 2024-01-01: 2000-01-01T00:00:00"},
         // The kernel drops datagrams from another port on a connected socket: nothing arrives at all.
         {Behaviour::WrongPort, "no valid answer within 300 ms"},
         {Behaviour::Silent, "no valid answer within 300 ms"},

@@ -246,3 +246,28 @@ TEST_F(LogFile, AFileAlreadyPastItsLimitIsMovedAsideWhenOpened) {
     EXPECT_EQ(lines[0].find("older lines"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("[info] this run"), std::string::npos) << lines[1];
 }
+
+// A file that stops taking lines (the full disk /dev/full) is closed with one warning where the log still
+// reaches, and the log goes on without it.
+TEST_F(LogFile, AFileThatCannotBeWrittenIsSaidOnceAndLetGo) {
+    std::vector<std::pair<LogLevel, std::string>> heard;
+    Log::SetStderr(false);
+    Log::SetListener([&](LogLevel level, std::string_view text) { heard.emplace_back(level, text); });
+    EXPECT_FALSE(Log::OpenFile("/dev/full", "Starwake test"));  // the banner does not fit
+    Log::Info("after");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].first, LogLevel::Warning);
+    EXPECT_EQ(heard[0].second, "the log file /dev/full cannot be written (No space left on device): it ends here");
+    EXPECT_EQ(heard[1], std::make_pair(LogLevel::Info, std::string("after")));
+
+    // Without a banner the open succeeds, and the first line is the one that finds the disk full.
+    heard.clear();
+    ASSERT_TRUE(Log::OpenFile("/dev/full"));
+    Log::Info("one");
+    Log::Info("two");
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0].first, LogLevel::Warning);
+    EXPECT_NE(heard[0].second.find("No space left on device"), std::string::npos);
+    EXPECT_EQ(heard[1].second, "one");
+    EXPECT_EQ(heard[2].second, "two");
+}

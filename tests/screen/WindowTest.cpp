@@ -288,6 +288,10 @@ TEST(WindowScreen, ConsoleQuitEndsCleanly) {
     GameWindow game(WithConsole());
     game.WaitForState("the game to run", [](const json& s) { return !s["enemy"].is_null(); });
     EXPECT_EQ(game.Send("bogus")["error"].get<std::string>().find("unknown command"), 0u);
+    // Bytes that are not UTF-8 and a line past the cap are answered here as in the headless console.
+    EXPECT_EQ(game.Send("\xff\xfe")["error"], "unknown command: \xEF\xBF\xBD\xEF\xBF\xBD (help lists the commands)");
+    EXPECT_EQ(game.Send("screenshot /no/such/folder/\xe2\x82.png")["error"].get<std::string>().rfind("screenshot: cannot write", 0), 0u);
+    EXPECT_EQ(game.Send(std::string(100000, 'x'))["error"].get<std::string>().rfind("line too long", 0), 0u);
     EXPECT_EQ(game.Send("quit")["quit"], true);
     EXPECT_EQ(game.WaitForExit(), 0);
     const std::string err = game.Stderr();
