@@ -338,7 +338,11 @@ bool Settings::Load() {
     try {
         _values = ParseStore(text);
     } catch (const std::exception& e) {
-        Refuse(file, std::string("cannot be read as settings (") + e.what() + ")", true);
+        // The JSON library opens its messages with its own error code ("[json.exception.parse_error.101] "),
+        // which tells a player nothing.
+        std::string why = e.what();
+        if (why.rfind("[json.exception.", 0) == 0 && why.find("] ") != std::string::npos) why.erase(0, why.find("] ") + 2);
+        Refuse(file, "cannot be read as settings (" + why + ")", true);
         return false;
     }
     return true;
