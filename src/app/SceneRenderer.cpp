@@ -444,39 +444,40 @@ void SceneRenderer::Impl::Collect(const engine::Node* node, const glm::mat4& par
     for (size_t i = 0; i < node->ChildCount(); ++i) Collect(node->Child(i), world, gameRoot, inGame, playerNode, target);
 }
 
-void SceneRenderer::Impl::EnsureTunnelTarget(int width, int height) {
-    if (tunnelFbo && width == tunnelWidth && height == tunnelHeight) return;
-    if (!tunnelFbo) {
-        glGenFramebuffers(1, &tunnelFbo);
-        glGenTextures(1, &tunnelTexture);
+namespace {
+
+// A framebuffer drawing into one colour texture of the given size; made on first use, its texture
+// re-allocated when the size changes. Leaves the framebuffer bound. False when nothing had to change.
+bool EnsureColourTarget(GLuint& fbo, GLuint& texture, int& currentWidth, int& currentHeight, int width, int height,
+                        GLint filter) {
+    if (fbo && width == currentWidth && height == currentHeight) return false;
+    if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenTextures(1, &texture);
     }
-    tunnelWidth = width;
-    tunnelHeight = height;
-    glBindTexture(GL_TEXTURE_2D, tunnelTexture);
+    currentWidth = width;
+    currentHeight = height;
+    glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, tunnelFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tunnelTexture, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    return true;
 }
 
+}  // namespace
+
+void SceneRenderer::Impl::EnsureTunnelTarget(int width, int height) {
+    EnsureColourTarget(tunnelFbo, tunnelTexture, tunnelWidth, tunnelHeight, width, height, GL_LINEAR);
+}
+
+// The cached sky is copied pixel for pixel, so it is sampled without filtering; a new size means a new
+// picture.
 void SceneRenderer::Impl::EnsureSkyCache(int width, int height) {
-    if (skyCacheFbo && width == skyCacheWidth && height == skyCacheHeight) return;
-    if (!skyCacheFbo) {
-        glGenFramebuffers(1, &skyCacheFbo);
-        glGenTextures(1, &skyCacheTexture);
-    }
-    skyCacheWidth = width;
-    skyCacheHeight = height;
-    skyCacheKey.reset();
-    glBindTexture(GL_TEXTURE_2D, skyCacheTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, skyCacheFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, skyCacheTexture, 0);
+    if (EnsureColourTarget(skyCacheFbo, skyCacheTexture, skyCacheWidth, skyCacheHeight, width, height, GL_NEAREST))
+        skyCacheKey.reset();
 }
 
 void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat& cameraRotation, float time,
