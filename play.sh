@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/packages.sh
-ensure_packages $STARWAKE_BUILD_PACKAGES $STARWAKE_GAME_PACKAGES libgtest-dev
+# A player's build: no tests and no developer tools, so none of their packages either.
+ensure_packages $STARWAKE_BUILD_PACKAGES $STARWAKE_GAME_PACKAGES
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target starwake >&2
 exec ./build/starwake "$@"

@@ -1,9 +1,13 @@
 # Debian packages the game and its tests need, and a quick idempotent installer for them.
 # Sourced by play.sh and test.sh.
 
-STARWAKE_BUILD_PACKAGES="cmake g++ make pkg-config nlohmann-json3-dev libglm-dev libssl-dev"
-STARWAKE_GAME_PACKAGES="libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev fonts-play fonts-dejavu-core libgl-dev libegl-dev libgl1-mesa-dri"
-STARWAKE_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev chrony xvfb xauth xdotool"
+# Building the game: the compiler and CMake, and the header-only libraries the engine uses.
+STARWAKE_BUILD_PACKAGES="cmake g++ make pkg-config nlohmann-json3-dev libglm-dev"
+# What the game links and loads: SDL2 with its mixer, ImGui, stb, OpenGL and Mesa's driver, the fonts.
+STARWAKE_GAME_PACKAGES="libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev fonts-play fonts-dejavu-core libgl-dev libgl1-mesa-dri"
+# Only for the tests and the developer tools: GoogleTest, a real time server (chronyd) for the network-time
+# tests, the virtual X server and xdotool for the screen tests, EGL for the offscreen renderer RenderScene.
+STARWAKE_TEST_PACKAGES="libgtest-dev chrony xvfb xauth xdotool libegl-dev"
 
 # ensure_packages PKG...: installs whatever is missing; does nothing (quickly) when all are there.
 ensure_packages() {

@@ -1,15 +1,14 @@
 #!/usr/bin/env python3
 """Plays Starwake in its window the way a greedy new player would, for checking a long session by eye.
 
-It starts the game with --console on an X display (start Xvfb yourself, or run it under xvfb-run),
+It starts the game with --console on an X display (run it under xvfb-run -a, as below),
 clicks the enemy with xdotool, and every few seconds reads the game's state and interface through the
 console and clicks the panels' buttons: the cheapest affordable purchase among the player's ship, the
 bought allies and the next ally, "Unlock skills" when it lights up, and "Fight boss" a while after a boss
 got away. All purchases go through real clicks on the window; the console is only its eyes. It saves a
 screenshot every SHOT_EVERY seconds and prints one line of progress per check.
 
-    Xvfb :71 -screen 0 540x960x24 &
-    DISPLAY=:71 tools/playbot.py --minutes 30 --idle-minutes 5 --out /tmp/play build/starwake
+    xvfb-run -a -s "-screen 0 540x960x24" tools/playbot.py --minutes 30 --idle-minutes 5 --out /tmp/play build/starwake
 """
 import argparse
 import json
@@ -85,7 +84,10 @@ class Game:
         return self.send("ui " + path if path else "ui")
 
     def screenshot(self, path):
-        subprocess.run(["import", "-window", "root", path], check=False)
+        # The window's console writes the next frame drawn as a picture.
+        answer = self.send("screenshot " + path)
+        if "error" in answer:
+            print("screenshot failed:", answer["error"], file=sys.stderr)
 
 
 def find(node, name):

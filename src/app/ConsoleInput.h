@@ -19,10 +19,14 @@ public:
     ConsoleInput(const ConsoleInput&) = delete;
     ConsoleInput& operator=(const ConsoleInput&) = delete;
 
-    // The next complete line (without its line break), if one has arrived. Blank lines are skipped.
+    // The next complete line (without its line break), if one has arrived. Blank lines are skipped; a
+    // line past the console's length cap comes cut just past it (see game::LineReader).
     std::optional<std::string> TakeLine();
     // The input has ended and every line read has been taken.
     bool Ended() const;
+    // Why the input ended, when it was not its end (a read error, input that is no commands); empty
+    // otherwise. Meaningful once Ended.
+    std::string Failure() const;
     void Stop();
 
 private:
@@ -33,6 +37,7 @@ private:
     std::atomic<bool> _ended{false};
     mutable std::mutex _mutex;
     std::deque<std::string> _lines;
+    std::string _failure;
     std::thread _reader;
 };
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include "app/MipChain.h"
 #include "engine/Log.h"
 #include "presentation/SkyGenerator.h"
 
@@ -33,6 +34,7 @@ struct GlSkyboxes::Shared {
     struct Result {
         size_t sky;
         std::array<game::CubeFace, 6> faces;
+        std::array<std::vector<MipLevel>, 6> mips;
     };
     std::vector<Result> results;  // guarded by mutex
 
@@ -57,7 +59,11 @@ struct GlSkyboxes::Shared {
 #endif
         size_t sky = 0;
         while (!shared->stop && shared->NextJob(sky)) {
-            Result result{sky, game::GenerateSky(shared->skies[sky], shared->faceSize)};
+            Result result{sky, game::GenerateSky(shared->skies[sky], shared->faceSize), {}};
+            // The mipmaps serve the ships' ambient light (a very low level of detail); made here, the
+            // main thread only uploads them.
+            for (size_t f = 0; f < 6; ++f)
+                result.mips[f] = MakeMipChain(result.faces[f].rgba.data(), result.faces[f].size, result.faces[f].size, 4);
             std::lock_guard<std::mutex> lock(shared->mutex);
             if (shared->stop) return;
             shared->results.push_back(std::move(result));
@@ -138,15 +144,20 @@ void GlSkyboxes::Update() {
     }
     for (auto& result : done) {
         glBindTexture(GL_TEXTURE_CUBE_MAP, _textures[result.sky]);
+        const size_t levels = result.mips[0].size();
         for (int f = 0; f < 6; ++f) {
             const auto& face = result.faces[static_cast<size_t>(f)];
             glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, face.size, face.size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          face.rgba.data());
+            const auto& mips = result.mips[static_cast<size_t>(f)];
+            for (size_t level = 0; level < mips.size(); ++level)
+                glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, static_cast<GLint>(level + 1), GL_RGBA8, mips[level].width,
+                             mips[level].height, 0, GL_RGBA, GL_UNSIGNED_BYTE, mips[level].pixels.data());
         }
-        // Mipmaps serve the ships' ambient light, which reads the sky at a very low level of detail.
-        glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels));
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         _uploadedSize[result.sky] = result.faces[0].size;
+        ++_uploads;
     }
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }

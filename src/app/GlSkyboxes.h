@@ -34,6 +34,8 @@ public:
     size_t Count() const { return _textures.size(); }
     // Number of skies uploaded.
     size_t FinishedCount() const;
+    // Grows with every upload, so a picture made from the skies knows when it is out of date.
+    size_t UploadCount() const { return _uploads; }
 
 private:
     struct Shared;
@@ -42,6 +44,7 @@ private:
     std::vector<int> _uploadedSize;
     std::vector<std::pair<std::string, size_t>> _names;
     int _faceSize = 0;
+    size_t _uploads = 0;
 };
 
 }  // namespace app

@@ -2,6 +2,8 @@
 
 #include <stb/stb_truetype.h>
 
+#include "app/MipChain.h"
+
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -103,8 +105,14 @@ bool GlTextAtlas::Init(const std::vector<std::string>& fontFiles, std::string& e
     glBindTexture(GL_TEXTURE_2D, _texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, AtlasSize, AtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+    // Far labels sample smaller levels. Made here rather than by the driver, whose generation stalls
+    // a software rasteriser's start for a tenth of a second.
+    const std::vector<MipLevel> mips = MakeMipChain(pixels.data(), AtlasSize, AtlasSize, 1);
+    for (size_t level = 0; level < mips.size(); ++level)
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level + 1), GL_R8, mips[level].width, mips[level].height, 0, GL_RED,
+                     GL_UNSIGNED_BYTE, mips[level].pixels.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(mips.size()));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

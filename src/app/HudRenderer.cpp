@@ -3,7 +3,7 @@
 #include "ui/UIDamageText.h"
 #include "ui/UIInfoController.h"
 
-#include <backends/imgui_impl_opengl3.h>
+#include <GL/glcorearb.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -125,6 +125,9 @@ struct HudRenderer::Impl {
     std::string regularPath, boldPath, fallbackPath, fallbackBoldPath;
     std::vector<BakedFont> fonts;
     float bakedScale = 0;
+    // The atlas's texture: one byte a texel, read as white with that alpha (what the interface shader
+    // expects), instead of ImGui's RGBA copy at four times the size.
+    GLuint atlasTexture = 0;
     std::unordered_map<uint64_t, TextLayout> layouts;
     uint64_t frame = 0;
     const Widget* offsetWidget = nullptr;
@@ -138,6 +141,7 @@ struct HudRenderer::Impl {
     double time = 0;
 
     void Bake(float canvasScale);
+    void UploadAtlas();
     const BakedFont& Pick(float canvasSize) const;
     const TextLayout& Layout(const engine::WidgetText& text, const ImFont* font, float pixelSize, float boxWidth);
 
@@ -154,6 +158,7 @@ struct HudRenderer::Impl {
     void DrawButtonFace(const engine::WidgetButton& button, bool on, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawPanel(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawShade(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
+    void DrawDock(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawBar(const Color& color, glm::vec2 min, glm::vec2 max, float alpha, bool glow);
     void DrawOfflineIcon(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawSlider(const engine::WidgetSlider& slider, glm::vec2 min, glm::vec2 max, float alpha);
@@ -170,6 +175,7 @@ bool HudRenderer::Init(std::string& error) {
     m.fallbackPath = FileExists(DejaVuRegular) ? DejaVuRegular : "";
     m.fallbackBoldPath = FileExists(DejaVuBold) ? DejaVuBold : m.fallbackPath;
     m.Bake(0.5f);
+    m.UploadAtlas();
     if (m.regularPath.empty()) {
         error = std::string("no interface font: neither ") + PlayRegular + " nor " + DejaVuRegular +
                 " exists (install fonts-play and fonts-dejavu-core); using the built-in font";
@@ -180,6 +186,34 @@ bool HudRenderer::Init(std::string& error) {
         return false;
     }
     return true;
+}
+
+void HudRenderer::Impl::UploadAtlas() {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+    if (!atlasTexture) glGenTextures(1, &atlasTexture);
+    GLint lastTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &lastTexture);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastTexture));
+    atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(atlasTexture)));
+    // The glyphs' places stay; the pixels live in the texture now.
+    atlas.ClearTexData();
+}
+
+void HudRenderer::Release() {
+    if (_impl->atlasTexture) glDeleteTextures(1, &_impl->atlasTexture);
+    _impl->atlasTexture = 0;
 }
 
 void HudRenderer::Impl::Bake(float canvasScale) {
@@ -226,11 +260,7 @@ void HudRenderer::PrepareFrame(const Viewport& viewport) {
     const float ratio = scale > m.bakedScale ? scale / m.bakedScale : m.bakedScale / scale;
     if (ratio < RebakeRatio) return;
     m.Bake(scale);
-    // Before the backend's first frame there is no texture yet: it makes one from the new atlas itself.
-    if (ImGui::GetIO().Fonts->TexID) {
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        ImGui_ImplOpenGL3_CreateFontsTexture();
-    }
+    m.UploadAtlas();
 }
 
 const BakedFont& HudRenderer::Impl::Pick(float canvasSize) const {
@@ -501,6 +531,8 @@ void HudRenderer::Impl::DrawSprite(std::string_view sprite, const Color& color, 
         list->AddRectFilled(V(min), V(max), Col(color, alpha));
     } else if (sprite == "Shade") {
         DrawShade(color, min, max, alpha);
+    } else if (sprite == "Dock") {
+        DrawDock(color, min, max, alpha);
     } else if (sprite == "Panel") {
         DrawPanel(color, min, max, alpha);
     } else if (sprite == "Bar") {
@@ -606,7 +638,8 @@ void HudRenderer::Impl::DrawButtonFace(const engine::WidgetButton& button, bool 
 
 void HudRenderer::Impl::DrawPanel(const Color& color, glm::vec2 min, glm::vec2 max, float alpha) {
     const Color tint = IsWhite(color) ? Color{1, 1, 1, color.a} : color;
-    const Color fill{Navy.r * tint.r + 0.01f, Navy.g * tint.g + 0.02f, Navy.b * tint.b + 0.04f, 0.95f * tint.a};
+    // Opaque: the bright ships and their glows would otherwise show through a page over them.
+    const Color fill{Navy.r * tint.r + 0.01f, Navy.g * tint.g + 0.02f, Navy.b * tint.b + 0.04f, tint.a};
     const float rounding = 28 * scale;
     const float line = std::max(1.0f, 3 * scale);
     list->AddRect(V(min - glm::vec2(line * 2)), V(max + glm::vec2(line * 2)), Col(Accent, alpha * 0.18f), rounding + line * 2, 0, line * 4);
@@ -646,6 +679,19 @@ void HudRenderer::Impl::DrawShade(const Color& color, glm::vec2 min, glm::vec2 m
     list->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), Col(Accent, alpha * 0.35f), line);
     list->AddLine(ImVec2(min.x + w * 0.3f, y), ImVec2(min.x + w * 0.7f, y), Col(Accent, alpha * 0.8f), line);
     list->AddLine(ImVec2(min.x + w * 0.44f, y), ImVec2(min.x + w * 0.56f, y), Col(Mix(Accent, Color{1, 1, 1, 1}, 0.6f), alpha), line * 1.5f);
+}
+
+void HudRenderer::Impl::DrawDock(const Color& color, glm::vec2 min, glm::vec2 max, float alpha) {
+    // The bottom bar: a solid band (the fleet and the pages end above it), with the top bar's lit rule
+    // along its upper edge.
+    list->AddRectFilled(V(min), V(max), Col(color, alpha));
+    const float line = std::max(1.0f, 2 * scale);
+    const float y = min.y + line * 0.5f;
+    const float w = max.x - min.x;
+    list->AddRectFilledMultiColor(ImVec2(min.x, y - line), ImVec2(max.x, y + line * 3), Col(Accent, alpha * 0.18f),
+                                  Col(Accent, alpha * 0.18f), Col(Accent, 0), Col(Accent, 0));
+    list->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), Col(Accent, alpha * 0.35f), line);
+    list->AddLine(ImVec2(min.x + w * 0.3f, y), ImVec2(min.x + w * 0.7f, y), Col(Accent, alpha * 0.8f), line);
 }
 
 void HudRenderer::Impl::DrawShipBadge(std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha) {

@@ -27,11 +27,14 @@ public:
     HudRenderer(const HudRenderer&) = delete;
     HudRenderer& operator=(const HudRenderer&) = delete;
 
-    // Needs the ImGui context. Loads the Play font (regular and bold) with DejaVu Sans merged in for the
-    // symbols Play lacks; false with a reason when no usable font file exists.
+    // Needs the ImGui context and a current GL context, after the GL backend has made its device
+    // objects (the HUD uploads its font atlas itself). Loads the Play font (regular and bold) with DejaVu
+    // Sans merged in for the symbols Play lacks; false with a reason when no usable font file exists.
     bool Init(std::string& error);
+    // Frees the atlas texture; before the GL context goes.
+    void Release();
     // Before ImGui's new frame: bakes the fonts again when the canvas scale has changed enough that the
-    // baked sizes would blur (the window was resized or went full screen). Needs the GL backend.
+    // baked sizes would blur (the window was resized or went full screen).
     void PrepareFrame(const Viewport& viewport);
     // Draws the tree into the current ImGui frame's background list, clipped to the viewport (window
     // points, not drawable pixels). pointer is the mouse in canvas units, for the buttons' hover look.

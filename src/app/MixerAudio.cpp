@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <exception>
+#include <optional>
 
 #include "engine/Log.h"
 #include "synth/SoundSynth.h"
@@ -18,6 +20,8 @@ namespace {
 
 constexpr size_t DeviceChannels = 2;
 constexpr int ChunkFrames = 1024;
+// Music is synthesised this far ahead of the play position, in the stream's blocks.
+constexpr size_t MusicAheadFrames = MixerAudio::SampleRate * 2;
 
 float Clamp01(float value) { return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f); }
 
@@ -63,14 +67,25 @@ struct MixerAudio::Renders {
     std::map<std::string, std::shared_ptr<const std::vector<int16_t>>, std::less<>> effects;
     struct Track {
         std::string name;
-        float seconds = 0;  // from the definition until rendered, then exact
-        std::shared_ptr<const std::vector<int16_t>> samples;
+        size_t frames = 0;
+        std::optional<float> gain;  // the level normalisation, once measured
         bool failed = false;
     };
     std::vector<Track> tracks;
-    int wantedTrack = -1;  // rendered next
+    int wantedTrack = -1;  // measured next
     bool effectsDone = false;
-    bool musicDone = false;
+    bool musicDone = false;  // every track measured (or failed)
+    // The music ahead of the play position: the worker streams `feedTrack` from its start into
+    // `feed` (looping at its end); a new generation means start again from the top.
+    int feedTrack = -1;
+    uint64_t feedGeneration = 0;
+    std::deque<int16_t> feed;
+
+    void RestartFeed(int track) {
+        feedTrack = track;
+        ++feedGeneration;
+        feed.clear();
+    }
 };
 
 MixerAudio::MixerAudio() = default;
@@ -100,7 +115,7 @@ bool MixerAudio::Open() {
         for (int i = 0; i < renders->synth->TrackCount(); ++i) {
             Renders::Track track;
             track.name = renders->synth->Track(i).name;
-            track.seconds = static_cast<float>(renders->synth->Track(i).Seconds());
+            track.frames = static_cast<size_t>(std::ceil(renders->synth->Track(i).Seconds() * SampleRate));
             renders->tracks.push_back(std::move(track));
         }
     } catch (const std::exception& e) {
@@ -116,7 +131,7 @@ bool MixerAudio::Open() {
         for (size_t i = 0; i < _trackNames.size(); ++i)
             if (_trackNames[i] == _clip) _track = static_cast<int>(i);
         _renders->wantedTrack = _track;
-        _trackSamples.reset();
+        _renders->RestartFeed(_track);
     }
     _worker = std::thread(&MixerAudio::RenderAll, renders);
     Mix_HookMusic(&MixerAudio::MixMusic, this);
@@ -133,20 +148,12 @@ void MixerAudio::Close() {
     _open = false;
     if (_worker.joinable()) {
         _renders->stop = true;
-        bool done;
-        {
-            std::lock_guard lock(_renders->lock);
-            done = _renders->musicDone;
-        }
-        // A track render cannot be interrupted; rather than hold up the exit, let it run out alone.
-        if (done)
-            _worker.join();
-        else
-            _worker.detach();
+        _renders->changed.notify_all();
+        // Music goes in short blocks, so the worker stops soon; an effect being rendered finishes first.
+        _worker.join();
     }
     std::lock_guard lock(_musicLock);
     _renders.reset();
-    _trackSamples.reset();
     _track = -1;
     _playing = false;
 }
@@ -197,32 +204,96 @@ void MixerAudio::RenderAll(std::shared_ptr<Renders> renders) {
     }
     renders->changed.notify_all();
 
+    // Then, block by block: keep the music ahead of the play position, and with time to spare measure
+    // the level of the tracks not measured yet (the one asked for first). Nothing is held but the
+    // stream's few seconds.
+    struct Measuring {
+        int track;
+        game::SynthTrackStream stream;
+        double squares = 0;
+    };
+    std::optional<Measuring> measuring;
+    std::optional<game::SynthTrackStream> playing;
+    int playingTrack = -1;
+    uint64_t playingGeneration = 0;
+    std::vector<float> left(game::SynthTrackStream::BlockFrames), right(game::SynthTrackStream::BlockFrames);
+    std::vector<int16_t> block;
+    const auto toSample = [](float value) { return static_cast<int16_t>(std::lrint(std::clamp(value, -1.0f, 1.0f) * 32767.0f)); };
     while (!renders->stop && synth) {
-        int next = -1;
+        int feedTrack = -1;
+        uint64_t generation = 0;
+        size_t buffered = 0;
+        std::optional<float> gain;
+        int measureNext = -1;
         {
-            std::lock_guard lock(renders->lock);
+            std::unique_lock lock(renders->lock);
+            feedTrack = renders->feedTrack;
+            generation = renders->feedGeneration;
+            buffered = renders->feed.size() / DeviceChannels;
+            const bool feedable = feedTrack >= 0 && !renders->tracks[static_cast<size_t>(feedTrack)].failed;
+            if (feedable) gain = renders->tracks[static_cast<size_t>(feedTrack)].gain;
             auto pending = [&](int i) {
                 const Renders::Track& track = renders->tracks[static_cast<size_t>(i)];
-                return !track.samples && !track.failed;
+                return !track.gain && !track.failed;
             };
-            if (renders->wantedTrack >= 0 && pending(renders->wantedTrack)) next = renders->wantedTrack;
-            for (int i = 0; next < 0 && i < static_cast<int>(renders->tracks.size()); ++i)
-                if (pending(i)) next = i;
+            if (feedable && pending(feedTrack)) measureNext = feedTrack;
+            else if (renders->wantedTrack >= 0 && pending(renders->wantedTrack)) measureNext = renders->wantedTrack;
+            for (int i = 0; measureNext < 0 && i < static_cast<int>(renders->tracks.size()); ++i)
+                if (pending(i)) measureNext = i;
+            if (measureNext < 0 && !renders->musicDone) {
+                renders->musicDone = true;
+                lock.unlock();
+                renders->changed.notify_all();
+                lock.lock();
+            }
+            const bool feedWanted = feedable && gain && (buffered < MusicAheadFrames || generation != playingGeneration);
+            if (!feedWanted && measureNext < 0) {
+                // Nothing to do until the mixer has played some of the feed or the music changes.
+                renders->changed.wait_for(lock, std::chrono::milliseconds(50));
+                continue;
+            }
         }
-        if (next < 0) break;
-        std::shared_ptr<std::vector<int16_t>> samples;
         try {
-            samples = std::make_shared<std::vector<int16_t>>(ToDeviceFormat(synth->Music(next)));
+            if (feedTrack >= 0 && gain && (generation != playingGeneration || playingTrack != feedTrack || !playing)) {
+                playing.emplace(synth->Track(feedTrack), static_cast<float>(SampleRate), *gain);
+                playingTrack = feedTrack;
+                playingGeneration = generation;
+                buffered = 0;
+            }
+            if (playing && gain && buffered < MusicAheadFrames) {
+                if (playing->Ended()) playing.emplace(synth->Track(playingTrack), static_cast<float>(SampleRate), *gain);
+                const size_t n = playing->Next(left.data(), right.data());
+                block.resize(n * DeviceChannels);
+                for (size_t i = 0; i < n; ++i) {
+                    block[i * DeviceChannels] = toSample(left[i]);
+                    block[i * DeviceChannels + 1] = toSample(right[i]);
+                }
+                std::lock_guard lock(renders->lock);
+                // The music may have changed meanwhile; then this block belongs to nothing.
+                if (renders->feedGeneration == playingGeneration) renders->feed.insert(renders->feed.end(), block.begin(), block.end());
+                continue;
+            }
+            if (measureNext >= 0) {
+                if (!measuring || measuring->track != measureNext)
+                    measuring.emplace(Measuring{measureNext, game::SynthTrackStream(synth->Track(measureNext), static_cast<float>(SampleRate), 1.0f, false)});
+                const size_t n = measuring->stream.Next(left.data(), right.data());
+                for (size_t i = 0; i < n; ++i)
+                    measuring->squares += static_cast<double>(left[i]) * left[i] + static_cast<double>(right[i]) * right[i];
+                if (measuring->stream.Ended()) {
+                    const float level = synth->Track(measureNext).GainForRms(static_cast<float>(
+                        std::sqrt(measuring->squares / (2.0 * std::max<double>(1, static_cast<double>(measuring->stream.Frames()))))));
+                    measuring.reset();
+                    std::lock_guard lock(renders->lock);
+                    renders->tracks[static_cast<size_t>(measureNext)].gain = level;
+                }
+            }
         } catch (const std::exception& e) {
-            engine::Log::Error("Audio: music track " + std::to_string(next) + " could not be rendered: " + e.what());
-        }
-        std::lock_guard lock(renders->lock);
-        Renders::Track& track = renders->tracks[static_cast<size_t>(next)];
-        if (samples && !samples->empty()) {
-            track.seconds = static_cast<float>(samples->size() / DeviceChannels) / SampleRate;
-            track.samples = std::move(samples);
-        } else {
-            track.failed = true;
+            const int track = measureNext >= 0 ? measureNext : feedTrack;
+            engine::Log::Error("Audio: music track " + std::to_string(track) + " could not be rendered: " + e.what());
+            measuring.reset();
+            playing.reset();
+            std::lock_guard lock(renders->lock);
+            if (track >= 0) renders->tracks[static_cast<size_t>(track)].failed = true;
         }
     }
     {
@@ -278,13 +349,9 @@ void MixerAudio::SetMusicClip(std::string_view clip) {
         if (_trackNames[i] == clip) _track = static_cast<int>(i);
     if (_track < 0 && !clip.empty() && !_trackNames.empty())
         engine::Log::Warning("Audio: no music track named \"" + _clip + "\"");
-    _trackSamples.reset();
-    if (_renders) {
-        std::lock_guard renders(_renders->lock);
-        _renders->wantedTrack = _track;
-    }
     _frame = 0;
     _playing = false;
+    RestartMusicFeed(true);
 }
 
 std::string MixerAudio::MusicClip() const {
@@ -295,12 +362,22 @@ std::string MixerAudio::MusicClip() const {
 void MixerAudio::PlayMusic() {
     std::lock_guard lock(_musicLock);
     if (!_enabled || _clip.empty()) return;
+    if (_playing || _frame != 0) RestartMusicFeed(false);
     _frame = 0;
     _playing = true;
 }
 
+void MixerAudio::RestartMusicFeed(bool wanted) {
+    // Caller holds _musicLock. The next play starts from the top: the worker streams it from there.
+    if (!_renders) return;
+    std::lock_guard renders(_renders->lock);
+    if (wanted) _renders->wantedTrack = _track;
+    _renders->RestartFeed(_track);
+}
+
 void MixerAudio::StopMusic() {
     std::lock_guard lock(_musicLock);
+    if (_playing || _frame != 0) RestartMusicFeed(false);
     _playing = false;
     _frame = 0;
 }
@@ -340,13 +417,14 @@ float MixerAudio::MusicClipLength() const {
     if (_track < 0 || !_renders) return 0;
     std::lock_guard renders(_renders->lock);
     const Renders::Track& track = _renders->tracks[static_cast<size_t>(_track)];
-    return track.failed ? 0 : track.seconds;
+    return track.failed ? 0 : static_cast<float>(track.frames) / SampleRate;
 }
 
 void MixerAudio::SetMusicEnabled(bool enabled) {
     std::lock_guard lock(_musicLock);
     _enabled = enabled;
     if (!enabled) {
+        if (_playing || _frame != 0) RestartMusicFeed(false);
         _playing = false;
         _frame = 0;
     }
@@ -368,30 +446,28 @@ void MixerAudio::MixMusic(void* self, uint8_t* stream, int bytes) {
 void MixerAudio::Mix(int16_t* out, size_t frames) {
     std::lock_guard lock(_musicLock);
     if (!_playing || _track < 0 || !_renders) return;
-    if (!_trackSamples) {
-        std::lock_guard renders(_renders->lock);
-        _trackSamples = _renders->tracks[static_cast<size_t>(_track)].samples;
-    }
-    // Still rendering: the clip starts from its beginning once it is ready.
-    if (!_trackSamples) return;
-    const std::vector<int16_t>& samples = *_trackSamples;
-    const size_t length = samples.size() / DeviceChannels;
+    std::lock_guard renders(_renders->lock);
+    const Renders::Track& track = _renders->tracks[static_cast<size_t>(_track)];
+    // Still being measured or synthesised: the clip starts from its beginning once it is ready.
+    if (_renders->feedTrack != _track || track.failed || track.frames == 0) return;
+    std::deque<int16_t>& feed = _renders->feed;
     const float volume = _musicVolume;
-    for (size_t i = 0; i < frames; ++i) {
-        if (_frame >= length) {
-            if (!_loop) {
-                _playing = false;
-                _frame = 0;
-                break;
-            }
-            _frame = 0;
-        }
+    for (size_t i = 0; i < frames && feed.size() >= DeviceChannels; ++i) {
         for (size_t c = 0; c < DeviceChannels; ++c) {
             const size_t at = i * DeviceChannels + c;
-            const float mixed = out[at] + samples[_frame * DeviceChannels + c] * volume;
+            const float mixed = out[at] + feed.front() * volume;
+            feed.pop_front();
             out[at] = static_cast<int16_t>(std::clamp(mixed, -32768.0f, 32767.0f));
         }
-        ++_frame;
+        if (++_frame >= track.frames) {
+            _frame = 0;
+            if (!_loop) {
+                // The feed goes on with the loop's start; a later play wants the top afresh.
+                _playing = false;
+                _renders->RestartFeed(_track);
+                break;
+            }
+        }
     }
 }
 

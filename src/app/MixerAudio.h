@@ -4,9 +4,10 @@
 // gives an exact play position, a loop flag that can change mid-clip and a volume per sample.
 //
 // Every clip is synthesised from the sound definitions. Opening the device starts a worker thread that
-// renders the effects first, then the music tracks (a track asked for before its turn moves to the
-// front), so the first shot never waits for a render on the main thread. An effect asked for before it is
-// ready is skipped; music asked for early starts as soon as it is ready.
+// renders the effects first, so the first shot never waits for a render on the main thread; an effect
+// asked for before it is ready is skipped. Music is never held whole: the worker measures each track's
+// level once (the one asked for first) and then synthesises the playing track a couple of seconds
+// ahead of the mixer in short blocks; music asked for early starts as soon as its first blocks are ready.
 //
 // Without a sound card the device is opened on the dummy driver, so everything behaves the same and
 // nothing is heard; SDL_AUDIODRIVER=disk with SDL_DISKAUDIOFILE writes the mixed output to a raw file.
@@ -76,6 +77,7 @@ private:
     void Mix(int16_t* out, size_t frames);
     static void RenderAll(std::shared_ptr<Renders> renders);
     void FreeChunks();
+    void RestartMusicFeed(bool wanted);
 
     bool _open = false;
     float _effectsVolume = 1;
@@ -92,7 +94,6 @@ private:
     mutable std::mutex _musicLock;
     std::string _clip;
     int _track = -1;  // index of _clip among the tracks, -1 when unknown or none
-    std::shared_ptr<const std::vector<int16_t>> _trackSamples;  // null until rendered
     size_t _frame = 0;
     bool _playing = false;
     bool _loop = false;

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/NtpClient.h"
+
 namespace app {
 
 namespace {
@@ -32,6 +34,8 @@ Options ParseOptions(int argc, char** argv) {
         std::string_view arg = argv[i];
         auto value = [&](std::string_view name) -> std::string {
             if (i + 1 >= argc) throw std::invalid_argument(std::string(name) + " needs a value");
+            // An empty value is a mistake (an unset variable in a script), never "not given".
+            if (*argv[i + 1] == '\0') throw std::invalid_argument(std::string(name) + " needs a value, not an empty one");
             return argv[++i];
         };
         if (arg == "--headless") o.headless = true;
@@ -40,12 +44,20 @@ Options ParseOptions(int argc, char** argv) {
         else if (arg == "--timing") o.timing = true;
         else if (arg == "--screenshot") o.screenshotFile = value(arg);
         else if (arg == "--help" || arg == "-h") o.help = true;
+        else if (arg == "--version") o.version = true;
         else if (arg == "--data-dir") o.dataDir = value(arg);
         else if (arg == "--config-dir") o.configDir = value(arg);
         else if (arg == "--log-file") o.logFile = value(arg);
         else if (arg == "--script") o.scriptFile = value(arg);
-        else if (arg == "--ntp-server") o.ntpServer = value(arg);
+        else if (arg == "--ntp-server") {
+            o.ntpServer = value(arg);
+            // A server that can never be asked would only be retried for ever.
+            if (!game::NtpClient::SplitServer(o.ntpServer))
+                throw std::invalid_argument("--ntp-server needs HOST, HOST:PORT or [IPV6]:PORT with a port from 1 to 65535, not \"" +
+                                            o.ntpServer + "\"");
+        }
         else if (arg == "--start-time") o.startTime = value(arg);
+        else if (arg == "--resources") o.resourcesDir = value(arg);
         else if (arg == "--seed") {
             std::string text = value(arg);
             int seed = 0;
@@ -66,7 +78,7 @@ Options ParseOptions(int argc, char** argv) {
     }
     if (o.headless && (o.frames || !o.screenshotFile.empty() || o.timing))
         throw std::invalid_argument("--frames, --screenshot and --timing need the window (not --headless)");
-    if (!o.headless && !o.checkContent && !o.help && (!o.startTime.empty() || !o.scriptFile.empty()))
+    if (!o.headless && !o.checkContent && !o.help && !o.version && (!o.startTime.empty() || !o.scriptFile.empty()))
         throw std::invalid_argument("--start-time and --script need --headless (the window runs on the real clock)");
     if (!o.screenshotFile.empty() && !o.frames && !o.console) o.frames = 1;
     return o;
@@ -83,7 +95,8 @@ void ResolveDefaultFolders(Options& o) {
 std::string Usage() {
     return "usage: starwake [--headless | --console] [--data-dir D] [--config-dir C] [--log-file F]\n"
            "                [--seed N] [--ntp-server HOST:PORT] [--start-time ISO8601] [--script FILE]\n"
-           "                [--frames N] [--screenshot FILE.png] [--timing] [--check-content]\n"
+           "                [--frames N] [--screenshot FILE.png] [--timing] [--check-content] [--resources DIR]\n"
+           "                [--version]\n"
            "  (no mode)        the game in its window\n"
            "  --headless       run the game without a window; commands on stdin (or --script), one JSON line each\n"
            "  --console        the window plus the same console on stdin\n"
@@ -91,7 +104,9 @@ std::string Usage() {
            "  --screenshot F   write the window's last frame as a PNG: after --frames N (default 1), or with\n"
            "                   --console when the game quits\n"
            "  --timing         print the average time per frame (game logic, interface, drawing) at exit\n"
-           "  --check-content  load every piece of content and report what is missing or malformed\n";
+           "  --check-content  load every piece of content and report what is missing or malformed\n"
+           "  --resources DIR  read the game's content from DIR instead of the folder it was built with\n"
+           "  --version        print the version and end\n";
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@ struct Options {
     bool console = false;
     bool checkContent = false;
     bool help = false;
+    bool version = false;  // print the version and end
     // Window runs: print the average time per frame of game logic, interface and drawing at exit.
     bool timing = false;
     // Window runs: draw this many frames, then end (with screenshotFile, write a PNG of the last one).
@@ -21,6 +22,9 @@ struct Options {
     std::string scriptFile;
     std::string ntpServer;
     std::string startTime;
+    // The content folder in place of the one the game was built with (a modded or damaged copy of
+    // resources/); the built roster list still comes from the build.
+    std::string resourcesDir;
     std::optional<int> seed;
 };
 

@@ -10,13 +10,17 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/vec4.hpp>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "app/GlProgram.h"
+#include "app/GlShaderSource.h"
 #include "app/GlShipModels.h"
 #include "app/GlSkyboxes.h"
 #include "app/GlTextAtlas.h"
 #include "core/Enemy.h"
+#include "core/GameController.h"
 #include "scene/GameScene.h"
 #include "engine/Label3D.h"
 #include "engine/LineRenderer.h"
@@ -44,297 +48,6 @@ constexpr float StreakSeconds = 0.035f;
 // Faint dust hangs in the space around the camera so that travel between enemies reads as motion.
 constexpr int DustCount = 140;
 constexpr float DustCell = 150;
-
-// ---------------------------------------------------------------------------------------------------
-// Shaders. Lighting runs in linear light with a filmic curve at the end, so glows can be brighter than
-// white without clipping to flat colour.
-
-const char* SkyVertex = R"(#version 330 core
-out vec2 vNdc;
-void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
-// The sky's fragment program comes in variants (one slot or a blend of two, plain or in the warp's
-// tunnel): a software rasteriser runs both sides of a branch, so each variant holds only its own work.
-const char* SkyFragment = R"(
-in vec2 vNdc;
-out vec4 fragColor;
-uniform samplerCube uCubeA;
-uniform samplerCube uCubeB;
-uniform float uBlend;
-uniform float uFov;
-uniform vec2 uHalfExtent;
-uniform mat3 uBasis;
-uniform float uTime;
-
-vec3 Sky(vec3 d) {
-#if BLEND
-    return mix(texture(uCubeA, d).rgb, texture(uCubeB, d).rgb, uBlend);
-#else
-    return texture(uCubeA, d).rgb;
-#endif
-}
-
-float Hash(float n) { return fract(sin(n * 91.3458) * 47453.5453); }
-
-void main() {
-    vec2 p = vNdc * uHalfExtent;
-#if !WARP
-    vec3 col = Sky(uBasis * vec3(p, 1.0));
-#else
-    // In the tunnel the narrowed sky rushes outwards from the centre: a zoom blur along the radius
-    // and lanes of light streaming past.
-    float warp = 1.0 - uFov;
-    vec3 col = vec3(0.0);
-    const int Taps = 4;
-    for (int i = 0; i < Taps; ++i) {
-        float k = 1.0 - min(warp, 0.9) * 0.4 * float(i) / float(Taps);
-        col += Sky(uBasis * vec3(p * uFov * k, 1.0));
-    }
-    col /= float(Taps);
-    float r = length(vNdc * vec2(uHalfExtent.x / uHalfExtent.y, 1.0));
-    float lanes = 140.0;
-    float u = (atan(vNdc.y, vNdc.x) / 6.2831853 + 0.5) * lanes;
-    float id = floor(u);
-    float h = Hash(id);
-    float across = smoothstep(0.5, 0.0, abs(fract(u) - 0.5) / (0.25 + 0.5 * h));
-    float dash = fract(h * 17.0 + log(r + 0.02) * (0.6 + h) - uTime * (1.2 + 1.6 * h));
-    float streak = smoothstep(0.0, 0.08, dash) * smoothstep(0.55, 0.1, dash);
-    float lane = across * streak * step(0.35, Hash(id + 7.0));
-    // Each lane carries the colour of the sky out along its own direction, so the tunnel is painted
-    // in the zone's palette.
-    vec2 toward = normalize(vNdc + vec2(1e-4));
-    vec3 laneSky = Sky(uBasis * vec3(toward * (0.4 + 0.5 * h), 1.0));
-    vec3 tint = mix(vec3(0.6, 0.75, 1.0), laneSky * 3.0 + 0.15, 0.7);
-    col += tint * lane * warp * smoothstep(0.05, 0.9, r) * 1.2;
-    col += (col + 0.05) * warp * 0.6 * smoothstep(0.7, 0.0, r);
-#endif
-    fragColor = vec4(col, 1.0);
-}
-)";
-
-const char* ShipVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aGlow;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
-uniform mat4 uViewProjection;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec3 vColor;
-out float vGlow;
-out vec3 vLocal;
-void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
-    vColor = pow(aColor.rgb, vec3(2.2));
-    vGlow = aGlow;
-    vLocal = aPosition;
-    gl_Position = uViewProjection * world;
-}
-)";
-
-// Built twice, with and without the treasure ships' shimmer (see the sky's variants for why).
-const char* ShipFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec3 vColor;
-in float vGlow;
-in vec3 vLocal;
-out vec4 fragColor;
-uniform vec3 uEye;
-uniform vec3 uKeyDirection;
-uniform vec3 uKeyColor;
-uniform vec3 uFillDirection;
-uniform vec3 uFillColor;
-uniform vec3 uRimColor;
-uniform float uGlowGain;
-uniform float uTime;
-uniform float uSize;
-uniform samplerCube uCubeA;
-uniform samplerCube uCubeB;
-uniform float uBlend;
-uniform mat3 uSkyFromWorld;
-
-vec3 Filmic(vec3 x) { return clamp(x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0); }
-
-void main() {
-    vec3 n = normalize(vNormal);
-    vec3 v = normalize(uEye - vWorld);
-    if (dot(n, v) < 0.0) n = -n;  // thin blades are seen from both sides
-    vec3 skyN = uSkyFromWorld * n;
-    vec3 ambient = mix(textureLod(uCubeA, skyN, 6.0).rgb, textureLod(uCubeB, skyN, 6.0).rgb, uBlend);
-    ambient = pow(ambient, vec3(2.2)) * 2.2 + vec3(0.035, 0.04, 0.055);
-
-    float key = max(dot(n, uKeyDirection), 0.0);
-    float fill = max(dot(n, uFillDirection), 0.0);
-    vec3 h = normalize(uKeyDirection + v);
-    float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.7;
-    float fresnel = pow(1.0 - max(dot(n, v), 0.0), 3.0);
-
-    vec3 lit = vColor * (ambient + key * uKeyColor + fill * uFillColor) + spec * uKeyColor * (0.35 + 0.65 * key)
-             + fresnel * uRimColor;
-#if SHIMMER
-    {
-        // Treasure ships: a sheen sweeping nose to tail and sparkling plates.
-        float band = pow(max(sin(dot(vLocal, vec3(0.35, 0.5, 0.8)) * 7.0 / uSize - uTime * 2.6), 0.0), 20.0);
-        vec3 cell = floor(vLocal * 22.0 / uSize);
-        float rnd = fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
-        float twinkle = pow(max(sin(uTime * 5.0 + rnd * 60.0), 0.0), 40.0) * step(0.7, rnd);
-        lit += (band * 1.4 + twinkle * 3.0) * vec3(1.0, 0.82, 0.42) * (0.25 + key + fresnel);
-    }
-#endif
-    vec3 emissive = vColor * (0.8 + 1.0 * uGlowGain) * 1.5;
-    vec3 col = mix(lit, emissive, clamp(vGlow, 0.0, 1.0));
-    fragColor = vec4(pow(Filmic(col), vec3(1.0 / 2.2)), 1.0);
-}
-)";
-
-// Camera-facing sprites: particles, engine flares. A sprite with a long axis becomes a streak from its
-// position back along the axis; tiny sprites are kept at least a pixel and a half wide and dimmed
-// instead, so distant stars neither vanish nor flicker.
-const char* SpriteVertex = R"(#version 330 core
-layout(location = 0) in vec3 aCenter;
-layout(location = 1) in float aSize;
-layout(location = 2) in vec3 aAxis;
-layout(location = 3) in float aCore;
-layout(location = 4) in vec4 aColor;
-uniform mat4 uView;
-uniform mat4 uProjection;
-uniform float uPixelAngle;
-out vec2 vUv;
-out vec4 vColor;
-out float vStreak;
-out float vCore;
-out float vLength;
-const vec2 Corners[4] = vec2[4](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(-1.0, 1.0), vec2(1.0, 1.0));
-void main() {
-    vec2 c = Corners[gl_VertexID];
-    vec3 center = (uView * vec4(aCenter, 1.0)).xyz;
-    vec3 axis = mat3(uView) * aAxis;
-    float minSize = max(-center.z, 0.0) * uPixelAngle * 1.5;
-    float size = max(aSize, minSize);
-    float energy = aSize < minSize ? (aSize * aSize) / (minSize * minSize) : 1.0;
-    float halfSize = size * 0.5;
-    float len = length(axis);
-    vec3 pos = center + vec3(c * halfSize, 0.0);
-    vStreak = 0.0;
-    vLength = 1.0;
-    if (len > halfSize) {
-        vec3 along = axis / len;
-        vec3 mid = center - axis * 0.5;
-        vec3 side = cross(along, normalize(mid));
-        float sideLength = length(side);
-        if (sideLength > 0.02) {
-            side /= sideLength;
-            pos = mid + along * c.y * (len * 0.5 + halfSize) + side * c.x * halfSize;
-            vStreak = 1.0;
-            vLength = (len * 0.5 + halfSize) / halfSize;
-        }
-    }
-    vUv = c;
-    vColor = vec4(aColor.rgb * aColor.a * energy, 0.0);
-    vCore = aCore;
-    gl_Position = uProjection * vec4(pos, 1.0);
-}
-)";
-
-const char* SpriteFragment = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-in float vStreak;
-in float vCore;
-in float vLength;
-out vec4 fragColor;
-void main() {
-    float f;
-    if (vStreak > 0.5) {
-        // A capsule with round ends, brightest at the head.
-        float y = vUv.y * vLength;
-        float d = length(vec2(vUv.x, max(abs(y) - (vLength - 1.0), 0.0)));
-        float along = clamp(vUv.y * 0.5 + 0.5, 0.0, 1.0);
-        f = max(exp(-d * d * 4.0) - 0.0183, 0.0) * (0.2 + 0.8 * along * along);
-        f += vCore * smoothstep(0.3, 0.0, d) * along;
-    } else {
-        float r2 = dot(vUv, vUv);
-        f = max(exp(-r2 * 4.0) - 0.0183, 0.0) * 1.02 + vCore * smoothstep(0.12, 0.0, r2);
-    }
-    fragColor = vec4(vColor.rgb * f, 0.0);
-}
-)";
-
-const char* RibbonVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in float aAcross;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uViewProjection;
-out float vAcross;
-out vec4 vColor;
-void main() {
-    vAcross = aAcross;
-    vColor = aColor;
-    gl_Position = uViewProjection * vec4(aPosition, 1.0);
-}
-)";
-
-const char* RibbonFragment = R"(#version 330 core
-in float vAcross;
-in vec4 vColor;
-out vec4 fragColor;
-uniform float uGlow;
-void main() {
-    float a = abs(vAcross);
-    if (uGlow > 0.5) {
-        float halo = 1.0 - a * a;
-        float core = smoothstep(0.4, 0.0, a);
-        vec3 c = vColor.rgb * halo * halo + mix(vColor.rgb, vec3(1.0), 0.6) * core;
-        fragColor = vec4(c * vColor.a, 0.0);
-    } else {
-        fragColor = vec4(vColor.rgb, vColor.a * smoothstep(1.0, 0.55, a));
-    }
-}
-)";
-
-const char* GlyphVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uViewProjection;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    gl_Position = uViewProjection * vec4(aPosition, 1.0);
-}
-)";
-
-const char* GlyphFragment = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-out vec4 fragColor;
-uniform sampler2D uAtlas;
-uniform vec2 uTexel;
-void main() {
-    float a = texture(uAtlas, vUv).r;
-    // A dark halo keeps the label readable over a bright nebula.
-    float halo = 0.0;
-    for (int i = 0; i < 8; ++i) {
-        float t = float(i) * 0.7853982;
-        halo = max(halo, texture(uAtlas, vUv + vec2(cos(t), sin(t)) * uTexel * 2.0).r);
-    }
-    vec3 rgb = mix(vec3(0.0), vColor.rgb, a);
-    float alpha = max(a, halo * 0.65);
-    fragColor = vec4(rgb, alpha * vColor.a);
-}
-)";
 
 // ---------------------------------------------------------------------------------------------------
 
@@ -484,6 +197,21 @@ struct SceneRenderer::Impl {
     GLuint tunnelFbo = 0, tunnelTexture = 0;
     int tunnelWidth = 0, tunnelHeight = 0;
 
+    // A settled sky (one slot, no tunnel) only changes when the camera turns, a warp moves on or a sky
+    // arrives: it is drawn once into a view-sized picture and copied from there while nothing changed.
+    // A software rasteriser pays for every sampled texel, so this saves most of a frame.
+    struct SkyKey {
+        GLuint texture = 0;
+        size_t uploads = 0;
+        glm::mat3 basis{0.0f};
+        glm::vec2 halfExtent{0, 0};
+        int width = 0, height = 0;
+        bool operator==(const SkyKey&) const = default;
+    };
+    GLuint skyCacheFbo = 0, skyCacheTexture = 0;
+    int skyCacheWidth = 0, skyCacheHeight = 0;
+    std::optional<SkyKey> skyCacheKey;
+
     // Dust: fixed points tiled through space; the camera's motion between frames streaks them.
     std::vector<glm::vec3> dust;
     glm::vec3 lastEye{0.0f};
@@ -495,7 +223,8 @@ struct SceneRenderer::Impl {
     void LoadPlayerLook();
     const engine::Node* CameraNode(const game::GameScene& scene) const;
     void Collect(const engine::Node* node, const glm::mat4& parentWorld, const engine::Node* gameRoot, bool inGame,
-                 const engine::Node* playerNode);
+                 const engine::Node* playerNode, const game::Enemy* target);
+    void EnsureSkyCache(int width, int height);
     void DrawSky(const game::GameScene& scene, const glm::quat& cameraRotation, float time, const Viewport& viewport, GLint glY);
     void EnsureTunnelTarget(int width, int height);
     void DrawShips(const glm::mat4& viewProjection, const glm::vec3& eye, const glm::quat& cameraRotation,
@@ -508,12 +237,25 @@ struct SceneRenderer::Impl {
 };
 
 bool SceneRenderer::Impl::Init(std::string& error) {
+    // The programs' sources are content (resources/Shaders); a missing or broken file names itself.
+    using Defines = std::vector<std::pair<std::string, int>>;
+    auto build = [&error](GlProgram& program, const char* name, std::string_view vertexFile, std::string_view fragmentFile,
+                          const Defines& defines) {
+        std::string vertex, fragment;
+        try {
+            vertex = GlShaderSource::Load(vertexFile);
+            fragment = GlShaderSource::Load(fragmentFile, defines);
+        } catch (const std::exception& e) {
+            error = e.what();
+            return false;
+        }
+        return program.Build(name, vertex.c_str(), fragment.c_str(), error);
+    };
     for (int blendVariant = 0; blendVariant < 2; ++blendVariant) {
         for (int warpVariant = 0; warpVariant < 2; ++warpVariant) {
             SkyProgram& p = skyPrograms[blendVariant][warpVariant];
-            const std::string source = std::string("#version 330 core\n#define BLEND ") + std::to_string(blendVariant) +
-                                       "\n#define WARP " + std::to_string(warpVariant) + "\n" + SkyFragment;
-            if (!p.program.Build("sky", SkyVertex, source.c_str(), error)) return false;
+            if (!build(p.program, "sky", "Shaders/Sky.vert", "Shaders/Sky.frag", {{"BLEND", blendVariant}, {"WARP", warpVariant}}))
+                return false;
             p.cubeA = p.program.Uniform("uCubeA");
             p.cubeB = p.program.Uniform("uCubeB");
             p.blend = p.program.Uniform("uBlend");
@@ -525,8 +267,7 @@ bool SceneRenderer::Impl::Init(std::string& error) {
     }
     for (int shimmer = 0; shimmer < 2; ++shimmer) {
         ShipProgram& p = shipPrograms[shimmer];
-        const std::string source = std::string("#version 330 core\n#define SHIMMER ") + std::to_string(shimmer) + "\n" + ShipFragment;
-        if (!p.program.Build("ship", ShipVertex, source.c_str(), error)) return false;
+        if (!build(p.program, "ship", "Shaders/Ship.vert", "Shaders/Ship.frag", {{"SHIMMER", shimmer}})) return false;
         p.model = p.program.Uniform("uModel");
         p.normalMatrix = p.program.Uniform("uNormalMatrix");
         p.viewProjection = p.program.Uniform("uViewProjection");
@@ -544,9 +285,9 @@ bool SceneRenderer::Impl::Init(std::string& error) {
         p.blend = p.program.Uniform("uBlend");
         p.skyFromWorld = p.program.Uniform("uSkyFromWorld");
     }
-    if (!sprite.Build("sprite", SpriteVertex, SpriteFragment, error)) return false;
-    if (!ribbon.Build("line", RibbonVertex, RibbonFragment, error)) return false;
-    if (!glyph.Build("label", GlyphVertex, GlyphFragment, error)) return false;
+    if (!build(sprite, "sprite", "Shaders/Sprite.vert", "Shaders/Sprite.frag", {})) return false;
+    if (!build(ribbon, "line", "Shaders/Ribbon.vert", "Shaders/Ribbon.frag", {})) return false;
+    if (!build(glyph, "label", "Shaders/Glyph.vert", "Shaders/Glyph.frag", {})) return false;
 
     spriteView = sprite.Uniform("uView");
     spriteProjection = sprite.Uniform("uProjection");
@@ -636,6 +377,11 @@ void SceneRenderer::Impl::Release() {
     if (blackCube) glDeleteTextures(1, &blackCube);
     if (tunnelFbo) glDeleteFramebuffers(1, &tunnelFbo);
     if (tunnelTexture) glDeleteTextures(1, &tunnelTexture);
+    if (skyCacheFbo) glDeleteFramebuffers(1, &skyCacheFbo);
+    if (skyCacheTexture) glDeleteTextures(1, &skyCacheTexture);
+    skyCacheFbo = skyCacheTexture = 0;
+    skyCacheWidth = skyCacheHeight = 0;
+    skyCacheKey.reset();
     emptyVao = skySampler = blackCube = tunnelFbo = tunnelTexture = 0;
     tunnelWidth = tunnelHeight = 0;
     sprites.Release();
@@ -651,18 +397,9 @@ void SceneRenderer::Impl::Release() {
 
 void SceneRenderer::Impl::LoadPlayerLook() {
     playerLookLoaded = true;
-    const char* path = "Player/PlayerShip";
-    auto text = engine::Resources::LoadText(path);
-    if (!text) {
-        engine::Log::Warning("The player's ship look \"Player/PlayerShip\" is missing; the player's ship is not drawn");
-        return;
-    }
+    // The same reading as the content check's, so a look the check passed is drawn.
     try {
-        const auto json = nlohmann::ordered_json::parse(*text);
-        // Either a ship template (its "ShipLook" component) or the look on its own.
-        const nlohmann::ordered_json* look = &json;
-        if (json.contains("components") && json["components"].contains("ShipLook")) look = &json["components"]["ShipLook"];
-        playerModel = models.ForLook(game::ShipLook::Parse(*look, path));
+        playerModel = models.ForLook(game::ShipLook::Load("Player/PlayerShip"));
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("The player's ship is not drawn: ") + e.what());
     }
@@ -675,7 +412,7 @@ const engine::Node* SceneRenderer::Impl::CameraNode(const game::GameScene& scene
 }
 
 void SceneRenderer::Impl::Collect(const engine::Node* node, const glm::mat4& parentWorld, const engine::Node* gameRoot,
-                                  bool inGame, const engine::Node* playerNode) {
+                                  bool inGame, const engine::Node* playerNode, const game::Enemy* target) {
     if (!node->ActiveSelf() || node->IsDestroyRequested()) return;
     inGame = inGame || node == gameRoot;
     const glm::mat4 world = parentWorld * node->LocalMatrix();
@@ -686,6 +423,9 @@ void SceneRenderer::Impl::Collect(const engine::Node* node, const glm::mat4& par
             // Ships outside the game's own tree are the roster's warm-up copies, never meant to be seen.
             if (data->type == "ShipLook" && inGame && !drewShip) {
                 const auto* enemy = node->GetComponent<game::Enemy>();
+                // Only the enemy being fought (or flown to) shows: the next one already waits at its place,
+                // nearly on the line of sight, and would sit small inside the current one's health ring.
+                if (enemy && target && enemy != target) continue;
                 const std::string& source = enemy && !enemy->path.empty() ? enemy->path : node->Name();
                 if (const GlShipModel* model = models.ForData(data->data, source)) {
                     shipDraws.push_back({model, world, enemy && enemy->isBoss});
@@ -701,24 +441,43 @@ void SceneRenderer::Impl::Collect(const engine::Node* node, const glm::mat4& par
         }
     }
     if (node == playerNode && !drewShip && playerModel) shipDraws.push_back({playerModel, world, false});
-    for (size_t i = 0; i < node->ChildCount(); ++i) Collect(node->Child(i), world, gameRoot, inGame, playerNode);
+    for (size_t i = 0; i < node->ChildCount(); ++i) Collect(node->Child(i), world, gameRoot, inGame, playerNode, target);
 }
 
-void SceneRenderer::Impl::EnsureTunnelTarget(int width, int height) {
-    if (tunnelFbo && width == tunnelWidth && height == tunnelHeight) return;
-    if (!tunnelFbo) {
-        glGenFramebuffers(1, &tunnelFbo);
-        glGenTextures(1, &tunnelTexture);
+namespace {
+
+// A framebuffer drawing into one colour texture of the given size; made on first use, its texture
+// re-allocated when the size changes. Leaves the framebuffer bound. False when nothing had to change.
+bool EnsureColourTarget(GLuint& fbo, GLuint& texture, int& currentWidth, int& currentHeight, int width, int height,
+                        GLint filter) {
+    if (fbo && width == currentWidth && height == currentHeight) return false;
+    if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenTextures(1, &texture);
     }
-    tunnelWidth = width;
-    tunnelHeight = height;
-    glBindTexture(GL_TEXTURE_2D, tunnelTexture);
+    currentWidth = width;
+    currentHeight = height;
+    glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, tunnelFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tunnelTexture, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    return true;
+}
+
+}  // namespace
+
+void SceneRenderer::Impl::EnsureTunnelTarget(int width, int height) {
+    EnsureColourTarget(tunnelFbo, tunnelTexture, tunnelWidth, tunnelHeight, width, height, GL_LINEAR);
+}
+
+// The cached sky is copied pixel for pixel, so it is sampled without filtering; a new size means a new
+// picture.
+void SceneRenderer::Impl::EnsureSkyCache(int width, int height) {
+    if (EnsureColourTarget(skyCacheFbo, skyCacheTexture, skyCacheWidth, skyCacheHeight, width, height, GL_NEAREST))
+        skyCacheKey.reset();
 }
 
 void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat& cameraRotation, float time,
@@ -753,7 +512,27 @@ void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat&
     glUniformMatrix3fv(p.basis, 1, GL_FALSE, glm::value_ptr(basis));
     glUniform1f(p.time, time);
     glBindVertexArray(emptyVao);
-    if (!tunnel) {
+    if (!tunnel && !mixing) {
+        const SkyKey key{first, skies.UploadCount(), basis, glm::vec2(tanHalf * aspect, tanHalf), viewport.width, viewport.height};
+        GLint drawFbo = 0, readFbo = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+        if (!skyCacheKey || !(*skyCacheKey == key)) {
+            EnsureSkyCache(viewport.width, viewport.height);
+            glBindFramebuffer(GL_FRAMEBUFFER, skyCacheFbo);
+            glViewport(0, 0, viewport.width, viewport.height);
+            glDisable(GL_SCISSOR_TEST);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glEnable(GL_SCISSOR_TEST);
+            glViewport(viewport.x, glY, viewport.width, viewport.height);
+            skyCacheKey = key;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, skyCacheFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
+        glBlitFramebuffer(0, 0, viewport.width, viewport.height, viewport.x, glY, viewport.x + viewport.width,
+                          glY + viewport.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
+    } else if (!tunnel) {
         glDrawArrays(GL_TRIANGLES, 0, 3);
     } else {
         GLint drawFbo = 0, readFbo = 0;
@@ -1080,7 +859,8 @@ void SceneRenderer::Render(const game::GameScene& scene, const Viewport& viewpor
     r.lineDraws.clear();
     r.labelDraws.clear();
     const engine::Node* playerNode = scene.player ? scene.player->node : nullptr;
-    r.Collect(engine::Scene::Current().Root(), glm::mat4(1.0f), scene.root, false, playerNode);
+    r.Collect(engine::Scene::Current().Root(), glm::mat4(1.0f), scene.root, false, playerNode,
+              scene.controller ? scene.controller->enemy() : nullptr);
 
     const GLint glY = viewport.windowHeight - viewport.y - viewport.height;
     glViewport(viewport.x, glY, viewport.width, viewport.height);

@@ -3,6 +3,8 @@
 #include <GL/glcorearb.h>
 #include <stb/stb_image_write.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -32,8 +34,32 @@ bool Screenshot::Capture(int width, int height, const std::string& path, std::st
         std::memcpy(top, bottom, row);
         std::memcpy(bottom, line.data(), row);
     }
-    if (!stbi_write_png(path.c_str(), width, height, 3, pixels.data(), static_cast<int>(row))) {
-        error = "cannot write " + path;
+    return WritePng(width, height, pixels.data(), path, error);
+}
+
+bool Screenshot::WritePng(int width, int height, const unsigned char* rgb, const std::string& path, std::string& error) {
+    // Encoded in memory first: the encoder's own file writing ignores a failed write, and a picture
+    // on a full disk must not be reported as written.
+    std::vector<unsigned char> png;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<unsigned char>*>(context);
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        out->insert(out->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, width, height, 3, rgb, width * 3)) {
+        error = "cannot encode the picture for " + path;
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const size_t written = std::fwrite(png.data(), 1, png.size(), file);
+    int failure = written == png.size() && std::fflush(file) == 0 ? 0 : errno;
+    if (std::fclose(file) != 0 && failure == 0) failure = errno;
+    if (failure != 0 || written != png.size()) {
+        error = "cannot write " + path + ": " + std::strerror(failure != 0 ? failure : EIO);
         return false;
     }
     return true;

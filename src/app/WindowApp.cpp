@@ -10,23 +10,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/ConsoleInput.h"
+#include "app/DrawableSize.h"
 #include "app/HudRenderer.h"
 #include "app/MixerAudio.h"
 #include "app/Options.h"
 #include "app/SceneRenderer.h"
 #include "app/Screenshot.h"
+#include "app/StartupNotices.h"
 #include "console/Console.h"
+#include "console/ConsoleText.h"
+#include "console/LineReader.h"
 #include "core/GameController.h"
+#include "console/FixedStepLoop.h"
+#include "engine/FixedStepAccumulator.h"
 #include "scene/GameScene.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Settings.h"
 #include "engine/Widget.h"
 #include "engine/WidgetInput.h"
 #include "presentation/SoundController.h"
@@ -42,8 +51,21 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int DefaultWidth = 540;
 constexpr int DefaultHeight = 960;
-// The console's frame step in window mode: "advance S" runs the window for S seconds of real time.
-constexpr double ConsoleFrameStep = 1.0 / 45.0;
+// The game steps as in the console and the tests; after a stall it catches up at most a third of a
+// second, and the rest of the stall is lost rather than fast-forwarded.
+constexpr int StepsPerSecond = game::FixedStepLoop::StepsPerSecond;
+constexpr int MaxCatchUpSteps = StepsPerSecond / 3;
+// When the display reports no refresh rate (a virtual X server), the limiter draws at this one.
+constexpr int FallbackDisplayRate = 60;
+// Drawing faster than the logic steps only repeats a picture (nothing is interpolated), so in play the
+// window draws at most at the step rate.
+constexpr int MaxDrawRate = StepsPerSecond;
+// While the window is unfocused or minimised it draws this often unless settings.json says otherwise
+// ("BackgroundFps"); the game itself keeps its fixed steps, it only shows them less often.
+constexpr const char* BackgroundFpsKey = "BackgroundFps";
+constexpr int DefaultBackgroundFps = 15;
+// How long a full screen request may wait for a window manager to carry it out.
+constexpr double FullscreenAnswerSeconds = 1.0;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -61,10 +83,15 @@ Viewport FitCanvas(int width, int height) {
     return v;
 }
 
+// The window's size in points (what the mouse reports) and its drawable's in pixels.
+struct WindowSizes {
+    int pointsW = 0, pointsH = 0, pixelsW = 0, pixelsH = 0;
+};
+
 // Where the time of a frame goes, for --timing.
 struct FrameTiming {
     double logic = 0, interface = 0, drawing = 0, drawing3d = 0, total = 0;
-    long frames = 0;
+    long frames = 0, steps = 0;
 };
 
 }  // namespace
@@ -80,21 +107,43 @@ struct WindowApp::Impl {
     SceneRenderer sceneRenderer;
     bool sceneRendererReady = false;
     HudRenderer hud;
+    StartupNotices notices;
     // Declared before the scene, so the scene (and its sound controller) goes first.
     MixerAudio audio;
     game::GameScene scene;
     std::unique_ptr<engine::WidgetInput> input;
     std::unique_ptr<ConsoleInput> consoleInput;
     std::unique_ptr<game::Console> console;
+    bool consoleFailureShown = false;
 
     bool quit = false;
     int status = 0;
-    bool fullscreen = false;
+    // Full screen goes through the window manager; without one (nothing answers the request) the
+    // window covers the screen itself, borderless, and gives the place back on the way out.
+    enum class Screen { Windowed, Requested, Full, Covering };
+    Screen screen = Screen::Windowed;
+    SDL_Rect windowedPlace{0, 0, DefaultWidth, DefaultHeight};
+    Clock::time_point fullscreenRequested;
     bool inAdvance = false;
     bool captureThisFrame = false;
     bool captured = false;
+    // The console's "screenshot FILE": the next frame drawn goes there, and how it went is the answer.
+    std::string consoleShot;
+    std::string consoleShotError;
     long framesDrawn = 0;
+    // Logic runs in fixed steps from the real time measured between drawn frames.
+    engine::FixedStepAccumulator steps{StepsPerSecond, MaxCatchUpSteps};
     std::optional<Clock::time_point> lastFrame;
+    // While the console's "advance" runs, the steps it still wants; -1 outside it.
+    long stepBudget = -1;
+    // Drawing follows the display: the swap waits for it where the driver offers vsync, and the
+    // limiter paces the frames at its refresh rate otherwise.
+    bool vsync = false;
+    int displayRate = FallbackDisplayRate;
+    int backgroundFps = DefaultBackgroundFps;
+    // Unfocused or minimised: drawn at backgroundFps; minimised (or hidden) frames skip the drawing.
+    bool background = false;
+    bool minimised = false;
     Clock::time_point started = Clock::now();
     FrameTiming timing;
 
@@ -117,9 +166,17 @@ struct WindowApp::Impl {
     void BackKey();
     void BulkKeys(Uint16 modifiers);
     void ToggleFullscreen();
+    void FollowFullscreenRequest();
+    void LeaveFullscreen();
+    WindowSizes Sizes() const;
     void RunConsoleCommands();
-    void RunFor(double seconds);
+    void RunSteps(long count);
+    std::optional<std::string> WindowCommand(const std::string& line);
+    void ChooseSwapPacing();
+    void ReadDisplayRate();
     void Limit(Clock::time_point frameStart);
+    void FollowWindowState();
+    int DrawRate() const;
     void FollowEnemy();
     glm::vec2 WindowSize() const;
     void PrintTiming() const;
@@ -157,8 +214,7 @@ int WindowApp::Run() {
     m.scene.ui->SetExitAction([this] { Quit(); });
     if (m.options.console) {
         m.consoleInput = std::make_unique<ConsoleInput>();
-        m.console = std::make_unique<game::Console>(
-            m.scene, [&m](long frames) { m.RunFor(static_cast<double>(frames) * ConsoleFrameStep); }, ConsoleFrameStep);
+        m.console = std::make_unique<game::Console>(m.scene, [&m](long frames) { m.RunSteps(frames); }, m.steps.StepSeconds());
     }
 
     while (!m.quit) {
@@ -220,8 +276,7 @@ bool WindowApp::Impl::OpenWindow(std::string& error, bool& noDisplay) {
         return false;
     }
     SDL_GL_MakeCurrent(window, context);
-    // Our own limiter paces the frames; a swap that waits for the display would fight it.
-    SDL_GL_SetSwapInterval(0);
+    ChooseSwapPacing();
     // A core profile draws nothing without a bound vertex array, even for attribute-less draws.
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
@@ -229,16 +284,24 @@ bool WindowApp::Impl::OpenWindow(std::string& error, bool& noDisplay) {
 }
 
 void WindowApp::Impl::InitInterface() {
+    backgroundFps = std::clamp(engine::Settings::Shared().GetInt(BackgroundFpsKey, DefaultBackgroundFps), 1, MaxDrawRate);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     imgui = true;
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    std::string warning;
-    if (!hud.Init(warning)) engine::Log::Warning(warning);
     imguiSdl = ImGui_ImplSDL2_InitForOpenGL(window, context);
     imguiGl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (imguiGl) {
+        // The backend makes its shader with a font texture of its own, here from ImGui's small built-in
+        // font; the HUD's large atlas then goes up as one byte a texel, never through the backend's RGBA.
+        io.Fonts->AddFontDefault();
+        ImGui_ImplOpenGL3_CreateDeviceObjects();
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+    }
+    std::string warning;
+    if (!hud.Init(warning)) engine::Log::Warning(warning);
     std::string error;
     sceneRendererReady = sceneRenderer.Init(error);
     // The HUD alone still plays; the log says why the battle view is missing.
@@ -255,6 +318,7 @@ void WindowApp::Impl::CloseWindow() {
         sceneRenderer.Shutdown();
         sceneRendererReady = false;
     }
+    hud.Release();
     if (imguiGl) ImGui_ImplOpenGL3_Shutdown();
     if (imguiSdl) ImGui_ImplSDL2_Shutdown();
     if (imgui) ImGui::DestroyContext();
@@ -268,27 +332,80 @@ void WindowApp::Impl::CloseWindow() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
 }
 
+WindowSizes WindowApp::Impl::Sizes() const {
+    WindowSizes s;
+    SDL_GetWindowSize(window, &s.pointsW, &s.pointsH);
+    SDL_GL_GetDrawableSize(window, &s.pixelsW, &s.pixelsH);
+    // SDL's figures are what it last asked for; the drawable's are what the window really is (they
+    // differ while a full screen request goes unanswered). Points follow at SDL's pixels per point.
+    if (const auto real = CurrentDrawableSize(); real && (real->width != s.pixelsW || real->height != s.pixelsH)) {
+        const double perPointX = s.pointsW > 0 && s.pixelsW > 0 ? static_cast<double>(s.pixelsW) / s.pointsW : 1.0;
+        const double perPointY = s.pointsH > 0 && s.pixelsH > 0 ? static_cast<double>(s.pixelsH) / s.pointsH : 1.0;
+        s.pixelsW = real->width;
+        s.pixelsH = real->height;
+        s.pointsW = static_cast<int>(std::lround(real->width / perPointX));
+        s.pointsH = static_cast<int>(std::lround(real->height / perPointY));
+    }
+    return s;
+}
+
 glm::vec2 WindowApp::Impl::WindowSize() const {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    return glm::vec2(static_cast<float>(w), static_cast<float>(h));
+    const WindowSizes s = Sizes();
+    return glm::vec2(static_cast<float>(s.pointsW), static_cast<float>(s.pointsH));
+}
+
+void WindowApp::Impl::ChooseSwapPacing() {
+    // Adaptive vsync first (a late frame tears instead of waiting a whole refresh), then plain vsync.
+    vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    if (!vsync) SDL_GL_SetSwapInterval(0);
+    ReadDisplayRate();
+    engine::Log::Info(std::string("drawing at ") + std::to_string(displayRate) + " Hz, " +
+                      (vsync ? "paced by vsync" : "paced by the frame limiter (no vsync)"));
+}
+
+void WindowApp::Impl::ReadDisplayRate() {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    displayRate = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                      ? mode.refresh_rate
+                      : FallbackDisplayRate;
 }
 
 void WindowApp::Impl::Frame() {
     const Clock::time_point frameStart = Clock::now();
     auto& loop = engine::FrameLoop::Instance();
-    const double target = 1.0 / std::max(1, loop.TargetFrameRate());
-    const double dt = lastFrame ? Seconds(frameStart - *lastFrame) : target;
+    // The first frame runs one step, so there is a game state to draw.
+    steps.Add(lastFrame ? std::chrono::duration_cast<std::chrono::nanoseconds>(frameStart - *lastFrame) : steps.StepDuration());
     lastFrame = frameStart;
 
     PumpEvents();
+    FollowWindowState();
     const Clock::time_point t0 = Clock::now();
-    loop.RunFrame(dt);
+    // Zero, one or several whole steps, whatever real time has made due; the console's "advance"
+    // stops at the steps it asked for and leaves the rest for the next frame.
+    while (stepBudget != 0 && steps.TakeStep()) {
+        loop.RunFrame(steps.StepSeconds());
+        ++timing.steps;
+        if (stepBudget > 0) --stepBudget;
+    }
     const Clock::time_point t1 = Clock::now();
 
-    int windowW = 0, windowH = 0, pixelsW = 0, pixelsH = 0;
-    SDL_GetWindowSize(window, &windowW, &windowH);
-    SDL_GL_GetDrawableSize(window, &pixelsW, &pixelsH);
+    // A minimised window shows nothing: the steps run and the picture waits, unless a picture is
+    // asked for.
+    const bool wantsPicture = !consoleShot.empty() || captureThisFrame ||
+                              (options.frames && framesDrawn + 1 >= *options.frames);
+    if (minimised && !wantsPicture) {
+        queued.clear();
+        timing.logic += Seconds(t1 - t0);
+        timing.total += Seconds(Clock::now() - frameStart);
+        if (!quit) Limit(frameStart);
+        return;
+    }
+
+    FollowFullscreenRequest();
+    // The viewport, the HUD and the mouse follow the drawable's real size at every change.
+    const WindowSizes sizes = Sizes();
+    const int windowW = sizes.pointsW, windowH = sizes.pointsH, pixelsW = sizes.pixelsW, pixelsH = sizes.pixelsH;
     const Viewport points = FitCanvas(windowW, windowH);
     const Viewport pixels = FitCanvas(pixelsW, pixelsH);
     const double realTime = Seconds(frameStart - started);
@@ -296,11 +413,17 @@ void WindowApp::Impl::Frame() {
     hud.PrepareFrame(points);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // ImGui's backend took SDL's figures; the real ones replace them.
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(windowW), static_cast<float>(windowH));
+    if (windowW > 0 && windowH > 0)
+        io.DisplayFramebufferScale = ImVec2(static_cast<float>(pixelsW) / windowW, static_cast<float>(pixelsH) / windowH);
     ImGui::NewFrame();
     FollowEnemy();
     const glm::vec2 pointer = engine::WidgetInput::WindowToCanvas(mouse, glm::vec2(static_cast<float>(windowW), static_cast<float>(windowH)));
     hud.Draw(scene.ui->Root(), points, pointer, realTime);
     if (scene.info) hud.DrawFloatingTexts(*scene.info, points);
+    notices.Draw(points, realTime);
     ImGui::Render();
     // Only now, with this frame's interface laid out, is it known whether a click hit a widget.
     HandleQueuedInput();
@@ -322,6 +445,12 @@ void WindowApp::Impl::Frame() {
 
     ++framesDrawn;
     const bool last = options.frames && framesDrawn >= *options.frames;
+    if (!consoleShot.empty()) {
+        consoleShotError.clear();
+        if (!Screenshot::Capture(pixelsW, pixelsH, consoleShot, consoleShotError) && consoleShotError.empty())
+            consoleShotError = "the picture could not be written";
+        consoleShot.clear();
+    }
     if ((last || captureThisFrame) && !options.screenshotFile.empty() && !captured) {
         captured = true;
         std::string error;
@@ -345,10 +474,29 @@ void WindowApp::Impl::Frame() {
     if (!quit) Limit(frameStart);
 }
 
+int WindowApp::Impl::DrawRate() const {
+    const int rate = std::min(std::max(1, displayRate), MaxDrawRate);
+    return background ? std::min(rate, backgroundFps) : rate;
+}
+
+void WindowApp::Impl::FollowWindowState() {
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    const bool wasBackground = background;
+    minimised = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+    background = minimised || (flags & SDL_WINDOW_INPUT_FOCUS) == 0;
+    if (background != wasBackground)
+        engine::Log::Info(background ? "window in the background: drawing at " + std::to_string(DrawRate()) + " fps"
+                                     : "window in front: drawing at " + std::to_string(DrawRate()) + " fps");
+}
+
 void WindowApp::Impl::Limit(Clock::time_point frameStart) {
     // Sleep, never spin, until the next frame is due; a frame that ran late starts the next at once.
-    const int fps = std::max(1, engine::FrameLoop::Instance().TargetFrameRate());
-    const Clock::time_point due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    // With vsync the swap has already waited for the display and this only catches a driver that
+    // accepts a swap interval but does not wait: it aims a little early, so it never makes a frame
+    // miss the refresh it was meant for.
+    const int rate = DrawRate();
+    const double period = (vsync && rate == displayRate ? 0.9 : 1.0) / rate;
+    const Clock::time_point due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
     if (Clock::now() < due) std::this_thread::sleep_until(due);
 }
 
@@ -365,6 +513,7 @@ void WindowApp::Impl::PumpEvents() {
                 // A press held while the window lost focus is forgotten rather than released over something.
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input) input->Cancel();
                 if (e.window.event == SDL_WINDOWEVENT_LEAVE) mouse = glm::vec2(-1, -1);
+                if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) ReadDisplayRate();
                 break;
             case SDL_KEYDOWN:
                 BulkKeys(e.key.keysym.mod);
@@ -451,11 +600,56 @@ void WindowApp::Impl::BulkKeys(Uint16 modifiers) {
 }
 
 void WindowApp::Impl::ToggleFullscreen() {
-    fullscreen = !fullscreen;
-    if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-        engine::Log::Warning(std::string("full screen failed: ") + SDL_GetError());
-        fullscreen = !fullscreen;
+    if (screen != Screen::Windowed) {
+        LeaveFullscreen();
+        return;
     }
+    const WindowSizes sizes = Sizes();
+    SDL_GetWindowPosition(window, &windowedPlace.x, &windowedPlace.y);
+    windowedPlace.w = sizes.pointsW;
+    windowedPlace.h = sizes.pointsH;
+    if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        engine::Log::Warning(std::string("full screen failed: ") + SDL_GetError());
+    // Whether it happened shows in the drawable's size (FollowFullscreenRequest).
+    screen = Screen::Requested;
+    fullscreenRequested = Clock::now();
+}
+
+void WindowApp::Impl::FollowFullscreenRequest() {
+    if (screen != Screen::Requested) return;
+    SDL_Rect bounds{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+    const WindowSizes sizes = Sizes();
+    if (sizes.pointsW == bounds.w && sizes.pointsH == bounds.h) {
+        screen = Screen::Full;
+        return;
+    }
+    if (Seconds(Clock::now() - fullscreenRequested) < FullscreenAnswerSeconds) return;
+    // No window manager took the request: the window leaves SDL's full screen state (which only it
+    // believed in) and covers the screen itself, which an unmanaged window may do.
+    engine::Log::Info("full screen: no window manager answered; the window covers the screen itself");
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+    screen = Screen::Covering;
+}
+
+void WindowApp::Impl::LeaveFullscreen() {
+    const Screen was = screen;
+    screen = Screen::Windowed;
+    if (was == Screen::Full) {
+        // The window manager gives the window its place back.
+        SDL_SetWindowFullscreen(window, 0);
+        return;
+    }
+    // An unanswered request is withdrawn; SDL still takes the window for the screen's size, so the
+    // window's own size is asked for again either way.
+    if (was == Screen::Requested) SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    SDL_SetWindowSize(window, windowedPlace.w, windowedPlace.h);
+    SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
 }
 
 void WindowApp::Impl::FollowEnemy() {
@@ -474,7 +668,7 @@ void WindowApp::Impl::FollowEnemy() {
     }
     const engine::Rect r = ring->CanvasRect();
     const glm::vec2 centre(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
-    hud.SetDrawOffset(canvas, *at - centre);
+    hud.SetDrawOffset(canvas, scene.ui->EnemyRingCentre(*at) - centre);
 }
 
 void WindowApp::Impl::RunConsoleCommands() {
@@ -484,16 +678,44 @@ void WindowApp::Impl::RunConsoleCommands() {
     while (!quit) {
         std::optional<std::string> line = consoleInput->TakeLine();
         if (!line) break;
-        const std::string answer = console->Execute(*line);
+        const std::string answer = WindowCommand(*line).value_or(console->Execute(*line));
         std::cout << answer << std::endl;
         if (console->QuitRequested()) quit = true;
     }
+    // A console whose input broke says so once; the window plays on, and the run ends with status 1.
+    if (!consoleFailureShown && consoleInput->Ended() && !consoleInput->Failure().empty()) {
+        consoleFailureShown = true;
+        std::cerr << "starwake: " << consoleInput->Failure() << std::endl;
+        engine::Log::Error(consoleInput->Failure());
+        status = 1;
+    }
 }
 
-void WindowApp::Impl::RunFor(double seconds) {
+std::optional<std::string> WindowApp::Impl::WindowCommand(const std::string& line) {
+    // The one console command only the window can answer: "screenshot FILE.png" writes the next frame
+    // drawn, so a session can take as many pictures as it likes.
+    std::istringstream words(line);
+    std::string command, file;
+    words >> command;
+    // A line past the cap is the console's to answer as too long, whatever its first word.
+    if (command != "screenshot" || line.size() > game::LineReader::MaxLineBytes) return std::nullopt;
+    words >> std::ws;
+    std::getline(words, file);
+    while (!file.empty() && (file.back() == ' ' || file.back() == '\t' || file.back() == '\r')) file.pop_back();
+    if (file.empty()) return game::Console::ErrorAnswer("screenshot needs a file name");
+    consoleShot = file;
+    Frame();
+    if (!consoleShotError.empty()) return game::Console::ErrorAnswer("screenshot: " + consoleShotError);
+    const WindowSizes sizes = Sizes();
+    return nlohmann::json{{"screenshot", game::ConsoleText::ValidUtf8(file)}, {"width", sizes.pixelsW}, {"height", sizes.pixelsH}}.dump();
+}
+
+void WindowApp::Impl::RunSteps(long count) {
+    // The window keeps drawing at its own pace while the steps come due in real time.
     inAdvance = true;
-    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    while (!quit && Clock::now() < end) Frame();
+    stepBudget = std::max(0L, count);
+    while (!quit && stepBudget > 0) Frame();
+    stepBudget = -1;
     inAdvance = false;
 }
 
@@ -502,9 +724,9 @@ void WindowApp::Impl::PrintTiming() const {
     const double n = static_cast<double>(timing.frames);
     char line[256];
     std::snprintf(line, sizeof line,
-                  "starwake: timing over %ld frames (ms per frame): game logic %.3f, interface %.3f, drawing %.3f (3D view "
-                  "%.3f, HUD and swap %.3f), total %.3f (%.0f fps possible)",
-                  timing.frames, timing.logic * 1000 / n, timing.interface * 1000 / n, timing.drawing * 1000 / n,
+                  "starwake: timing over %ld frames and %ld logic steps (ms per frame): game logic %.3f, interface %.3f, "
+                  "drawing %.3f (3D view %.3f, HUD and swap %.3f), total %.3f (%.0f fps possible)",
+                  timing.frames, timing.steps, timing.logic * 1000 / n, timing.interface * 1000 / n, timing.drawing * 1000 / n,
                   timing.drawing3d * 1000 / n, (timing.drawing - timing.drawing3d) * 1000 / n, timing.total * 1000 / n,
                   timing.total > 0 ? n / timing.total : 0.0);
     std::cerr << line << std::endl;

@@ -1,9 +1,11 @@
 #pragma once
 // The game in its desktop window: an SDL2 window with a GL 3.3 core context, the portrait play field
 // fitted into it, the 3D view drawn by SceneRenderer and the HUD by HudRenderer, mouse and keyboard fed
-// to the widget tree (a click on no widget is a tap on the battle view), and a frame limiter that sleeps
-// until the game's target frame rate says the next frame is due, so an idle game does not burn a core.
-// With --console it also runs the debug console on standard input between frames.
+// to the widget tree (a click on no widget is a tap on the battle view). The game steps in the same fixed
+// 1/45 s frames as the console and the tests, as many whole steps per drawn frame as real time has made
+// due; drawing follows the display, paced by vsync where the driver offers it and otherwise by a limiter
+// that sleeps until the next refresh is due, so an idle game does not burn a core. With --console it
+// also runs the debug console on standard input between frames.
 #include <memory>
 
 namespace app {

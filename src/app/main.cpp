@@ -1,66 +1,122 @@
 // The starwake executable: the game in its window (optionally with the console on stdin), the headless
 // game with its console, and the content check.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include <iostream>
 #include <string>
 
+#include "app/ContentFolders.h"
+#include "app/GlShaderSource.h"
 #include "app/Options.h"
 #include "app/WindowApp.h"
 #include "console/Console.h"
 #include "console/FixedStepLoop.h"
+#include "console/LineReader.h"
 #include "core/CustomDateTime.h"
-#include "core/EnemyList.h"
-#include "core/EnemyRoster.h"
 #include "core/GameController.h"
+#include "scene/ContentCheck.h"
 #include "scene/GameScene.h"
-#include "core/JsonHelper.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/TimeSource.h"
-#include "synth/SoundSynth.h"
-#include "ships/GameConfigSerializer.h"
-#include "ui/UIController.h"
 
 namespace {
 
-constexpr int HeadlessFrameRate = 45;
+constexpr int HeadlessFrameRate = game::FixedStepLoop::StepsPerSecond;
+// From the project() line of the top CMakeLists.txt, the version's one home.
+constexpr const char* Version = STARWAKE_VERSION;
+
+app::ContentFolders Content(const app::Options& options) {
+    return app::ContentFolders::Find(options.resourcesDir, app::ContentFolders::Executable(), STARWAKE_RESOURCES_DIR,
+                                     STARWAKE_GENERATED_DIR);
+}
+
+std::string ResourcesDir(const app::Options& options) { return Content(options).resources; }
 
 void SetUpFolders(const app::Options& options) {
-    engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
-    engine::Resources::AddRoot(STARWAKE_GENERATED_DIR);
+    const app::ContentFolders content = Content(options);
+    engine::Resources::AddRoot(content.resources);
+    engine::Resources::AddRoot(content.generated);
     std::error_code ec;
     std::filesystem::create_directories(options.configDir, ec);
-    engine::Log::OpenFile(options.logFile);
+    // Every run's first line in the log names the version.
+    if (!engine::Log::OpenFile(options.logFile, std::string("Starwake ") + Version))
+        std::cerr << "starwake: warning: cannot write the log file " << options.logFile << " (" << std::strerror(errno)
+                  << "); the log goes to standard error only\n";
     engine::Settings::Shared() = engine::Settings(options.configDir + "/settings.json");
     engine::Settings::Shared().Load();
 }
 
-int CheckContent() {
-    try {
-        const auto roster = game::EnemyRoster::BuildEnemyList(STARWAKE_RESOURCES_DIR);
-        game::EnemyRoster::ValidateRoster(roster, 10, [](const std::string& path) { game::EnemyRoster::LoadEnemyTemplate(path); });
-        auto shipped = engine::Resources::LoadText("Config/EnemyList");
-        if (!shipped) throw std::runtime_error("Config/EnemyList is missing: build the game first");
-        std::vector<std::string> built, listed;
-        for (const auto& list : roster) built.insert(built.end(), list.list.begin(), list.list.end());
-        for (const auto& list : game::JsonHelper::FromJson<game::EnemyList>(*shipped))
-            listed.insert(listed.end(), list.list.begin(), list.list.end());
-        if (built != listed) throw std::runtime_error("Config/EnemyList is stale: rebuild the game");
-        game::UIController hud;  // throws naming the layout and the widget on anything missing
-        game::SoundSynth::Load();  // the sound definitions, every clip and track recipe checked
-        game::GameConfigSerializer::Load();  // the ally configuration
-        size_t models = 0;
-        for (const auto& list : roster) models += list.list.size();
-        std::cout << "content ok: " << roster.size() << " enemy lists, " << models << " enemy models, the HUD layout, the sound definitions, the ally configuration\n";
-        return 0;
-    } catch (const std::exception& e) {
-        std::cerr << "starwake: content check failed: " << e.what() << "\n";
-        return 1;
+// Every file the game loads, through the game's own loaders; each error on a line of its own. The 3D
+// view's shaders are the front end's: they are checked here, there and shaped like shaders (compiling
+// them needs the window's GL).
+int CheckContent(const app::Options& options) {
+    game::ContentCheck::Report report = game::ContentCheck::Run(ResourcesDir(options));
+    for (std::string_view file : app::GlShaderSource::Files) {
+        try {
+            app::GlShaderSource::Load(file);
+        } catch (const std::exception& e) {
+            report.errors.push_back(e.what());
+        }
     }
+    if (report.errors.empty()) {
+        const app::ContentFolders content = Content(options);
+        std::cout << "content ok: " << report.checked << ", " << app::GlShaderSource::Files.size() << " shaders (from "
+                  << content.resources << " and " << content.generated << ")\n";
+        return 0;
+    }
+    std::cerr << "starwake: content check failed (" << report.errors.size() << " error" << (report.errors.size() == 1 ? "" : "s") << "):\n";
+    for (const std::string& error : report.errors) std::cerr << "  " << error << "\n";
+    return 1;
+}
+
+// Runs the commands read from input until quit or the end of the input; 0 then. A read that fails (or
+// input that is no command script) is said on standard error and ends the run with 1.
+int RunCommands(game::Console& console, int input, const std::string& name) {
+    game::LineReader reader;
+    std::vector<std::string> lines;
+    char chunk[65536];
+    bool ended = false;
+    while (!console.QuitRequested()) {
+        if (lines.empty() && !ended) {
+            const ssize_t got = read(input, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                std::cerr << "starwake: reading the commands from " << name << " failed: " << std::strerror(errno) << "\n";
+                return 1;
+            }
+            if (got == 0) {
+                reader.Finish(lines);
+                ended = true;
+            } else {
+                reader.Feed(std::string_view(chunk, static_cast<size_t>(got)), lines);
+            }
+        }
+        // The lines read so far are answered before the reader's verdict on what followed them.
+        for (size_t i = 0; i < lines.size() && !console.QuitRequested(); ++i) {
+            if (lines[i].find_first_not_of(" \t\r") == std::string::npos) continue;
+            std::cout << console.Execute(lines[i]) << std::endl;
+        }
+        lines.clear();
+        if (console.QuitRequested()) break;
+        if (reader.RanOn()) {
+            std::cerr << "starwake: " << name << " ran on for more than " << game::LineReader::MaxRunOnBytes
+                      << " bytes without a line break: not a file of commands\n";
+            return 1;
+        }
+        if (ended) break;
+    }
+    return 0;
 }
 
 int RunHeadless(const app::Options& options) {
@@ -76,11 +132,16 @@ int RunHeadless(const app::Options& options) {
     engine::TimeSource::UseVirtual(start);
     if (!options.ntpServer.empty()) game::CustomDateTime::SetServer(options.ntpServer);
 
-    std::ifstream script;
+    int input = STDIN_FILENO;
     if (!options.scriptFile.empty()) {
-        script.open(options.scriptFile);
-        if (!script) {
-            std::cerr << "starwake: cannot read the script " << options.scriptFile << "\n";
+        input = open(options.scriptFile.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (input < 0 || fstat(input, &info) != 0) {
+            std::cerr << "starwake: cannot read the script " << options.scriptFile << ": " << std::strerror(errno) << "\n";
+            return 2;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            std::cerr << "starwake: the script " << options.scriptFile << " is a folder, not a file of commands\n";
             return 2;
         }
     }
@@ -105,15 +166,11 @@ int RunHeadless(const app::Options& options) {
     }
 
     game::Console console(scene, advance, loop.Step());
-    std::istream& in = options.scriptFile.empty() ? std::cin : script;
-    std::string line;
-    while (!console.QuitRequested() && std::getline(in, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        std::cout << console.Execute(line) << std::endl;
-    }
+    const int status = RunCommands(console, input, options.scriptFile.empty() ? "standard input" : options.scriptFile);
+    if (input != STDIN_FILENO) close(input);
     scene.Teardown();
     game::CustomDateTime::Shutdown();
-    return 0;
+    return status;
 }
 
 int RunWindow(const app::Options& options) {
@@ -143,9 +200,13 @@ int main(int argc, char** argv) {
         std::cout << app::Usage();
         return 0;
     }
+    if (options.version) {
+        std::cout << "starwake " << Version << "\n";
+        return 0;
+    }
     app::ResolveDefaultFolders(options);
     SetUpFolders(options);
-    if (options.checkContent) return CheckContent();
+    if (options.checkContent) return CheckContent(options);
     if (options.headless) return RunHeadless(options);
     return RunWindow(options);
 }

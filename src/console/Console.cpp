@@ -1,13 +1,16 @@
 #include "console/Console.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
+#include "console/ConsoleText.h"
+#include "console/LineReader.h"
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
@@ -29,7 +32,29 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string Error(const std::string& message) { return Json{{"error", message}}.dump(); }
+// Numbers that overflowed (a price past the largest double) would print as null: they show as the
+// largest finite number of their sign instead, so every number in an answer is one.
+void KeepFinite(Json& j) {
+    if (j.is_number_float()) {
+        const double value = j.get<double>();
+        if (std::isnan(value)) j = 0.0;
+        else if (std::isinf(value)) j = value > 0 ? DBL_MAX : -DBL_MAX;
+    } else if (j.is_structured()) {
+        for (Json& item : j) KeepFinite(item);
+    }
+}
+
+// Every answer goes out through here: finite numbers, and text that is UTF-8 whatever came in (a bad
+// byte that slipped through is replaced rather than ending the game).
+std::string Answer(Json j) {
+    KeepFinite(j);
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string Error(const std::string& message) { return Answer(Json{{"error", ConsoleText::ValidUtf8(message)}}); }
+
+// A word of the command line as an error message repeats it: valid UTF-8, and never more than a prefix.
+std::string Echoed(std::string_view word) { return ConsoleText::Echo(word); }
 
 std::vector<std::string_view> Split(std::string_view line) {
     std::vector<std::string_view> words;
@@ -59,18 +84,54 @@ bool ParseFlag(std::string_view text, bool& out) {
     return false;
 }
 
-// An ally's index as the console names it (0 for the first ally); false when there is no such ally.
-bool ParseAllyIndex(std::string_view text, const GameController& gc, size_t& out) {
+// An ally's index as the console names it (0 for the first ally). A number that names no ally is not a
+// usage error but an error of its own, which tells the range.
+size_t AllyIndex(std::string_view text, const GameController& gc) {
     long index = 0;
-    if (!ParseLong(text, index) || index < 0 || static_cast<size_t>(index) >= gc.allies.size()) return false;
-    out = static_cast<size_t>(index);
+    if (!ParseLong(text, index)) throw Console::UsageError{};
+    if (index < 0 || static_cast<size_t>(index) >= gc.allies.size()) {
+        const std::string range =
+            gc.allies.empty() ? "there are no allies" : "allies go from 0 to " + std::to_string(gc.allies.size() - 1);
+        throw std::runtime_error("there is no ally " + std::to_string(index) + ": " + range);
+    }
+    return static_cast<size_t>(index);
+}
+
+// The whole number in text within [low, high]; a usage error otherwise.
+long LongArg(std::string_view text, long low, long high) {
+    long value = 0;
+    if (!ParseLong(text, value) || value < low || value > high) throw Console::UsageError{};
+    return value;
+}
+
+double DoubleArg(std::string_view text, double low, double high) {
+    double value = 0;
+    if (!ParseDouble(text, value) || value < low || value > high) throw Console::UsageError{};
+    return value;
+}
+
+void ArgCount(Console::Args args, size_t low, size_t high) {
+    if (args.size() < low || args.size() > high) throw Console::UsageError{};
+}
+
+Json Describe(const Console::Command& command) {
+    return Json{{"name", command.name}, {"usage", command.usage}, {"description", command.description}};
+}
+
+// The first words of the line that name this command ("buy ally" takes two).
+bool NameMatches(std::string_view name, const std::vector<std::string_view>& words, size_t& nameWords) {
+    size_t i = 0;
+    for (std::string_view rest = name; !rest.empty(); ++i) {
+        const size_t space = rest.find(' ');
+        const std::string_view word = rest.substr(0, space);
+        if (i >= words.size() || words[i] != word) return false;
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    nameWords = i;
     return true;
 }
 
-std::string AllyRange(const GameController& gc) {
-    if (gc.allies.empty()) return "(there are no allies)";
-    return "from 0 to " + std::to_string(gc.allies.size() - 1);
-}
+std::string_view FirstWord(std::string_view name) { return name.substr(0, name.find(' ')); }
 
 Json AllyState(const Ally& ally) {
     Json skills = Json::array();
@@ -93,7 +154,7 @@ engine::Widget* FindWidget(engine::Widget& root, std::string_view path) {
 
 // Why a widget cannot be pressed, or empty when it can.
 std::string PressRefusal(engine::Widget* w, std::string_view path) {
-    const std::string name(path);
+    const std::string name = Echoed(path);
     if (!w) return "no widget at " + name;
     if (w->Kind() != engine::WidgetKind::Button && w->Kind() != engine::WidgetKind::Toggle)
         return name + " is a " + std::string(engine::Widget::KindName(w->Kind())) + ", not a button";
@@ -154,190 +215,293 @@ std::string Console::State() const {
     Json clock{{"available", CustomDateTime::IsAvailable()}, {"queries", CustomDateTime::QueryCount()}};
     if (CustomDateTime::IsAvailable()) clock["now"] = CustomDateTime::Now().ToIso8601();
     j["clock"] = clock;
-    return j.dump();
+    return Answer(std::move(j));
+}
+
+std::span<const Console::Command> Console::Commands() {
+    static const Command commands[] = {
+        {"help", "help [COMMAND]", "the commands with their usage, or only the one named", &Console::Help},
+        {"state", "state",
+         "the run as JSON: level, kills, currencies, stage, boss time left, the enemy, the zone, the player's ship, "
+         "the allies, their total damage per second, the lifetime statistics, the clock",
+         &Console::StateCommand},
+        {"tap", "tap [N] with N from 1 to 100000",
+         "N taps on the battle view (1 by default); the hits land after the shot's flight time", &Console::Tap},
+        {"advance", "advance SECONDS (0 to 3600)",
+         "lets that much time pass, frame by frame, and answers how much passed", &Console::Advance},
+        {"buy player", "buy player N with N from 1 to 1000000",
+         "buys N levels of your ship, paid with gold; answers whether it happened", &Console::BuyPlayer},
+        {"buy ally", "buy ally I N with I an ally's index (0 for the first) and N from 1 to 1000000",
+         "buys N levels of ally I (the first level buys the ship), paid with gold, up to its next evolution level; "
+         "the evolution there is bought alone",
+         &Console::BuyAlly},
+        {"skill", "skill I J with I an ally's index (0 for the first) and J from 0 to 9",
+         "buys skill J of ally I, paid with gold, once the ally has the skill's level", &Console::BuySkill},
+        {"boss", "boss", "calls the boss again after a lost or left boss fight", &Console::Boss},
+        {"leaveboss", "leaveboss", "leaves the boss fight", &Console::LeaveBoss},
+        {"set", "set gold|relicGold|preRelicGold|diamond VALUE", "debug: sets a currency through the game's accessors",
+         &Console::Set},
+        {"format", "format NUMBER", "the number as the game shows it", &Console::Format},
+        {"notation", "notation 0|1|2", "number notation: simplified (1.00A), scientific (1.00e3), engineering",
+         &Console::Notation},
+        {"formattime", "formattime SECONDS HOURS PADMINUTES (flags 0 or 1)", "a timer text", &Console::FormatTime},
+        {"ui", "ui [PATH]", "the interface's widget tree as JSON, or the subtree at PATH", &Console::Ui},
+        {"press", "press PATH", "presses and releases a button (a click); answers with the widget afterwards",
+         &Console::Press},
+        {"hold", "hold PATH SECONDS (0 to 3600)",
+         "presses a button, lets that much time pass, then releases it over the button", &Console::Hold},
+        {"quit", "quit", "ends the game", &Console::Quit},
+    };
+    return commands;
 }
 
 std::string Console::Execute(std::string_view line) {
+    if (line.size() > LineReader::MaxLineBytes)
+        return Error("line too long: more than " + std::to_string(LineReader::MaxLineBytes) + " bytes, starting " +
+                     Echoed(line));
+    try {
+        return Run(line);
+    } catch (const std::exception& e) {
+        // Nothing a line holds may end the game.
+        return Error(std::string("cannot run ") + Echoed(line) + ": " + e.what());
+    }
+}
+
+std::string Console::ErrorAnswer(std::string_view message) { return Error(std::string(message)); }
+
+std::string Console::Run(std::string_view line) {
     const auto words = Split(line);
     if (words.empty()) return Error("empty command");
-    const std::string_view cmd = words[0];
-    const size_t argc = words.size() - 1;
-    GameController& gc = *_scene.controller;
-    Player& player = *_scene.player;
-
+    const Command* command = nullptr;
+    size_t nameWords = 0;
+    for (const Command& candidate : Commands()) {
+        if (NameMatches(candidate.name, words, nameWords)) {
+            command = &candidate;
+            break;
+        }
+    }
+    if (!command) {
+        // "buy" alone or with another form: the usages of every command that starts with that word.
+        std::string usages;
+        for (const Command& candidate : Commands()) {
+            if (FirstWord(candidate.name) != words[0]) continue;
+            if (!usages.empty()) usages += " or ";
+            usages += candidate.usage;
+        }
+        if (!usages.empty()) return Error("usage: " + usages);
+        return Error("unknown command: " + Echoed(words[0]) + " (help lists the commands)");
+    }
     try {
-        if (cmd == "state") {
-            if (argc) return Error("state takes no arguments");
-            return State();
-        }
-        if (cmd == "tap") {
-            long n = 1;
-            if (argc > 1 || (argc == 1 && (!ParseLong(words[1], n) || n < 1 || n > 100000)))
-                return Error("usage: tap [N] with N from 1 to 100000");
-            long fired = 0;
-            for (long i = 0; i < n; ++i) {
-                if (gc.damageEnabled) ++fired;
-                player.Shoot(true);
-            }
-            return Json{{"taps", n}, {"fired", fired}}.dump();
-        }
-        if (cmd == "advance") {
-            double seconds = 0;
-            if (argc != 1 || !ParseDouble(words[1], seconds) || seconds < 0 || seconds > 366.0 * 24 * 3600)
-                return Error("usage: advance SECONDS (0 to one year)");
-            const long frames = static_cast<long>(std::ceil(seconds / _frameStep - 1e-9));
-            _advance(frames);
-            return Json{{"advanced", frames * _frameStep}, {"frames", frames}}.dump();
-        }
-        if (cmd == "buy" && argc >= 1 && words[1] == "ally") {
-            size_t index = 0;
-            long n = 0;
-            if (argc != 3 || !ParseAllyIndex(words[2], gc, index) || !ParseLong(words[3], n) || n < 1 || n > 1000000)
-                return Error("usage: buy ally I N with I " + AllyRange(gc) + " and N from 1 to 1000000");
-            Ally& ally = *gc.allies[index];
-            // As in the ally's panel, a purchase stops at the next evolution level, and the evolution (the
-            // level bought there, at five times the price) is bought on its own.
-            if (ally.AtEvolution() && n != 1)
-                return Error("ally " + std::to_string(index) + " is at level " + std::to_string(ally.level) +
-                             ": its evolution is bought alone (buy ally " + std::to_string(index) + " 1)");
-            if (n > ally.MostLevelsAtOnce())
-                return Error("ally " + std::to_string(index) + " evolves at level " + std::to_string(ally.evolveLevelUp) +
-                             ": buy at most " + std::to_string(ally.LevelsToEvolution()) + " levels now");
-            const int before = ally.level;
-            const double price = BaseShip::SumLevelCost(ally.levelUpPercent, static_cast<int>(n), ally.levelUpCost);
-            // Bought through the ally's panel when there is one, so the panels follow as they do for a
-            // click: the "new" marker goes, and a first purchase lists the next ally.
-            UIShip* panel = nullptr;
-            if (_scene.ui && index < _scene.ui->Tabs().AllyPanels().size()) panel = _scene.ui->Tabs().AllyPanels()[index].get();
-            if (panel) panel->LevelUp(static_cast<int>(n));
-            else ally.LevelUp(static_cast<int>(n), true);
-            const bool bought = ally.level != before;
-            if (bought && before == 0 && _scene.ui) _scene.ui->Tabs().ShowShipPanels();
-            return Json{{"bought", bought}, {"price", price}, {"level", ally.level}, {"gold", gc.Gold()}}.dump();
-        }
-        if (cmd == "skill") {
-            size_t index = 0;
-            long j = 0;
-            if (argc != 2 || !ParseAllyIndex(words[1], gc, index) || !ParseLong(words[2], j) || j < 0 || j > 9)
-                return Error("usage: skill I J with I " + AllyRange(gc) + " and J from 0 to 9");
-            Ally& ally = *gc.allies[index];
-            if (static_cast<size_t>(j) >= ally.skills.size()) return Error("this ally has no skill " + std::to_string(j));
-            Skill& skill = *ally.skills[static_cast<size_t>(j)];
-            // The skill's panel offers it once the ally has its level and the gold suffices.
-            const bool bought = skill.Buy();
-            return Json{{"bought", bought},
-                        {"cost", skill.cost},
-                        {"levelRequired", skill.levelRequired},
-                        {"skillType", SkillTypeName(skill.skillType)},
-                        {"value", skill.value},
-                        {"gold", gc.Gold()}}
-                .dump();
-        }
-        if (cmd == "buy") {
-            long n = 0;
-            if (argc != 2 || words[1] != "player" || !ParseLong(words[2], n) || n < 1 || n > 1000000)
-                return Error("usage: buy player N or buy ally I N, with N from 1 to 1000000");
-            const int before = player.level;
-            const double price = BaseShip::SumLevelCost(player.levelUpPercent, static_cast<int>(n), player.levelUpCost);
-            player.LevelUp(static_cast<int>(n), true);
-            const bool bought = player.level != before;
-            return Json{{"bought", bought}, {"price", price}, {"level", player.level}, {"gold", gc.Gold()}}.dump();
-        }
-        if (cmd == "boss") {
-            if (argc) return Error("boss takes no arguments");
-            const bool ok = gc.preBossStage && !gc.warping;
-            if (ok) gc.StartBossStage();
-            return Json{{"ok", ok}, {"stage", StageName(gc)}}.dump();
-        }
-        if (cmd == "leaveboss") {
-            if (argc) return Error("leaveboss takes no arguments");
-            const bool ok = gc.timedStage;
-            if (ok) gc.StartPreBossStage();
-            return Json{{"ok", ok}, {"stage", StageName(gc)}}.dump();
-        }
-        if (cmd == "set") {
-            double value = 0;
-            if (argc != 2 || !ParseDouble(words[2], value)) return Error("usage: set gold|relicGold|preRelicGold|diamond VALUE");
-            const std::string_view what = words[1];
-            if (what == "gold") gc.Gold(value);
-            else if (what == "relicGold") gc.RelicGold(value);
-            else if (what == "preRelicGold") gc.PreRelicGold(value);
-            else if (what == "diamond") {
-                if (value != std::floor(value) || std::fabs(value) > 2147483647.0) return Error("diamond must be a whole 32-bit number");
-                gc.Diamond(static_cast<int>(value));
-            } else {
-                return Error("usage: set gold|relicGold|preRelicGold|diamond VALUE");
-            }
-            return Json{{"gold", gc.Gold()}, {"relicGold", gc.RelicGold()}, {"preRelicGold", gc.PreRelicGold()}, {"diamond", gc.Diamond()}}.dump();
-        }
-        if (cmd == "format") {
-            double value = 0;
-            if (argc != 1 || !ParseDouble(words[1], value)) return Error("usage: format NUMBER");
-            return Json{{"text", NumberFormatter::Format(value)}}.dump();
-        }
-        if (cmd == "notation") {
-            long n = 0;
-            if (argc != 1 || !ParseLong(words[1], n) || n < 0 || n > 2) return Error("usage: notation 0|1|2");
-            NumberFormatter::style = static_cast<NumberFormatter::Style>(n);
-            engine::Settings::Shared().SetInt("Notation", static_cast<int>(n));
-            engine::Settings::Shared().Save();
-            MessageSystem::SendMessage(MessageType::NotationChange, nullptr, false);
-            gc.GoldUpdateAction.Invoke(gc.Gold());
-            gc.PreRelicGoldUpdateAction.Invoke(gc.PreRelicGold());
-            gc.RelicGoldUpdateAction.Invoke(gc.RelicGold());
-            return Json{{"notation", n}}.dump();
-        }
-        if (cmd == "formattime") {
-            long seconds = 0;
-            bool hours = false, pad = false;
-            if (argc != 3 || !ParseLong(words[1], seconds) || seconds < 0 || seconds > 2147483647 || !ParseFlag(words[2], hours) ||
-                !ParseFlag(words[3], pad))
-                return Error("usage: formattime SECONDS HOURS PADMINUTES (flags 0 or 1)");
-            return Json{{"text", NumberFormatter::FormatTime(static_cast<int>(seconds), hours, pad)}}.dump();
-        }
-        if (cmd == "ui") {
-            if (argc > 1) return Error("usage: ui [PATH]");
-            engine::Widget& root = _scene.ui->Root();
-            engine::Widget* w = argc ? FindWidget(root, words[1]) : &root;
-            if (!w) return Error("no widget at " + std::string(words[1]));
-            return w->Describe().dump();
-        }
-        if (cmd == "press") {
-            if (argc != 1) return Error("usage: press PATH");
-            engine::Widget* w = FindWidget(_scene.ui->Root(), words[1]);
-            if (std::string refusal = PressRefusal(w, words[1]); !refusal.empty()) return Error(refusal);
-            auto* button = static_cast<engine::WidgetButton*>(w);
-            const bool clicked = button->Click();
-            return Json{{"pressed", w->Path()}, {"clicked", clicked}, {"widget", w->Describe()}}.dump();
-        }
-        if (cmd == "hold") {
-            double seconds = 0;
-            if (argc != 2 || !ParseDouble(words[2], seconds) || seconds < 0 || seconds > 3600)
-                return Error("usage: hold PATH SECONDS (0 to 3600)");
-            engine::Widget* w = FindWidget(_scene.ui->Root(), words[1]);
-            if (std::string refusal = PressRefusal(w, words[1]); !refusal.empty()) return Error(refusal);
-            const uint64_t id = w->Id();
-            const std::string path = w->Path();
-            auto* button = static_cast<engine::WidgetButton*>(w);
-            if (!button->Press()) return Error(path + " is already held");
-            const long frames = static_cast<long>(std::ceil(seconds / _frameStep - 1e-9));
-            _advance(frames);
-            // The game went on meanwhile: the widget may be gone, hidden or disabled by now.
-            engine::Widget* after = FindWidget(_scene.ui->Root(), path);
-            if (!after || after->Id() != id)
-                return Json{{"held", path}, {"frames", frames}, {"clicked", false}, {"widget", nullptr}}.dump();
-            const bool clicks = after->Interactive();
-            button->Release(true);
-            return Json{{"held", path}, {"frames", frames}, {"clicked", clicks}, {"widget", after->Describe()}}.dump();
-        }
-        if (cmd == "quit") {
-            _quit = true;
-            return Json{{"quit", true}}.dump();
-        }
+        return (this->*command->run)(Args(words).subspan(nameWords));
+    } catch (const UsageError&) {
+        return Error("usage: " + std::string(command->usage));
     } catch (const std::exception& e) {
         return Error(e.what());
     }
-    return Error("unknown command: " + std::string(cmd));
+}
+
+std::string Console::Help(Args args) {
+    ArgCount(args, 0, 2);
+    Json list = Json::array();
+    std::string wanted;
+    for (std::string_view word : args) wanted += (wanted.empty() ? "" : " ") + std::string(word);
+    for (const Command& command : Commands()) {
+        // "help buy" lists both forms of buy.
+        const bool named = command.name == wanted || FirstWord(command.name) == wanted;
+        if (wanted.empty() || named) list.push_back(Describe(command));
+    }
+    if (list.empty()) return Error("unknown command: " + Echoed(wanted) + " (help lists the commands)");
+    return Answer(Json{{"commands", list}});
+}
+
+std::string Console::StateCommand(Args args) {
+    ArgCount(args, 0, 0);
+    return State();
+}
+
+std::string Console::Tap(Args args) {
+    ArgCount(args, 0, 1);
+    const long n = args.empty() ? 1 : LongArg(args[0], 1, 100000);
+    GameController& gc = *_scene.controller;
+    long fired = 0;
+    for (long i = 0; i < n; ++i) {
+        if (gc.damageEnabled) ++fired;
+        _scene.player->Shoot(true);
+    }
+    return Answer(Json{{"taps", n}, {"fired", fired}});
+}
+
+std::string Console::Advance(Args args) {
+    ArgCount(args, 1, 1);
+    // Every frame of the span is played out, so one command is capped at an hour (a few seconds' work
+    // late in a run); longer spans are several commands, each answered on its way.
+    const double seconds = DoubleArg(args[0], 0, MaxAdvanceSeconds);
+    const long frames = static_cast<long>(std::ceil(seconds / _frameStep - 1e-9));
+    _advance(frames);
+    return Answer(Json{{"advanced", frames * _frameStep}, {"frames", frames}});
+}
+
+std::string Console::BuyPlayer(Args args) {
+    ArgCount(args, 1, 1);
+    const long n = LongArg(args[0], 1, 1000000);
+    GameController& gc = *_scene.controller;
+    Player& player = *_scene.player;
+    const int before = player.level;
+    const double price = BaseShip::SumLevelCost(player.levelUpPercent, static_cast<int>(n), player.levelUpCost);
+    player.LevelUp(static_cast<int>(n), true);
+    const bool bought = player.level != before;
+    return Answer(Json{{"bought", bought}, {"price", price}, {"level", player.level}, {"gold", gc.Gold()}});
+}
+
+std::string Console::BuyAlly(Args args) {
+    ArgCount(args, 2, 2);
+    GameController& gc = *_scene.controller;
+    const long n = LongArg(args[1], 1, 1000000);
+    const size_t index = AllyIndex(args[0], gc);
+    Ally& ally = *gc.allies[index];
+    // As in the ally's panel, a purchase stops at the next evolution level, and the evolution (the level
+    // bought there, at five times the price) is bought on its own.
+    if (ally.AtEvolution() && n != 1)
+        return Error("ally " + std::to_string(index) + " is at level " + std::to_string(ally.level) +
+                     ": its evolution is bought alone (buy ally " + std::to_string(index) + " 1)");
+    if (n > ally.MostLevelsAtOnce())
+        return Error("ally " + std::to_string(index) + " evolves at level " + std::to_string(ally.evolveLevelUp) +
+                     ": buy at most " + std::to_string(ally.LevelsToEvolution()) + " levels now");
+    const int before = ally.level;
+    const double price = BaseShip::SumLevelCost(ally.levelUpPercent, static_cast<int>(n), ally.levelUpCost);
+    // Bought through the ally's panel when there is one, so the panels follow as they do for a click: the
+    // "new" marker goes, and a first purchase lists the next ally.
+    UIShip* panel = nullptr;
+    if (_scene.ui && index < _scene.ui->Tabs().AllyPanels().size()) panel = _scene.ui->Tabs().AllyPanels()[index].get();
+    if (panel) panel->LevelUp(static_cast<int>(n));
+    else ally.LevelUp(static_cast<int>(n), true);
+    const bool bought = ally.level != before;
+    if (bought && before == 0 && _scene.ui) _scene.ui->Tabs().ShowShipPanels();
+    return Answer(Json{{"bought", bought}, {"price", price}, {"level", ally.level}, {"gold", gc.Gold()}});
+}
+
+std::string Console::BuySkill(Args args) {
+    ArgCount(args, 2, 2);
+    GameController& gc = *_scene.controller;
+    const long j = LongArg(args[1], 0, 9);
+    const size_t index = AllyIndex(args[0], gc);
+    Ally& ally = *gc.allies[index];
+    if (static_cast<size_t>(j) >= ally.skills.size()) return Error("this ally has no skill " + std::to_string(j));
+    Skill& skill = *ally.skills[static_cast<size_t>(j)];
+    // The skill's panel offers it once the ally has its level and the gold suffices.
+    const bool bought = skill.Buy();
+    return Answer(Json{{"bought", bought},
+                {"cost", skill.cost},
+                {"levelRequired", skill.levelRequired},
+                {"skillType", SkillTypeName(skill.skillType)},
+                {"value", skill.value},
+                {"gold", gc.Gold()}});
+}
+
+std::string Console::Boss(Args args) {
+    ArgCount(args, 0, 0);
+    GameController& gc = *_scene.controller;
+    const bool ok = gc.preBossStage && !gc.warping;
+    if (ok) gc.StartBossStage();
+    return Answer(Json{{"ok", ok}, {"stage", StageName(gc)}});
+}
+
+std::string Console::LeaveBoss(Args args) {
+    ArgCount(args, 0, 0);
+    GameController& gc = *_scene.controller;
+    const bool ok = gc.timedStage;
+    if (ok) gc.StartPreBossStage();
+    return Answer(Json{{"ok", ok}, {"stage", StageName(gc)}});
+}
+
+std::string Console::Set(Args args) {
+    ArgCount(args, 2, 2);
+    double value = 0;
+    if (!ParseDouble(args[1], value)) throw UsageError{};
+    GameController& gc = *_scene.controller;
+    const std::string_view what = args[0];
+    if (what == "gold") gc.Gold(value);
+    else if (what == "relicGold") gc.RelicGold(value);
+    else if (what == "preRelicGold") gc.PreRelicGold(value);
+    else if (what == "diamond") {
+        if (value != std::floor(value) || std::fabs(value) > 2147483647.0) return Error("diamond must be a whole 32-bit number");
+        gc.Diamond(static_cast<int>(value));
+    } else {
+        throw UsageError{};
+    }
+    return Answer(Json{{"gold", gc.Gold()}, {"relicGold", gc.RelicGold()}, {"preRelicGold", gc.PreRelicGold()}, {"diamond", gc.Diamond()}});
+}
+
+std::string Console::Format(Args args) {
+    ArgCount(args, 1, 1);
+    double value = 0;
+    if (!ParseDouble(args[0], value)) throw UsageError{};
+    return Answer(Json{{"text", NumberFormatter::Format(value)}});
+}
+
+std::string Console::Notation(Args args) {
+    ArgCount(args, 1, 1);
+    const long n = LongArg(args[0], 0, 2);
+    GameController& gc = *_scene.controller;
+    NumberFormatter::style = static_cast<NumberFormatter::Style>(n);
+    engine::Settings::Shared().SetInt("Notation", static_cast<int>(n));
+    engine::Settings::Shared().Save();
+    MessageSystem::SendMessage(MessageType::NotationChange, nullptr, false);
+    gc.GoldUpdateAction.Invoke(gc.Gold());
+    gc.PreRelicGoldUpdateAction.Invoke(gc.PreRelicGold());
+    gc.RelicGoldUpdateAction.Invoke(gc.RelicGold());
+    return Answer(Json{{"notation", n}});
+}
+
+std::string Console::FormatTime(Args args) {
+    ArgCount(args, 3, 3);
+    const long seconds = LongArg(args[0], 0, 2147483647);
+    bool hours = false, pad = false;
+    if (!ParseFlag(args[1], hours) || !ParseFlag(args[2], pad)) throw UsageError{};
+    return Answer(Json{{"text", NumberFormatter::FormatTime(static_cast<int>(seconds), hours, pad)}});
+}
+
+std::string Console::Ui(Args args) {
+    ArgCount(args, 0, 1);
+    engine::Widget& root = _scene.ui->Root();
+    engine::Widget* w = args.empty() ? &root : FindWidget(root, args[0]);
+    if (!w) return Error("no widget at " + Echoed(args[0]));
+    return Answer(w->Describe());
+}
+
+std::string Console::Press(Args args) {
+    ArgCount(args, 1, 1);
+    engine::Widget* w = FindWidget(_scene.ui->Root(), args[0]);
+    if (std::string refusal = PressRefusal(w, args[0]); !refusal.empty()) return Error(refusal);
+    auto* button = static_cast<engine::WidgetButton*>(w);
+    const bool clicked = button->Click();
+    return Answer(Json{{"pressed", w->Path()}, {"clicked", clicked}, {"widget", w->Describe()}});
+}
+
+std::string Console::Hold(Args args) {
+    ArgCount(args, 2, 2);
+    const double seconds = DoubleArg(args[1], 0, MaxAdvanceSeconds);
+    engine::Widget* w = FindWidget(_scene.ui->Root(), args[0]);
+    if (std::string refusal = PressRefusal(w, args[0]); !refusal.empty()) return Error(refusal);
+    const uint64_t id = w->Id();
+    const std::string path = w->Path();
+    auto* button = static_cast<engine::WidgetButton*>(w);
+    if (!button->Press()) return Error(path + " is already held");
+    const long frames = static_cast<long>(std::ceil(seconds / _frameStep - 1e-9));
+    _advance(frames);
+    // The game went on meanwhile: the widget may be gone, hidden or disabled by now.
+    engine::Widget* after = FindWidget(_scene.ui->Root(), path);
+    if (!after || after->Id() != id)
+        return Answer(Json{{"held", path}, {"frames", frames}, {"clicked", false}, {"widget", nullptr}});
+    const bool clicks = after->Interactive();
+    button->Release(true);
+    return Answer(Json{{"held", path}, {"frames", frames}, {"clicked", clicks}, {"widget", after->Describe()}});
+}
+
+std::string Console::Quit(Args args) {
+    ArgCount(args, 0, 0);
+    _quit = true;
+    return Answer(Json{{"quit", true}});
 }
 
 }  // namespace game

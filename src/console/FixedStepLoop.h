@@ -8,7 +8,10 @@ namespace game {
 
 class FixedStepLoop {
 public:
-    explicit FixedStepLoop(int framesPerSecond = 45) : _fps(framesPerSecond) {}
+    // The game's logic rate everywhere: headless, in the tests and in the window.
+    static constexpr int StepsPerSecond = 45;
+
+    explicit FixedStepLoop(int framesPerSecond = StepsPerSecond) : _fps(framesPerSecond) {}
     void Run(long frames);
     double Step() const { return 1.0 / _fps; }
     long Frame() const { return _frame; }

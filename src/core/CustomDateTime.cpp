@@ -5,9 +5,9 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include "core/NtpClient.h"
+#include "engine/Log.h"
 #include "engine/OneShotTimer.h"
 #include "engine/Settings.h"
 #include "engine/Stopwatch.h"
@@ -32,7 +32,8 @@ struct ClockState {
     std::mutex queryMutex;
     std::optional<std::string> serverOverride;
     std::string server;
-    std::jthread query;
+    NtpClient::Work queryOverride;  // tests
+    NtpClient::Request query;
     bool shuttingDown = false;
     std::atomic<int> queryCount{0};
     // Answers of queries started before the last reset are dropped.
@@ -46,22 +47,31 @@ ClockState& State() {
     return *state;
 }
 
-std::string ResolveServer(const ClockState& state) {
+// The command line's server, else the settings' when it can be asked at all, else the default.
+std::string ResolveServer(const ClockState& state, bool warn = false) {
     if (state.serverOverride) return *state.serverOverride;
-    return engine::Settings::Shared().GetString(CustomDateTime::ServerKey, CustomDateTime::DefaultServer);
+    std::string server = engine::Settings::Shared().GetString(CustomDateTime::ServerKey, CustomDateTime::DefaultServer);
+    if (NtpClient::SplitServer(server)) return server;
+    if (warn)
+        engine::Log::Warning("Settings: " + std::string(CustomDateTime::ServerKey) + " \"" + server +
+                             "\" is no HOST:PORT with a port from 1 to 65535; using " + CustomDateTime::DefaultServer);
+    return CustomDateTime::DefaultServer;
 }
 
 void StartQuery() {
     ClockState& state = State();
     std::lock_guard lock(state.queryMutex);
     if (state.shuttingDown) return;
-    // A new query starts only after the previous one has handed over its failure, so this join is brief.
-    if (state.query.joinable()) state.query.join();
+    // One query at a time: a retry that comes while one still runs (a slow name lookup in a fast-forward)
+    // starts nothing, and that query's own failure arms the next retry. Nothing here waits for it.
+    if (state.query.InFlight()) return;
     uint64_t generation = state.generation.load();
     state.queryCount.fetch_add(1);
-    state.query = NtpClient::GetNetworkTime(state.server, [generation](bool success, engine::DateTime time) {
+    auto answer = [generation](bool success, engine::DateTime time) {
         if (State().generation.load() == generation) CustomDateTime::UpdateTime(success, time);
-    });
+    };
+    state.query = state.queryOverride ? NtpClient::Start(state.server, state.queryOverride, answer)
+                                      : NtpClient::GetNetworkTime(state.server, answer);
 }
 
 void RequireAvailable() {
@@ -80,7 +90,7 @@ void CustomDateTime::Init() {
     {
         std::lock_guard lock(state.queryMutex);
         state.shuttingDown = false;
-        state.server = ResolveServer(state);
+        state.server = ResolveServer(state, true);
     }
     // Made before the first query so an answer can never find it missing; armed only after a failure.
     state.timer = std::make_unique<engine::OneShotTimer>(RetryMilliseconds, &CustomDateTime::ElapsedHandler);
@@ -135,22 +145,29 @@ std::string CustomDateTime::Server() {
 
 int CustomDateTime::QueryCount() { return State().queryCount.load(); }
 
+bool CustomDateTime::QueryInFlight() {
+    ClockState& state = State();
+    std::lock_guard lock(state.queryMutex);
+    return state.query.InFlight();
+}
+
+void CustomDateTime::SetQueryForTests(NtpClient::Work work) {
+    ClockState& state = State();
+    std::lock_guard lock(state.queryMutex);
+    state.queryOverride = std::move(work);
+}
+
 void CustomDateTime::Shutdown() {
     ClockState& state = State();
     {
         std::lock_guard lock(state.queryMutex);
         state.shuttingDown = true;  // a retry that fires now starts nothing
     }
-    state.timer.reset();  // waits for a handler that is already running
-    std::jthread query;
-    {
-        std::lock_guard lock(state.queryMutex);
-        query = std::move(state.query);
-    }
-    if (query.joinable()) {
-        query.request_stop();
-        query.join();
-    }
+    state.timer.reset();  // waits for a handler that is already running (it only starts a thread)
+    std::lock_guard lock(state.queryMutex);
+    // Cancelled, not joined: a query stuck in name resolution finishes on its own, handing nothing over.
+    state.query.Cancel();
+    state.query = NtpClient::Request();
 }
 
 void CustomDateTime::ResetForTests() {
@@ -166,6 +183,7 @@ void CustomDateTime::ResetForTests() {
     {
         std::lock_guard lock(state.queryMutex);
         state.serverOverride.reset();
+        state.queryOverride = nullptr;
         state.server.clear();
         state.shuttingDown = false;
     }

@@ -5,11 +5,13 @@
 // changes made while the game runs. All readings are local date-times.
 //
 // Init starts one network query; a failure arms a 6-second one-shot retry timer whose handler starts
-// the next query, until one succeeds. Answers arrive on the main thread through PendingAction. The
+// the next query, until one succeeds. At most one query runs at a time, and nothing ever waits for one
+// (quitting included). Answers arrive on the main thread through PendingAction. The
 // stopwatch and the device time come from engine::TimeSource, so the headless virtual clock moves the
 // readings and the retry timer together. Class-wide state; main thread only unless noted.
 #include <string>
 
+#include "core/NtpClient.h"
 #include "engine/DateTime.h"
 #include "engine/Event.h"
 
@@ -47,9 +49,14 @@ public:
     static std::string Server();
     // Network queries started since Init (diagnostics).
     static int QueryCount();
+    // A query has been started and has no result yet (any thread).
+    static bool QueryInFlight();
+    // Runs this in place of the network query from the next query on (tests stand in for a server or a
+    // name lookup that never answers); ResetForTests goes back to the network.
+    static void SetQueryForTests(NtpClient::Work work);
 
-    // Stops the retry timer and cancels and joins a running query, so the process can exit cleanly.
-    // The readings keep working; Init does not start the clock again.
+    // Stops the retry timer and cancels a running query without waiting for it, so the process can exit
+    // at once. The readings keep working; Init does not start the clock again.
     static void Shutdown();
     // Shutdown, then back to "not started": no server override, no subscribers, stale answers ignored.
     static void ResetForTests();

@@ -19,7 +19,7 @@ void EnemyPool::SetHolder(engine::Node* holder) {
 EnemyPool::Kind& EnemyPool::KindOf(const std::string& path) {
     if (auto it = _kinds.find(path); it != _kinds.end()) return it->second;
     auto look = TemplateList::Load<engine::NodeTemplate>(path);
-    if (!look) throw std::runtime_error("No enemy template at \"" + path + "\"");
+    if (!look) throw std::runtime_error("no template at this path");
     Kind& kind = _kinds[path];
     kind.path = path;
     kind.look = std::move(look);
@@ -32,7 +32,7 @@ Enemy* EnemyPool::Make(Kind& kind) {
     Enemy* e = Adopt(kind, *ship);
     if (!e) {
         engine::Node::Destroy(ship);
-        throw std::runtime_error("The template \"" + kind.path + "\" has no Enemy component");
+        throw std::runtime_error(kind.look->Source() + ": the template has no Enemy component");
     }
     return e;
 }

@@ -93,11 +93,36 @@ void EnemyRoster::ValidateRoster(const std::vector<EnemyList>& roster, int enemi
     }
 }
 
+std::vector<std::string> EnemyRoster::RemoveRejected(std::vector<EnemyList>& roster, const TemplateCheck& check) {
+    std::vector<std::string> removed;
+    std::vector<EnemyList> kept;
+    for (size_t i = 0; i < roster.size(); ++i) {
+        EnemyList list;
+        bool zoneLeftOut = false;
+        for (size_t j = 0; j < roster[i].list.size() && !zoneLeftOut; ++j) {
+            const std::string& path = roster[i].list[j];
+            try {
+                check(path);
+                list.list.push_back(path);
+                continue;
+            } catch (const std::exception& e) {
+                // Entries are named as the roster lists them, before anything was left out.
+                const std::string entry = Entry(i, j, path) + ": " + e.what();
+                zoneLeftOut = i > 0 && j == 0;
+                removed.push_back(entry + (zoneLeftOut ? "; its zone is left out of the game" : "; the ship is left out of the game"));
+            }
+        }
+        if (!zoneLeftOut) kept.push_back(std::move(list));
+    }
+    roster = std::move(kept);
+    return removed;
+}
+
 std::shared_ptr<engine::NodeTemplate> EnemyRoster::LoadEnemyTemplate(const std::string& path) {
     auto shipTemplate = engine::NodeTemplate::Load(path);
     if (!shipTemplate) throw std::runtime_error("no template \"" + path + "\" in the resources");
     if (!shipTemplate->ComponentData("Enemy"))
-        throw std::runtime_error(path + ": the template has no \"Enemy\" component");
+        throw std::runtime_error(shipTemplate->Source() + ": the template has no \"Enemy\" component");
     return shipTemplate;
 }
 

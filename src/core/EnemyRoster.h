@@ -36,8 +36,14 @@ public:
     static void ValidateRoster(const std::vector<EnemyList>& roster, int enemiesPerLevel,
                                const TemplateCheck& checkTemplate = {});
 
+    // Leaves out of the roster every entry the check rejects, so that the game can play on without it:
+    // an ordinary or extra-gold ship is left out alone, a zone whose boss is rejected is left out whole
+    // (a zone is played from its boss). Returns one message per entry left out, saying why. Whether
+    // what remains can still be played is for ValidateRoster to say.
+    static std::vector<std::string> RemoveRejected(std::vector<EnemyList>& roster, const TemplateCheck& check);
+
     // The template behind a roster path, loaded through the resource roots; throws when there is none
-    // or it has no "Enemy" component. Suits ValidateRoster as the check.
+    // or it has no "Enemy" component (naming the file). Suits ValidateRoster as the check.
     static std::shared_ptr<engine::NodeTemplate> LoadEnemyTemplate(const std::string& path);
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <cmath>
 #include <stdexcept>
 
@@ -21,6 +22,7 @@
 #include "engine/Log.h"
 #include "engine/NodeTemplate.h"
 #include "engine/Random.h"
+#include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/Stopwatch.h"
 #include "presentation/CameraControl.h"
@@ -50,9 +52,21 @@ constexpr DirectionStep DirectionTable[8] = {{-1, +20}, {0, +20}, {+1, +20}, {+1
 // ---------------------------------------------------------------------------------------------------
 // Currencies
 
+namespace {
+
+// Amounts stay finite: an amount past the largest double (a debug "set" of 1e308 twice, a sum that
+// overflows) is held at the largest one, so no total turns into infinity and then into nonsense.
+double Finite(double value) {
+    if (std::isnan(value)) return 0;
+    return std::clamp(value, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+}
+
+}  // namespace
+
 void GameController::Gold(double value) {
+    value = Finite(value);
     if (value > _gold) {
-        stats.gold += value - _gold;
+        stats.gold = Finite(stats.gold + (value - _gold));
         achievementsController.CheckAchievement(stats.gold, AchievementType::totalGold);
     }
     _gold = value;
@@ -60,8 +74,9 @@ void GameController::Gold(double value) {
 }
 
 void GameController::RelicGold(double value) {
+    value = Finite(value);
     if (value > _relicGold) {
-        stats.relicGold += value - _relicGold;
+        stats.relicGold = Finite(stats.relicGold + (value - _relicGold));
         achievementsController.CheckAchievement(stats.relicGold, AchievementType::totalRelicGold);
     }
     _relicGold = value;
@@ -69,6 +84,7 @@ void GameController::RelicGold(double value) {
 }
 
 void GameController::PreRelicGold(double value) {
+    value = Finite(value);
     _preRelicGold = value;
     PreRelicGoldUpdateAction.Invoke(value);
 }
@@ -79,6 +95,7 @@ void GameController::Diamond(int value) {
 }
 
 void GameController::OfflineGold(double value) {
+    value = Finite(value);
     _offlineGold = value;
     if (uiController) uiController->UpdateOfflineGold(value);
 }
@@ -377,12 +394,31 @@ void GameController::StartBossStage() {
 void GameController::LoadRoster() {
     auto text = TemplateList::Load<TextAsset>("Config/EnemyList");
     if (!text) throw std::runtime_error("The enemy roster \"Config/EnemyList\" is missing (was the game built?)");
+    std::vector<EnemyList> roster;
     try {
-        enemyList = JsonHelper::FromJson<EnemyList>(text->text);
+        roster = JsonHelper::FromJson<EnemyList>(text->text);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("Config/EnemyList: ") + e.what());
     }
-    EnemyRoster::ValidateRoster(enemyList, Const::enemiesPerLevel);
+    // Every template is checked before play, so that none can stop the run at its enemy: a broken one
+    // is left out (and named in the log), and the game plays on without it while the rest can fill a zone.
+    const auto check = enemyTemplateCheck ? enemyTemplateCheck
+                                          : [](const std::string& path) { EnemyRoster::LoadEnemyTemplate(path); };
+    const std::vector<std::string> removed = EnemyRoster::RemoveRejected(roster, check);
+    for (const std::string& entry : removed) engine::Log::Error("Enemy roster: " + entry);
+    try {
+        EnemyRoster::ValidateRoster(roster, Const::enemiesPerLevel);
+    } catch (const std::exception& e) {
+        if (removed.empty()) throw;
+        std::string message = std::string(e.what()) + " once the broken enemy templates are left out:";
+        for (const std::string& entry : removed) message += " " + entry + ".";
+        throw std::runtime_error(message);
+    }
+    UseRoster(std::move(roster));
+}
+
+void GameController::UseRoster(std::vector<EnemyList> roster) {
+    enemyList = std::move(roster);
     std::vector<std::string> ordinary;
     for (size_t i = 1; i < enemyList.size(); ++i)
         for (size_t j = 1; j < enemyList[i].list.size(); ++j) ordinary.push_back(enemyList[i].list[j]);
@@ -409,7 +445,9 @@ engine::Task GameController::LoadEnemyList(std::function<void()> onComplete) {
             // Shown for a moment so its model is built now, then kept for the fights.
             enemyPool.Prepare(path);
             if (uiController) uiController->IncreaseLoadingProgress();
-            if (watch.ElapsedTicks() > 2000) {  // 0.2 ms
+            // The whole roster takes a few tens of milliseconds: loading it in one go (a long first frame)
+            // starts the game sooner than spreading it over dozens of frames, each paying for a draw.
+            if (watch.ElapsedTicks() > 1000000) {  // 100 ms
                 co_await engine::EndOfFrame{};
                 watch.Restart();
             }
@@ -449,14 +487,77 @@ void GameController::CreateEnemy(Container& container, int kills) {
         path = &enemyList[0].list[static_cast<size_t>(engine::Random::Range(1, 5))];
         extraGold = true;
     }
-    Enemy* e = enemyPool.Take(*path);
-    engine::Node* ship = e->node;
-    container.enemy = e;
-    e->Init(level, boss, extraGold);
-    ship->SetParent(container.container);
-    ship->SetLocalPosition(glm::vec3(0));
-    ship->SetLocalRotation(glm::quat(1, 0, 0, 0));
-    EnemyCreatedAction.Invoke(*e);
+    // The roster was checked before play, but should a template still fail here, another ship takes its
+    // place and the run goes on; the broken one is named in the log and not tried again.
+    auto failed = [&](const std::string& p) {
+        return std::find(_failedTemplates.begin(), _failedTemplates.end(), p) != _failedTemplates.end();
+    };
+    std::string error;
+    std::string standIn;
+    while (failed(*path) || !TryCreateEnemy(container, *path, boss, extraGold, error)) {
+        // Copied first: the path may be the roster's own, which the next lines may replace.
+        const std::string tried = *path;
+        if (!failed(tried)) {
+            _failedTemplates.push_back(tried);
+            const std::string file = engine::Resources::ResolveFile(tried).value_or(tried);
+            engine::Log::Error("Enemy " + file + ": " + error + "; left out of the game, another enemy takes its place");
+            // Out of the roster too, when what remains can still fill a zone, so that no zone draws it.
+            std::vector<EnemyList> roster = enemyList;
+            EnemyRoster::RemoveRejected(roster, [&](const std::string& p) {
+                if (failed(p)) throw std::runtime_error("failed");
+            });
+            try {
+                EnemyRoster::ValidateRoster(roster, enemiesPerLevel);
+                UseRoster(std::move(roster));
+            } catch (const std::exception&) {
+            }
+        }
+        standIn = StandIn(boss);
+        path = &standIn;
+        extraGold = false;
+        if (standIn.empty()) throw std::runtime_error("No enemy can be made: no template can stand in for " + tried);
+    }
+}
+
+bool GameController::TryCreateEnemy(Container& container, const std::string& path, bool boss, bool extraGold,
+                                    std::string& error) {
+    Enemy* e = nullptr;
+    try {
+        // From the template's pool: a ship made at load, or a new one should the pool run short.
+        e = enemyPool.Take(path);
+        engine::Node* ship = e->node;
+        container.enemy = e;
+        e->Init(level, boss, extraGold);
+        ship->SetParent(container.container);
+        ship->SetLocalPosition(glm::vec3(0));
+        ship->SetLocalRotation(glm::quat(1, 0, 0, 0));
+        EnemyCreatedAction.Invoke(*e);
+        return true;
+    } catch (const std::exception& ex) {
+        error = ex.what();
+        if (e) {
+            if (container.enemy == e) container.enemy = nullptr;
+            engine::Node::Destroy(e->node);  // back to its pool at the end of the frame
+        }
+        return false;
+    }
+}
+
+std::string GameController::StandIn(bool boss) const {
+    auto usable = [&](const std::string& path) {
+        return std::find(_failedTemplates.begin(), _failedTemplates.end(), path) == _failedTemplates.end();
+    };
+    if (boss) {
+        for (size_t i = 1; i < enemyList.size(); ++i)
+            if (!enemyList[i].list.empty() && usable(enemyList[i].list[0])) return enemyList[i].list[0];
+        return {};
+    }
+    for (size_t i = 1; i < enemyZone.size(); ++i)
+        if (usable(enemyZone[i])) return enemyZone[i];
+    for (size_t i = 1; i < enemyList.size(); ++i)
+        for (size_t j = 1; j < enemyList[i].list.size(); ++j)
+            if (usable(enemyList[i].list[j])) return enemyList[i].list[j];
+    return {};
 }
 
 void GameController::RelocateEnemyContainer() {

@@ -133,6 +133,10 @@ public:
     std::vector<EnemyList> enemyList;        // the roster: extra-gold ships, then one list per zone
     std::vector<std::string> enemyZone;      // this level's templates: the boss first
     EnemyPool enemyPool;                     // the ships of every template, made at load and reused
+    // Checks one enemy template of the roster before play, throwing what is wrong with it; the scene
+    // sets the content check's (which also reads the ship's look). Unset, the template must load and
+    // have its Enemy component.
+    std::function<void(const std::string& path)> enemyTemplateCheck;
 
     // The ships and sub-controllers.
     std::vector<Ally*> allies;  // the scene's allied ships, in configuration order
@@ -151,6 +155,12 @@ public:
 private:
     engine::Task Invulnerability(float seconds);
     void OnRosterLoaded();
+    void UseRoster(std::vector<EnemyList> roster);
+    // Makes the enemy of this template in the place; false with the reason when the template fails.
+    bool TryCreateEnemy(Container& container, const std::string& path, bool boss, bool extraGold, std::string& error);
+    // Another ship to stand in for one whose template failed: another zone's boss for a boss, else an
+    // ordinary ship of the zone, then of the roster; empty when every one has failed.
+    std::string StandIn(bool boss) const;
 
     // Currencies, behind the accessors above.
     double _gold = 0;
@@ -164,6 +174,8 @@ private:
     engine::TaskHandle _refresh;
     int _distinctOrdinary = 0;  // ordinary templates in the roster (a zone cannot hold more)
     size_t _longestPath = 0;    // of the roster's templates: the room every zone slot keeps
+    // Templates that failed while playing: never made again in this run.
+    std::vector<std::string> _failedTemplates;
     // The class-wide enemy list and the network clock's list outlive the controller.
     engine::Connection _enemyDestroyed;
     engine::Connection _networkTime;

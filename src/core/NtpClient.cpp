@@ -9,11 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "core/PendingAction.h"
 #include "engine/Log.h"
@@ -23,6 +27,7 @@ namespace game {
 namespace {
 
 constexpr size_t PacketSize = 48;
+constexpr size_t ReferenceIdOffset = 12;
 constexpr size_t OriginOffset = 24;
 constexpr size_t TransmitOffset = 40;
 // How often a waiting query looks at its stop token.
@@ -94,8 +99,26 @@ std::string CheckAnswer(const unsigned char* answer, size_t length, const unsign
     if (mode != 4) return "answer not in server mode (mode " + std::to_string(mode) + ")";
     if (std::memcmp(answer + OriginOffset, request + TransmitOffset, 8) != 0)
         return "origin timestamp does not match the request";
+    // The first time taken is final for the session, so a server that says its own clock is not set,
+    // or refuses us, or speaks no version we know, is not believed even when it saw our request.
+    const int leap = answer[0] >> 6;
+    if (leap == 3) return "server not synchronised (leap indicator 3)";
+    const int version = (answer[0] >> 3) & 0x07;
+    if (version < 1 || version > 4) return "unknown version " + std::to_string(version);
+    const int stratum = answer[1];
+    if (stratum == 0) {
+        std::string code;
+        for (size_t i = ReferenceIdOffset; i < ReferenceIdOffset + 4; ++i)
+            code += std::isprint(answer[i]) ? static_cast<char>(answer[i]) : '?';
+        return "refusal (stratum 0, kiss code " + code + ")";
+    }
+    if (stratum > 15) return "server not synchronised (stratum " + std::to_string(stratum) + ")";
     if (std::all_of(answer + TransmitOffset, answer + TransmitOffset + 8, [](unsigned char b) { return b == 0; }))
         return "transmit timestamp is zero";
+    const engine::DateTime time =
+        NtpClient::TimeFromTimestamp(ReadBigEndian32(answer + TransmitOffset), ReadBigEndian32(answer + TransmitOffset + 4));
+    if (time < NtpClient::EarliestTime())
+        return "time before 2024-01-01: " + time.ToIso8601();
     return {};
 }
 
@@ -133,8 +156,16 @@ std::optional<std::pair<std::string, std::string>> NtpClient::SplitServer(std::s
     return std::make_pair(std::string(host), std::to_string(number));
 }
 
+engine::DateTime NtpClient::EarliestTime() {
+    return engine::DateTime::FromParts(2024, 1, 1, 0, 0, 0, 0, engine::DateTimeKind::Utc);
+}
+
 engine::DateTime NtpClient::TimeFromTimestamp(uint32_t seconds, uint32_t fraction) {
-    uint64_t milliseconds = uint64_t(seconds) * 1000 + (uint64_t(fraction) * 1000) / (uint64_t(1) << 32);
+    // The 32-bit seconds wrap on 2036-02-07 06:28:16; a stamp with its top bit clear is read in the next
+    // era, so the client works from 1968 to 2104.
+    uint64_t wholeSeconds = seconds;
+    if (seconds < EraSplitSeconds) wholeSeconds += uint64_t(1) << 32;
+    uint64_t milliseconds = wholeSeconds * 1000 + (uint64_t(fraction) * 1000) / (uint64_t(1) << 32);
     engine::DateTime epoch = engine::DateTime::FromParts(1900, 1, 1, 0, 0, 0, 0, engine::DateTimeKind::Utc);
     return epoch.Add(engine::TimeSpan(static_cast<int64_t>(milliseconds) * engine::TimeSpan::TicksPerMillisecond));
 }
@@ -212,20 +243,72 @@ NtpClient::Result NtpClient::Query(const std::string& server, int timeoutMillise
     }
 }
 
-std::jthread NtpClient::GetNetworkTime(std::string server, Callback callback) {
-    return std::jthread([server = std::move(server), callback = std::move(callback)](std::stop_token stop) {
+struct NtpClient::Request::State {
+    std::mutex lock;
+    bool inFlight = true;
+    bool cancelled = false;
+    std::stop_source stop;
+};
+
+NtpClient::Request& NtpClient::Request::operator=(Request&& other) noexcept {
+    if (this != &other) {
+        Cancel();
+        _state = std::move(other._state);
+    }
+    return *this;
+}
+
+NtpClient::Request::~Request() { Cancel(); }
+
+void NtpClient::Request::Cancel() {
+    if (!_state) return;
+    std::lock_guard guard(_state->lock);
+    _state->cancelled = true;
+    _state->stop.request_stop();
+}
+
+bool NtpClient::Request::InFlight() const {
+    if (!_state) return false;
+    std::lock_guard guard(_state->lock);
+    return _state->inFlight;
+}
+
+NtpClient::Request NtpClient::GetNetworkTime(std::string server, Callback callback) {
+    Work query = [server](std::stop_token stop) { return Query(server, ReceiveTimeoutMilliseconds, stop); };
+    return Start(std::move(server), std::move(query), std::move(callback));
+}
+
+NtpClient::Request NtpClient::Start(std::string server, Work work, Callback callback) {
+    auto state = std::make_shared<Request::State>();
+    auto run = [state, server, work = std::move(work), callback] {
         Result result;
         try {
-            result = Query(server, ReceiveTimeoutMilliseconds, stop);
+            result = work(state->stop.get_token());
         } catch (const std::exception& e) {
             result = Failure(e.what());
         }
-        if (stop.stop_requested()) return;  // shutting down: nobody waits for the answer
-        if (!result.success) engine::Log::Info("Network time from " + server + " failed: " + result.error);
-        bool success = result.success;
-        engine::DateTime time = success ? result.time : engine::DateTime();
+        // Decided under the lock, so that a Cancel that has returned is never followed by a hand-over.
+        // The query stops counting as in flight before its answer can reach the main thread, which may
+        // start the next one as soon as it sees a failure.
+        std::lock_guard guard(state->lock);
+        state->inFlight = false;
+        if (state->cancelled) return;  // shutting down: nobody waits for the answer
+        if (!result.success)
+            engine::Log::Repeated(engine::LogLevel::Info, "Network time from " + server + " failed: " + result.error);
+        const bool success = result.success;
+        const engine::DateTime time = success ? result.time : engine::DateTime();
         PendingAction::Store([callback, success, time] { callback(success, time); });
-    });
+    };
+    try {
+        std::thread(std::move(run)).detach();
+    } catch (const std::system_error& e) {
+        // No thread to be had: the query fails like any other, so the retry comes.
+        state->inFlight = false;
+        engine::Log::Repeated(engine::LogLevel::Warning,
+                              "Network time from " + server + " failed: no thread for the query: " + e.what());
+        PendingAction::Store([callback] { callback(false, engine::DateTime()); });
+    }
+    return Request(std::move(state));
 }
 
 }  // namespace game

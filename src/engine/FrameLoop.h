@@ -1,8 +1,9 @@
 #pragma once
 // One frame: input, the game controller's per-frame work, the other per-frame updates, the task phase,
 // the end-of-frame phase (end-of-frame tasks such as the message bus, then deferred destroys), drawing.
-// Game time is real time times the time scale (0 freezes it); real time ignores the scale. The window
-// feeds measured real time; the headless loop feeds a fixed step.
+// Game time is real time times the time scale (0 freezes it); real time ignores the scale. Every caller
+// feeds the same fixed step: the headless loop one per frame, the window as many as real time has made
+// due (engine::FixedStepAccumulator).
 #include <cstdint>
 
 #include "engine/Event.h"

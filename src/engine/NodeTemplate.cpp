@@ -86,9 +86,14 @@ std::shared_ptr<NodeTemplate> NodeTemplate::Parse(const std::string& text, const
 }
 
 std::shared_ptr<NodeTemplate> NodeTemplate::Load(std::string_view path) {
-    auto text = Resources::LoadText(path);
+    auto file = Resources::ResolveFile(path);
+    auto text = file ? Resources::LoadText(path) : std::nullopt;
     if (!text) return nullptr;
-    return Parse(*text, std::string(path));
+    // Errors name the file, so whoever reads them knows what to open; a template without a name of
+    // its own is still named after its resource path.
+    auto t = Parse(*text, *file);
+    if (!t->_root->contains("name")) t->_name = std::string(path.substr(path.find_last_of('/') + 1));
+    return t;
 }
 
 Node* NodeTemplate::Instantiate(Node* parent) const { return Build(_root, *_root, parent, _name); }

@@ -27,7 +27,8 @@ class NodeTemplate {
 public:
     // Throws std::runtime_error naming the source and the entry when the description is malformed.
     static std::shared_ptr<NodeTemplate> Parse(const std::string& text, const std::string& sourceName);
-    // Null when the resource does not exist; throws like Parse when it is malformed.
+    // Null when the resource does not exist; throws like Parse when it is malformed. The source is the
+    // file the resource path resolved to.
     static std::shared_ptr<NodeTemplate> Load(std::string_view path);
 
     // A new node tree under parent (the scene root when null), components made by their factories.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -80,6 +81,7 @@ struct TaskScheduler::Record {
     uint64_t readyFrame = 0;
     int executing = 0;
     bool stopRequested = false;
+    uint32_t hostSlot = 0;  // where the host lists this task, while it does
 };
 
 // A waiting task as the phases find it: its record, the record's generation when it began to wait,
@@ -99,6 +101,8 @@ struct WaiterLater {
 
 struct TaskScheduler::Impl {
     std::deque<Record> records;
+    // A min-heap: a new task takes the lowest free slot, so tasks started one after another run in the
+    // order they were started, whatever slots the tasks before them left free.
     std::vector<uint32_t> freeSlots;
     uint64_t frame = 0;
     double gameTime = 0;
@@ -178,22 +182,15 @@ TaskHandle TaskHost::StartTask(Task task) {
         Log::Warning("Task not started: its host is inactive");
         return {};
     }
-    // Forget handles of tasks that have ended, so the list stays as long as the running tasks.
-    std::erase_if(_tasks, [](const TaskHandle& h) { return !h.IsRunning(); });
     return TaskScheduler::Instance().Start(this, std::move(task));
 }
 
 void TaskHost::StopAllTasks() {
-    while (!_tasks.empty()) {
-        TaskHandle h = _tasks.back();
-        _tasks.pop_back();
-        h.Stop();
-    }
+    // Stopping a task takes it off this list at once (also one that is running right now).
+    while (!_tasks.empty()) _tasks.back().Stop();
 }
 
-size_t TaskHost::RunningTaskCount() const {
-    return static_cast<size_t>(std::count_if(_tasks.begin(), _tasks.end(), [](const TaskHandle& h) { return h.IsRunning(); }));
-}
+size_t TaskHost::RunningTaskCount() const { return _tasks.size(); }
 
 TaskScheduler::Record* TaskScheduler::Find(TaskHandle handle) const {
     if (handle._index >= _impl->records.size()) return nullptr;
@@ -210,6 +207,7 @@ bool TaskScheduler::IsRunning(TaskHandle handle) const {
 TaskHandle TaskScheduler::Start(TaskHost* host, Task task) {
     uint32_t index;
     if (!_impl->freeSlots.empty()) {
+        std::pop_heap(_impl->freeSlots.begin(), _impl->freeSlots.end(), std::greater<>{});
         index = _impl->freeSlots.back();
         _impl->freeSlots.pop_back();
     } else {
@@ -227,6 +225,7 @@ TaskHandle TaskScheduler::Start(TaskHost* host, Task task) {
     r.executing = 0;
     ++_impl->running;
     TaskHandle handle(index, r.generation);
+    r.hostSlot = static_cast<uint32_t>(host->_tasks.size());
     host->_tasks.push_back(handle);
     Resume(index);
     return handle;
@@ -328,7 +327,20 @@ void TaskScheduler::Resume(uint32_t index) {
     }
 }
 
+void TaskScheduler::Detach(uint32_t index) {
+    // The host's list holds running tasks only: the last entry takes the leaving one's place.
+    Record& r = _impl->records[index];
+    if (!r.host) return;
+    std::vector<TaskHandle>& tasks = r.host->_tasks;
+    const TaskHandle moved = tasks.back();
+    tasks[r.hostSlot] = moved;
+    _impl->records[moved._index].hostSlot = r.hostSlot;
+    tasks.pop_back();
+    r.host = nullptr;
+}
+
 void TaskScheduler::Finish(uint32_t index) {
+    Detach(index);
     Record& r = _impl->records[index];
     Task::Handle root = r.root;
     r.root = {};
@@ -338,6 +350,7 @@ void TaskScheduler::Finish(uint32_t index) {
     ++r.generation;
     --_impl->running;
     _impl->freeSlots.push_back(index);
+    std::push_heap(_impl->freeSlots.begin(), _impl->freeSlots.end(), std::greater<>{});
     if (root) root.destroy();  // destroys the awaited children with it
 }
 
@@ -345,6 +358,7 @@ void TaskScheduler::Stop(TaskHandle handle) {
     Record* r = Find(handle);
     if (!r || r->stopRequested) return;
     r->stopRequested = true;
+    Detach(handle._index);
     if (r->executing == 0) Finish(handle._index);
 }
 
@@ -383,8 +397,12 @@ std::vector<const TaskHost*> TaskScheduler::RunningHosts() const {
 void TaskScheduler::StopAll() {
     for (uint32_t i = 0; i < _impl->records.size(); ++i) {
         Record& r = _impl->records[i];
-        if (r.used && r.executing == 0) Finish(i);
-        else if (r.used) r.stopRequested = true;
+        if (r.used && r.executing == 0) {
+            Finish(i);
+        } else if (r.used) {
+            r.stopRequested = true;
+            Detach(i);
+        }
     }
 }
 

@@ -141,6 +141,7 @@ private:
     Record* Find(TaskHandle handle) const;
     void Resume(uint32_t index);
     void Finish(uint32_t index);
+    void Detach(uint32_t index);  // off its host's list
     void Wait(uint32_t record, std::coroutine_handle<> current, int kind, double seconds);
     // Resumes, in record order, the tasks that the phase found due.
     void ResumeDue();

@@ -428,7 +428,7 @@ std::vector<SkyDescription> ParseSkies(const std::string& text, const std::strin
 std::vector<SkyDescription> LoadSkies(std::string_view resourcePath) {
     auto text = engine::Resources::LoadText(resourcePath);
     if (!text) throw std::runtime_error(std::string(resourcePath) + ": the skies resource is missing");
-    return ParseSkies(*text, std::string(resourcePath));
+    return ParseSkies(*text, engine::Resources::ResolveFile(resourcePath).value_or(std::string(resourcePath)));
 }
 
 glm::vec3 CubeFaceDirection(int face, float s, float t) {

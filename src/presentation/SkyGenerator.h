@@ -34,7 +34,7 @@ struct SkyDescription {
 
 // The "skies" list of a Skies.json text; errors name the source, the entry and the field.
 std::vector<SkyDescription> ParseSkies(const std::string& text, const std::string& source);
-// The skies resource ("Skies/Skies" by default); throws when it is missing or malformed.
+// The skies resource ("Skies/Skies" by default); throws when it is missing or malformed, naming the file.
 std::vector<SkyDescription> LoadSkies(std::string_view resourcePath = "Skies/Skies");
 
 struct CubeFace {

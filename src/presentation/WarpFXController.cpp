@@ -103,7 +103,15 @@ engine::Task WarpFXController::Fade(engine::Label3D* text, float from, float to,
     if (text->node) text->node->SetActive(activeOnFinish);
 }
 
+void WarpFXController::Stretch(float scale) {
+    if (!player) return;
+    player->SetLocalScale({1, 1, scale});
+    const glm::vec3 forward = player->LocalRotation() * glm::vec3(0, 0, 1);
+    player->SetLocalPosition(_playerRest + forward * ((scale - 1) * stretchTail));
+}
+
 engine::Task WarpFXController::WarpSequence(std::function<void()> onComplete) {
+    if (player) _playerRest = player->LocalPosition();
     if (starsParticles) starsParticles->Play();
     if (SoundController* sound = SoundController::Instance) sound->PlaySound(warpSound, 1);
     if (zoneCanvas) {
@@ -122,14 +130,14 @@ engine::Task WarpFXController::WarpSequence(std::function<void()> onComplete) {
             at.z = zoneCanvasInitialPos + (zoneCanvasFinalPos - zoneCanvasInitialPos) * b * b * b;
             zoneCanvas->SetLocalPosition(at);
         }
-        if (player) player->SetLocalScale({1, 1, 1 + std::min(1.0f, 3 * c)});
+        Stretch(1 + std::min(1.0f, 3 * c));
         SetParticleSpeed(starsParticles, c);
         co_await engine::EndOfFrame{};
         elapsed += engine::FrameLoop::Instance().DeltaTime();
     }
 
     ResetSky();
-    if (player) player->SetLocalScale(glm::vec3(1));
+    Stretch(1);
     FadeZoneText(0.8f, 0, 1, true, false);
     if (onComplete) onComplete();
 }

@@ -36,6 +36,9 @@ public:
     // Scene references, set by the scene builder before Create.
     engine::Node* skyboxCam = nullptr;            // the camera that draws the sky
     engine::Node* player = nullptr;               // the player ship, stretched during the warp
+    // How far behind the ship's origin its tail lies. The stretch keeps the tail where it is and
+    // reaches forward into the tunnel, instead of swelling back towards the camera and the HUD.
+    float stretchTail = 0;
     engine::ParticleSystem* starsParticles = nullptr;
     engine::Material* skyboxMat = nullptr;
     std::vector<std::string> skyboxes;            // cube map names, one per zone; level n uses n mod count
@@ -79,7 +82,10 @@ private:
     void FadeZoneText(float from, float to, float time, bool activeOnStart, bool activeOnFinish);
     void EnsureParticleBuffer();
 
+    void Stretch(float scale);
+
     int _skyboxIndex = 0;
+    glm::vec3 _playerRest{0.0f};
     std::vector<engine::Particle> _particles;
     engine::TaskHandle _warp;
     engine::TaskHandle _zoneFade;

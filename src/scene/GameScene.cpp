@@ -12,6 +12,7 @@
 #include "core/GameController.h"
 #include "engine/FrameLoop.h"
 #include "engine/Label3D.h"
+#include "engine/Log.h"
 #include "engine/LineRenderer.h"
 #include "engine/Material.h"
 #include "engine/NodeTemplate.h"
@@ -22,6 +23,7 @@
 #include "presentation/ExplosionController.h"
 #include "presentation/SoundController.h"
 #include "presentation/WarpFXController.h"
+#include "scene/ContentCheck.h"
 #include "ships/Ally.h"
 #include "ships/GameConfigSerializer.h"
 #include "ships/AlternatingParticleController.h"
@@ -38,9 +40,6 @@
 namespace game {
 
 namespace {
-
-// One sky per zone; the window turns each name into a generated cube map.
-constexpr int SkyboxCount = 6;
 
 // ---- Allies -------------------------------------------------------------------------------------
 // One bolt emitter: a burst of glowing particles flying straight ahead to the enemy.
@@ -125,28 +124,39 @@ ShotParticleController* MakeAllyShot(engine::Node* shipNode, size_t index) {
     return effect;
 }
 
-// One allied ship per configuration entry, in the formation under the rig's "Allies" node: two wings
-// trailing behind the player's ship. Each has its own shot effect, timed like the player's, one of the
-// four ally shot sounds in turn, and a level-up sparkle. They stay hidden until bought.
+// One allied ship per configuration entry, in the formation under the rig's "Allies" node. Each has its
+// own shot effect, timed like the player's, one of the four ally shot sounds in turn, and a level-up
+// sparkle. They stay hidden until bought.
 constexpr int AllyShotSounds = 4;
+
+// The formation, right wing (the left mirrors it), in the order the allies are bought, in the fleet
+// view's frame (the camera turns with the heading, so these land at the same screen places for every
+// enemy). Each slot was chosen on screen first: all twenty stay below the enemy's health ring, inside
+// the screen's width and above the tab bar, beside and behind the player's ship; the later ones fly
+// further ahead, so they are smaller and fill the gaps higher up at the sides.
+constexpr glm::vec3 FormationRightWing[10] = {
+    {2.88f, 0.16f, 0.05f},  {3.12f, -1.27f, 0.03f}, {4.37f, 0.49f, 3.09f},  {1.43f, -1.48f, -0.19f}, {4.00f, -1.01f, 1.46f},
+    {2.88f, 0.46f, 2.09f},  {4.93f, -1.18f, 4.96f}, {0.67f, -2.59f, 1.32f}, {3.08f, -2.81f, 1.81f},  {5.56f, 0.05f, 7.57f},
+};
+
+glm::vec3 FormationSlot(size_t index) {
+    glm::vec3 slot = FormationRightWing[(index / 2) % 10];
+    if (index % 2 == 1) slot.x = -slot.x;
+    return slot;
+}
 
 std::vector<Ally*> CreateAllies(engine::Node* formation) {
     std::vector<Ally*> allies;
     const auto& configs = GameConfigSerializer::allyConfig;
     for (size_t i = 0; i < configs.size(); ++i) {
-        // Two rings around the leader, inside the narrow portrait view: the first eight allies close in,
-        // the other twelve wider and a little ahead.
-        const bool inner = i < 8;
-        const int onRing = inner ? 8 : 12;
-        const int k = inner ? static_cast<int>(i) : static_cast<int>(i) - 8;
-        const float angle = glm::two_pi<float>() * (static_cast<float>(k) + 0.5f) / static_cast<float>(onRing);
         engine::Node* shipNode = formation->CreateChild("Ally " + std::to_string(configs[i].shipIndex));
-        // Low and wide, so the wingmen frame the leader and leave the enemy ahead in clear view.
-        shipNode->SetLocalPosition(inner ? glm::vec3(2.6f * std::cos(angle), -0.9f + 0.9f * std::sin(angle), 0.5f)
-                                         : glm::vec3(4.4f * std::cos(angle), -1.2f + 1.5f * std::sin(angle), 3.0f));
+        shipNode->SetLocalPosition(FormationSlot(i));
         // The ally's own ship, drawn from its look at a wingman's size.
-        if (auto look = TemplateList::Load<engine::NodeTemplate>("Allies/Ally" + std::to_string(configs[i].shipIndex)))
+        const std::string lookPath = "Allies/Ally" + std::to_string(configs[i].shipIndex);
+        if (auto look = TemplateList::Load<engine::NodeTemplate>(lookPath))
             look->Instantiate(shipNode)->SetLocalScale(glm::vec3(0.5f));
+        else
+            engine::Log::Error("Ally " + std::to_string(i + 1) + " has no ship look \"" + lookPath + "\"; it is not drawn");
         shipNode->SetActive(false);
         Ally* ally = shipNode->AddComponent<Ally>();
         ally->audioShot = "allyShot" + std::to_string(static_cast<int>(i) % AllyShotSounds + 1);
@@ -176,12 +186,18 @@ std::vector<Ally*> CreateAllies(engine::Node* formation) {
 constexpr float OrdinaryDisplaySpan = 22;
 constexpr float BossDisplaySpan = 34;
 
-// Where the camera sits over the player's ship with a tab open, and how far the view tilts down then:
-// the enemy shows about 260 canvas units higher, between the level ring and the page, and the ship
-// stays low, under the page, even while it banks through a move.
+// Where the camera sits behind the player's ship, in the frame of the fleet's heading (it turns with the
+// heading, so the fleet keeps its place on screen whichever way the next enemy lies), and how far the
+// view looks down. In the fleet view the enemy sits in the middle of its health ring (canvas y 970) and
+// the player's ship well below it (y 1500), leaving the band down to the tab bar to the formation. With
+// a tab open the enemy shows about 260 canvas units higher, between the level ring and the page, and
+// the ship stays low, under the page, even while it banks through a move.
 constexpr glm::vec3 TabCameraOffset(0, 5, -8.5f);
-constexpr glm::vec3 FleetCameraOffset(0, 3, -12);
+constexpr glm::vec3 FleetCameraOffset(0, 5.93f, -14);
 constexpr float TabViewTiltDegrees = 13.8f;
+constexpr float FleetViewTiltDegrees = 4.95f;
+// Half the player's ship length (its look is 3.2 long): where its tail is, for the warp's stretch.
+constexpr float PlayerTail = 1.6f;
 // Heights of the floating numbers' layer (40 canvas units each) that start them just above the enemy,
 // whose top shows about 820 canvas units down in the fleet view and 630 in the tab view.
 constexpr float FleetTextHeight = 8;
@@ -220,6 +236,8 @@ void GameScene::Build(std::optional<int> seed) {
     engine::Node* controllerNode = root->CreateChild("GameController");
     controller = controllerNode->AddComponent<GameController>();
     controller->Awake();
+    // The roster is checked as the content check checks it, the ship looks the front end draws included.
+    controller->enemyTemplateCheck = &ContentCheck::EnemyTemplate;
     _wiring.push_back(controller->EnemyCreatedAction.Subscribe(&SizeEnemyLook));
     if (seed) engine::Random::InitState(*seed);
 
@@ -300,8 +318,10 @@ void GameScene::Build(std::optional<int> seed) {
     warp = controllerNode->AddComponent<WarpFXController>();
     warp->skyboxCam = skyCam;
     warp->player = playerNode;
+    warp->stretchTail = PlayerTail;
     warp->starsParticles = stars;
     warp->skyboxMat = skyMaterial;
+    // The window turns each name into a generated cube map.
     for (int i = 0; i < SkyboxCount; ++i) warp->skyboxes.push_back("Sky" + std::to_string(i));
     warp->zoneCanvas = zoneCanvas;
     warp->zoneText = zoneText;
@@ -347,9 +367,11 @@ void GameScene::FollowZoom() {
     if (!ui || !_cameraNode) return;
     const float out = ui->Tabs().Zoom();
     const float tab = 1 - out;
-    _cameraNode->SetLocalPosition(glm::mix(TabCameraOffset, FleetCameraOffset, out));
+    // The camera control turns the camera to the heading; its place behind the fleet turns with it.
+    _cameraNode->SetLocalPosition(_cameraNode->LocalRotation() * glm::mix(TabCameraOffset, FleetCameraOffset, out));
     if (_formation) _formation->SetLocalScale(glm::vec3(0.8f + 0.2f * out));
-    if (viewpoint) viewpoint->SetLocalRotation(glm::angleAxis(glm::radians(TabViewTiltDegrees * tab), glm::vec3(1, 0, 0)));
+    if (viewpoint)
+        viewpoint->SetLocalRotation(glm::angleAxis(glm::radians(glm::mix(TabViewTiltDegrees, FleetViewTiltDegrees, out)), glm::vec3(1, 0, 0)));
     const float enemyScale = glm::mix(1.0f, UIController::TabEnemyScale, tab);
     for (Container& place : controller->enemyContainers)
         if (place.container) place.container->SetLocalScale(glm::vec3(enemyScale));

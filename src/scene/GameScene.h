@@ -28,6 +28,9 @@ class WarpFXController;
 
 class GameScene {
 public:
+    // One sky per zone: the warp names them "Sky0" to "Sky5", and the sky descriptions must cover them.
+    static constexpr int SkyboxCount = 6;
+
     GameScene();
     ~GameScene();
     GameScene(const GameScene&) = delete;

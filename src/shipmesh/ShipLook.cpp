@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/NodeTemplate.h"
+#include "engine/Resources.h"
 
 namespace game {
 
@@ -179,6 +180,25 @@ ShipLook ShipLook::FromTemplate(const engine::NodeTemplate& shipTemplate) {
     const Json* data = shipTemplate.ComponentData("ShipLook");
     if (!data) throw std::runtime_error(shipTemplate.Source() + ": no \"ShipLook\" component");
     return Parse(*data, shipTemplate.Source());
+}
+
+ShipLook ShipLook::Load(std::string_view resourcePath) {
+    const auto file = engine::Resources::ResolveFile(resourcePath);
+    const auto text = file ? engine::Resources::LoadText(resourcePath) : std::nullopt;
+    if (!text) throw std::runtime_error(std::string(resourcePath) + ": no such resource");
+    Json json;
+    try {
+        json = Json::parse(*text);
+    } catch (const Json::exception& e) {
+        throw std::runtime_error(*file + ": not valid JSON: " + e.what());
+    }
+    if (json.is_object() && json.contains("components")) {
+        const Json& components = json["components"];
+        if (!components.is_object() || !components.contains("ShipLook"))
+            throw std::runtime_error(*file + ": no \"ShipLook\" component");
+        return Parse(components["ShipLook"], *file);
+    }
+    return Parse(json, *file);
 }
 
 std::string_view ShipLook::HullName(Hull hull) { return hullNames[static_cast<size_t>(hull)]; }

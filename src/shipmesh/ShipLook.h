@@ -63,6 +63,10 @@ public:
     static ShipLook Parse(const nlohmann::ordered_json& data, const std::string& source);
     // The look of a template's "ShipLook" component; throws naming the template when there is none.
     static ShipLook FromTemplate(const engine::NodeTemplate& shipTemplate);
+    // The look in a resource that is either a ship template (its "ShipLook" component) or a look on its
+    // own, as the front end reads the player's ship "Player/PlayerShip". Throws naming the file and the
+    // field, or the resource path when there is no such resource.
+    static ShipLook Load(std::string_view resourcePath);
 
     static std::string_view HullName(Hull hull);
     static std::string_view CockpitName(Cockpit cockpit);

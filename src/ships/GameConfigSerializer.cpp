@@ -6,6 +6,7 @@
 
 #include "common/TemplateList.h"
 #include "engine/RecordJson.h"
+#include "engine/Resources.h"
 
 namespace game {
 
@@ -39,9 +40,11 @@ void CheckSkill(const Json& skill, const std::string& where) {
 
 void CheckAlly(const Json& ally, const std::string& where) {
     Check(ally.is_object(), where, "must be an object");
+    // The index names the ship's look (Allies/Ally<index>) and its name, which exist for 1 to AllyCount.
+    constexpr int64_t lastIndex = GameConfigSerializer::AllyCount;
     Check(ally.contains("shipIndex") && ally["shipIndex"].is_number_integer() && ally["shipIndex"].get<int64_t>() >= 1 &&
-              ally["shipIndex"].get<int64_t>() <= 1000000,
-          where, "\"shipIndex\" must be a whole number from 1");
+              ally["shipIndex"].get<int64_t>() <= lastIndex,
+          where, "\"shipIndex\" must be a whole number from 1 to " + std::to_string(lastIndex));
     Check(ally.contains("baseDamage") && IsFiniteNumber(ally["baseDamage"]) && ally["baseDamage"].get<double>() > 0, where,
           "\"baseDamage\" must be a number above 0");
     Check(ally.contains("imageSpritePath") && ally["imageSpritePath"].is_string(), where,
@@ -92,7 +95,11 @@ std::vector<AllyConfig> GameConfigSerializer::Parse(const std::string& text, con
 void GameConfigSerializer::Load() {
     auto text = TemplateList::Load<TextAsset>(ResourceName);
     if (!text) throw std::runtime_error(std::string("The ally configuration \"") + ResourceName + "\" is missing");
-    allyConfig = Parse(text->text, ResourceName);
+    const std::string file = engine::Resources::ResolveFile(ResourceName).value_or(ResourceName);
+    std::vector<AllyConfig> configs = Parse(text->text, file);
+    Check(configs.size() == static_cast<size_t>(AllyCount), file,
+          "\"configs\" holds " + std::to_string(configs.size()) + " allies; the game has " + std::to_string(AllyCount));
+    allyConfig = std::move(configs);
 }
 
 }  // namespace game

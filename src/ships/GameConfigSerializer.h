@@ -36,13 +36,18 @@ class GameConfigSerializer {
 public:
     static constexpr const char* ResourceName = "Config/Config";
     static constexpr int SkillsPerAlly = 10;
+    // The game is made for this many allies (the allies tab, the console's ally numbers, the ship names
+    // and looks Allies/Ally1 to Allies/Ally20), so the configuration holds exactly this many, with
+    // ship indices among 1 to AllyCount.
+    static constexpr int AllyCount = 20;
 
     static std::vector<AllyConfig> allyConfig;
 
-    // Fills allyConfig from the resource. Throws std::runtime_error naming the resource and the entry
-    // when it is missing or malformed; allyConfig is left as it was then.
+    // Fills allyConfig from the resource. Throws std::runtime_error naming the file and the entry
+    // when it is missing or malformed or does not hold AllyCount allies; allyConfig is left as it was then.
     static void Load();
-    // Reads and checks a configuration text; source names it in the error messages.
+    // Reads and checks a configuration text (of any number of allies); source names it in the error
+    // messages.
     static std::vector<AllyConfig> Parse(const std::string& text, const std::string& source);
 };
 

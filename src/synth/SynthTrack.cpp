@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <nlohmann/json.hpp>
 
 #include "synth/SynthRandom.h"
@@ -420,6 +421,146 @@ SynthBuffer SynthTrack::Render(float sampleRate) const {
     const float ceiling = std::pow(10.0f, peakDb / 20.0f);
     dry.SoftLimit(ceiling * 0.6f, ceiling);
     return dry;
+}
+
+}  // namespace game
+
+namespace game {
+
+float SynthTrack::LevelGain(float sampleRate) const {
+    SynthTrackStream raw(*this, sampleRate, 1.0f, false);
+    std::vector<float> left(SynthTrackStream::BlockFrames), right(SynthTrackStream::BlockFrames);
+    double sum = 0;
+    while (size_t n = raw.Next(left.data(), right.data()))
+        for (size_t i = 0; i < n; ++i) sum += static_cast<double>(left[i]) * left[i] + static_cast<double>(right[i]) * right[i];
+    const double frames = static_cast<double>(raw.Frames());
+    const float rms = frames > 0 ? static_cast<float>(std::sqrt(sum / (2 * frames))) : 0.0f;
+    return GainForRms(rms);
+}
+
+SynthTrackStream::SynthTrackStream(const SynthTrack& track, float sampleRate, float gain, bool finish)
+    : _track(track),
+      _sampleRate(sampleRate),
+      _gain(gain),
+      _finish(finish),
+      _frames(static_cast<size_t>(std::ceil(track.Seconds() * sampleRate))),
+      _dry(0, sampleRate),
+      _room(0, sampleRate),
+      _echo(0, sampleRate),
+      _delay(track.delay, sampleRate),
+      _reverb(track.reverb, sampleRate) {
+    // Every note of the arrangement, as Render plays them, in the order they start.
+    int bar = 0;
+    for (const SynthTrack::Section& section : track.sections) {
+        for (int index : section.parts) {
+            const SynthTrack::Part& part = track.parts[static_cast<size_t>(index)];
+            for (const SynthNote& note : track.Notes(part, bar, bar + section.bars)) {
+                const int64_t start = std::llround(note.start * sampleRate);
+                if (start < 0 || start >= static_cast<int64_t>(_frames)) continue;
+                const int64_t length = SynthEnvelope(part.voice.envelope, note.gate, sampleRate).Length();
+                _longest = std::max(_longest, static_cast<size_t>(std::max<int64_t>(length, 0)));
+                _voices.push_back({start, static_cast<size_t>(index), note});
+            }
+        }
+        bar += section.bars;
+    }
+    std::stable_sort(_voices.begin(), _voices.end(), [](const Voice& a, const Voice& b) { return a.startFrame < b.startFrame; });
+    // Room for a block and the longest note starting in it, and as much again so moving down is rare.
+    const size_t capacity = 2 * (_longest + BlockFrames);
+    for (SynthBuffer* b : {&_dry, &_room, &_echo}) {
+        b->left.assign(capacity, 0.0f);
+        b->right.assign(capacity, 0.0f);
+    }
+}
+
+size_t SynthTrackStream::Next(float* left, float* right) {
+    if (_position >= _frames) return 0;
+    const size_t count = std::min(BlockFrames, _frames - _position);
+    const size_t capacity = _dry.Frames();
+    if (_position + BlockFrames + _longest - _base > capacity) {
+        // Move what is still to come down to the start of the buffers.
+        const size_t from = _position - _base;
+        for (SynthBuffer* b : {&_dry, &_room, &_echo}) {
+            for (auto* channel : {&b->left, &b->right}) {
+                std::copy(channel->begin() + static_cast<std::ptrdiff_t>(from), channel->end(), channel->begin());
+                std::fill(channel->end() - static_cast<std::ptrdiff_t>(from), channel->end(), 0.0f);
+            }
+        }
+        _base = _position;
+    }
+    // The notes that start in this block, whole; later blocks find their tails already mixed in.
+    const int64_t end = static_cast<int64_t>(_position + count);
+    while (_nextVoice < _voices.size() && _voices[_nextVoice].startFrame < end) {
+        const Voice& v = _voices[_nextVoice++];
+        const SynthTrack::Part& part = _track.parts[v.part];
+        SynthSend sends[3];
+        size_t sendCount = 0;
+        sends[sendCount++] = {&_dry, 1.0f};
+        if (part.reverb > 0 && _track.reverb.mix > 0) sends[sendCount++] = {&_room, part.reverb};
+        if (part.delay > 0 && _track.delay.mix > 0) sends[sendCount++] = {&_echo, part.delay};
+        SynthNote note = v.note;
+        note.start = static_cast<double>(v.startFrame - static_cast<int64_t>(_base)) / _sampleRate;
+        SynthVoice::Render(part.voice, note, std::span<const SynthSend>(sends, sendCount));
+    }
+
+    const size_t at = _position - _base;
+    float* dryL = _dry.left.data() + at;
+    float* dryR = _dry.right.data() + at;
+    float* roomL = _room.left.data() + at;
+    float* roomR = _room.right.data() + at;
+    if (_track.delay.mix > 0) {
+        float* echoL = _echo.left.data() + at;
+        float* echoR = _echo.right.data() + at;
+        _delay.Process(echoL, echoR, count);
+        const float mix = _track.delay.mix;
+        for (size_t i = 0; i < count; ++i) {
+            dryL[i] += echoL[i] * mix;
+            dryR[i] += echoR[i] * mix;
+            roomL[i] += echoL[i] * mix * 0.5f;
+            roomR[i] += echoR[i] * mix * 0.5f;
+        }
+    }
+    if (_track.reverb.mix > 0) {
+        _reverb.Process(roomL, roomR, count);
+        for (size_t i = 0; i < count; ++i) {
+            dryL[i] += roomL[i] * _track.reverb.mix;
+            dryR[i] += roomR[i] * _track.reverb.mix;
+        }
+    }
+
+    // The finishing steps of SynthBuffer, sample by sample: the DC high-pass, the fades, the level and
+    // the limiter.
+    const float r = 1.0f - 2.0f * std::numbers::pi_v<float> * 10.0f / _sampleRate;
+    const size_t fadeIn = std::min(_frames, static_cast<size_t>(std::max(1.0, static_cast<double>(_track.fadeIn) * _sampleRate)));
+    const size_t fadeOut = std::min(_frames, static_cast<size_t>(std::max(1.0, static_cast<double>(_track.fadeOut) * _sampleRate)));
+    const float ceiling = std::pow(10.0f, _track.peakDb / 20.0f);
+    const float threshold = ceiling * 0.6f, range = ceiling - threshold;
+    const float* in[2] = {dryL, dryR};
+    float* out[2] = {left, right};
+    for (int c = 0; c < 2; ++c) {
+        for (size_t i = 0; i < count; ++i) {
+            const size_t frame = _position + i;
+            float s = in[c][i] - _previousIn[c] + r * _previousOut[c];
+            _previousIn[c] = in[c][i];
+            _previousOut[c] = s;
+            if (frame < fadeIn)
+                s *= static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(frame) / static_cast<double>(fadeIn)));
+            const size_t back = _frames - 1 - frame;
+            if (back < fadeOut)
+                s *= static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(back) / static_cast<double>(fadeOut)));
+            if (_finish) {
+                s *= _gain;
+                const float magnitude = std::fabs(s);
+                if (magnitude > threshold) {
+                    const float shaped = threshold + range * std::tanh((magnitude - threshold) / range);
+                    s = s < 0 ? -shaped : shaped;
+                }
+            }
+            out[c][i] = s;
+        }
+    }
+    _position += count;
+    return count;
 }
 
 }  // namespace game

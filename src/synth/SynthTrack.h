@@ -4,6 +4,8 @@
 // (voice-led pad chords, bass patterns, arpeggios, a seeded melody that repeats with the progression so it
 // is memorable) and mixes them through a shared echo and room. The same data and seed always give the
 // same music.
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -72,11 +74,59 @@ public:
     double BeatSeconds() const { return 60.0 / tempo; }
     double Seconds() const;
     SynthBuffer Render(float sampleRate) const;
+    // The gain Render's level normalisation applies, found by streaming the track once (a player of
+    // the stream needs it before the first block).
+    float LevelGain(float sampleRate) const;
+    // The gain that brings a track of this (unnormalised) RMS level to rmsDb.
+    float GainForRms(float rms) const { return rms > 0 ? std::pow(10.0f, rmsDb / 20.0f) / rms : 1.0f; }
 
 private:
+    friend class SynthTrackStream;
     const SynthHarmony::Chord& ChordAt(int bar) const;
     std::vector<SynthNote> Notes(const Part& part, int firstBar, int endBar) const;
     std::vector<SynthNote> LeadNotes(const Part& part, uint64_t partSeed, int firstBar, int endBar) const;
+};
+
+// A track rendered ahead in short blocks, in order, for a player that cannot hold whole tracks: the
+// same notes, echo, room, fades and limiter as SynthTrack::Render, holding only a few seconds of
+// sound (the longest note and a block). It differs from Render only in the DC removal, which keeps the
+// 10 Hz high-pass but cannot take out the whole track's remaining mean, far below hearing.
+class SynthTrackStream {
+public:
+    static constexpr size_t BlockFrames = 4096;
+
+    // The track must outlive the stream. gain is LevelGain's; without it the stream is raw (no level
+    // normalisation and no limiter), which is how LevelGain measures.
+    SynthTrackStream(const SynthTrack& track, float sampleRate, float gain, bool finish = true);
+    // Frames in the whole track, as Render's buffer.
+    size_t Frames() const { return _frames; }
+    size_t Position() const { return _position; }
+    bool Ended() const { return _position >= _frames; }
+    // The next block (fewer frames at the end, none after it) into left and right; returns the frames.
+    size_t Next(float* left, float* right);
+
+private:
+    struct Voice {
+        int64_t startFrame;
+        size_t part;
+        SynthNote note;
+    };
+    const SynthTrack& _track;
+    float _sampleRate;
+    float _gain;
+    bool _finish;
+    size_t _frames = 0;
+    size_t _position = 0;
+    std::vector<Voice> _voices;  // by start
+    size_t _nextVoice = 0;
+    // Notes are rendered whole into these, from absolute frame _base on; they move down now and then.
+    SynthBuffer _dry, _room, _echo;
+    size_t _base = 0;
+    size_t _longest = 0;
+    SynthDelay _delay;
+    SynthReverb _reverb;
+    // The DC high-pass's state per channel.
+    float _previousIn[2] = {0, 0}, _previousOut[2] = {0, 0};
 };
 
 }  // namespace game

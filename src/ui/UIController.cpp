@@ -31,6 +31,11 @@ namespace {
 // The curtain's fade-out: this much opacity every step, one step per 0.01 s of real time.
 constexpr float FadeStep = 0.05f;
 constexpr float FadeStepSeconds = 0.01f;
+// The next level's notice over the warp, in game seconds: it comes up quickly, stays while the fleet
+// is in the tunnel and is gone before the first enemy of the level.
+constexpr float NoticeFadeInSeconds = 0.3f;
+constexpr float NoticeHoldSeconds = 1.6f;
+constexpr float NoticeFadeOutSeconds = 0.6f;
 
 std::string LayoutSource() {
     return Resources::ResolveFile(UIController::LayoutPath).value_or(std::string(UIController::LayoutPath));
@@ -255,7 +260,28 @@ void UIController::UpdateHP(const Enemy* enemy, bool resize) {
 
 void UIController::UpdateLevel(int level) { _levelText.SetPostText(std::to_string(level)); }
 
-void UIController::NotifiyNewLevel(int level) { _levelNotification.SetPostText(std::to_string(level)); }
+void UIController::NotifiyNewLevel(int level) {
+    _levelNotification.SetPostText(std::to_string(level));
+    _notice.Stop();
+    _notice = StartTask(ShowLevelNotification());
+}
+
+Task UIController::ShowLevelNotification() {
+    _levelNotification.text->visible = true;
+    co_await FadeLevelNotification(0, 1, NoticeFadeInSeconds);
+    co_await WaitForSeconds{NoticeHoldSeconds};
+    co_await FadeLevelNotification(1, 0, NoticeFadeOutSeconds);
+    _levelNotification.text->visible = false;
+}
+
+Task UIController::FadeLevelNotification(float from, float to, float seconds) {
+    // On the game's clock, so the notice pauses with the game.
+    for (float t = 0; t < seconds; t += FrameLoop::Instance().DeltaTime()) {
+        _levelNotification.text->alpha = from + (to - from) * (t / seconds);
+        co_await NextFrame{};
+    }
+    _levelNotification.text->alpha = to;
+}
 
 void UIController::UpdateEnemyKill(int kills, int total) {
     _levelFill.Value(total > 0 ? static_cast<float>(kills) / static_cast<float>(total) : 0.0f);
@@ -352,6 +378,13 @@ void UIController::FitEnemyCanvas(float tab) {
         _hpText->alpha = 2 * tab - 1;
     }
     _hpText->rect = text;
+}
+
+glm::vec2 UIController::EnemyRingCentre(glm::vec2 enemyOnCanvas) const {
+    const engine::Rect r = _hpBar->CanvasRect();
+    const glm::vec2 laidOut(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+    return {std::clamp(enemyOnCanvas.x, laidOut.x - RingSway, laidOut.x + RingSway),
+            std::clamp(enemyOnCanvas.y, laidOut.y - RingRise, laidOut.y)};
 }
 
 void UIController::UpdateCircles() {

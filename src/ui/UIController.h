@@ -7,6 +7,7 @@
 // the exit question's yes button do is handed in as callbacks; only Init reaches for the game
 // controller, to follow its currency and refresh callback lists.
 #include <functional>
+#include <glm/vec2.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -90,6 +91,7 @@ public:
     // passes) empties the ring.
     void UpdateHP(const Enemy* enemy, bool resize);
     void UpdateLevel(int level);
+    // The next level's notice: shows "Level N" over the warp, fading in and out on game time.
     void NotifiyNewLevel(int level);
     void UpdateEnemyKill(int kills, int total);
 
@@ -112,6 +114,13 @@ public:
     // ring shrinks to TabEnemyScale about its centre, and its readout fades from above the ring to below
     // it, clear of the level ring when the enemy shows higher up.
     void FitEnemyCanvas(float tab);
+    // Where the health ring goes for an enemy shown at this canvas point: around it, but never lower
+    // than its laid-out place, nor more than RingSway to either side or RingRise above it (the tab
+    // view shows the enemy about 260 higher), so while the view swings round to the next enemy the ring
+    // waits above the fleet and under the level ring, and the enemy flies into it.
+    glm::vec2 EnemyRingCentre(glm::vec2 enemyOnCanvas) const;
+    static constexpr float RingSway = 160;
+    static constexpr float RingRise = 300;
     // Back key with no window open: shows the exit question, or hides it again.
     void Exit();
 
@@ -141,6 +150,8 @@ private:
     PostTextLabel RequireLabel(const char* name);
     engine::WidgetImage* RequireRingFill(const char* name);
     engine::Task FadeOutLoading();
+    engine::Task ShowLevelNotification();
+    engine::Task FadeLevelNotification(float from, float to, float seconds);
     void OnBossFightClick();
     void OnLeaveBossFightClick();
     void OnExitYesClick();
@@ -181,6 +192,7 @@ private:
 
     std::unique_ptr<UITabs> _tabs;
     engine::TaskHandle _fade;
+    engine::TaskHandle _notice;
     double _alliesDPS = 0;
     GameController* _followed = nullptr;  // whose callback lists Init subscribed to
     std::function<void()> _bossFightAction;

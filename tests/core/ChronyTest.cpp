@@ -24,6 +24,7 @@
 
 #include "core/NtpClient.h"
 #include "engine/DateTime.h"
+#include "support/Files.h"
 #include "support/SntpResponder.h"
 
 extern char** environ;
@@ -96,12 +97,7 @@ public:
         return !_exited;
     }
 
-    std::string Log() const {
-        std::ifstream in(_folder / "chronyd.log");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Log() const { return testing_support::ReadFile(_folder / "chronyd.log"); }
 
 private:
     fs::path _folder;

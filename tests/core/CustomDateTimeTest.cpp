@@ -10,6 +10,7 @@
 #include "core/PendingAction.h"
 #include "engine/Settings.h"
 #include "engine/TimeSource.h"
+#include "support/HangingQuery.h"
 #include "support/SntpResponder.h"
 
 namespace game {
@@ -161,6 +162,20 @@ TEST_F(CustomDateTimeTest, ServerComesFromTheSettingsAndOnlyTheFirstInitActs) {
     EXPECT_EQ(CustomDateTime::NowLocal().Ticks(), (DeviceStart() + TimeSpan::FromSeconds(30)).Ticks());
 }
 
+// A settings value that can never be asked would only be retried for ever: the default stands in.
+TEST_F(CustomDateTimeTest, ASettingThatNamesNoServerGivesTheDefault) {
+    struct KeyGuard {
+        ~KeyGuard() { engine::Settings::Shared().DeleteKey(CustomDateTime::ServerKey); }
+    } keyGuard;
+    for (const char* bad : {":", "host:", "host:0", "host:65536", "[::1", ""}) {
+        SCOPED_TRACE(bad);
+        engine::Settings::Shared().SetString(CustomDateTime::ServerKey, bad);
+        EXPECT_EQ(CustomDateTime::Server(), CustomDateTime::DefaultServer);
+    }
+    engine::Settings::Shared().SetString(CustomDateTime::ServerKey, "time.example:4123");
+    EXPECT_EQ(CustomDateTime::Server(), "time.example:4123");
+}
+
 TEST_F(CustomDateTimeTest, DefaultServerWithoutSettingOrOverride) {
     engine::Settings::Shared().DeleteKey(CustomDateTime::ServerKey);
     EXPECT_EQ(CustomDateTime::Server(), "pool.ntp.org:123");
@@ -183,6 +198,54 @@ TEST_F(CustomDateTimeTest, ShutdownCancelsTheQueryAndStopsRetrying) {
     EXPECT_EQ(CustomDateTime::QueryCount(), 1);
     EXPECT_FALSE(CustomDateTime::IsAvailable());
     EXPECT_EQ(CustomDateTime::NowLocal().Ticks(), (DeviceStart() + TimeSpan::FromSeconds(30)).Ticks());
+}
+
+// Quitting while the query is stuck in a name lookup (no network): Shutdown returns at once, and the
+// lookup that comes back later hands nothing over.
+TEST_F(CustomDateTimeTest, ShutdownDoesNotWaitForAQueryStuckInItsLookup) {
+    test::HangingQuery lookup;
+    CustomDateTime::SetQueryForTests(lookup.Work());
+    CustomDateTime::Init();
+    ASSERT_TRUE(lookup.WaitStarted(1, std::chrono::seconds(5)));
+    EXPECT_TRUE(CustomDateTime::QueryInFlight());
+
+    CustomDateTime::Shutdown();
+    EXPECT_EQ(lookup.Finished(), 0) << "Shutdown waited for the stuck lookup";
+    CustomDateTime::SetQueryForTests(nullptr);  // the clock's own share of the stand-in
+    lookup.Open();
+    ASSERT_TRUE(lookup.WaitExpired(std::chrono::seconds(5))) << "the query thread did not end";
+    EXPECT_FALSE(PendingAction::HasPending());
+    EXPECT_EQ(CustomDateTime::QueryCount(), 1);
+}
+
+// A fast-forward runs the retry timer many times in a fraction of a real second. However often it fires
+// while a query still runs, no second query starts beside it, and the main thread does not wait for the
+// running one either; once that one fails, the retry after it starts the next.
+TEST_F(CustomDateTimeTest, RetryTicksWhileAQueryRunsStartNoSecondOne) {
+    test::HangingQuery lookup;
+    CustomDateTime::SetQueryForTests(lookup.Work());
+    CustomDateTime::Init();
+    ASSERT_TRUE(lookup.WaitStarted(1, std::chrono::seconds(5)));
+
+    for (int tick = 0; tick < 100; ++tick) {
+        CustomDateTime::UpdateTime(false, DateTime());  // arms the retry timer, as a failure would
+        Advance(TimeSpan::FromMilliseconds(CustomDateTime::RetryMilliseconds + 1000));
+        CustomDateTime::ElapsedHandler();  // and the handler called directly
+    }
+    EXPECT_EQ(lookup.Finished(), 0) << "a retry waited for the running query";
+    EXPECT_EQ(CustomDateTime::QueryCount(), 1);
+    EXPECT_EQ(lookup.Started(), 1);
+    EXPECT_TRUE(CustomDateTime::QueryInFlight());
+
+    lookup.Open();  // the lookup fails at last
+    ASSERT_TRUE(RunPendingWithin());
+    EXPECT_FALSE(CustomDateTime::QueryInFlight());
+    Advance(TimeSpan::FromMilliseconds(CustomDateTime::RetryMilliseconds));
+    EXPECT_EQ(CustomDateTime::QueryCount(), 2);
+    ASSERT_TRUE(RunPendingWithin());
+    EXPECT_EQ(lookup.Started(), 2);
+    EXPECT_EQ(lookup.MostAtOnce(), 1);
+    EXPECT_FALSE(CustomDateTime::IsAvailable());
 }
 
 TEST_F(CustomDateTimeTest, AnAnswerFromBeforeAResetIsIgnored) {

@@ -103,12 +103,13 @@ TEST_F(EnemyRosterFolder, LoadsOnlyTemplatesThatAreEnemies) {
 
     struct Case {
         const char* path;
-        const char* message;
+        std::string message;
     };
+    // Errors name the file.
     const Case cases[] = {
-        {"Enemy/1_Z/Prop", R"(Enemy/1_Z/Prop: the template has no "Enemy" component)"},
+        {"Enemy/1_Z/Prop", (dir / "Enemy/1_Z/Prop.json").string() + R"(: the template has no "Enemy" component)"},
         {"Enemy/1_Z/Missing", R"(no template "Enemy/1_Z/Missing" in the resources)"},
-        {"Enemy/1_Z/Broken", "Enemy/1_Z/Broken: not valid JSON"},
+        {"Enemy/1_Z/Broken", (dir / "Enemy/1_Z/Broken.json").string() + ": not valid JSON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -116,7 +117,7 @@ TEST_F(EnemyRosterFolder, LoadsOnlyTemplatesThatAreEnemies) {
             EnemyRoster::LoadEnemyTemplate(c.path);
             ADD_FAILURE() << "accepted";
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message) << e.what();
+            EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << e.what();
         }
     }
 }
@@ -220,6 +221,32 @@ TEST(EnemyRosterTest, ReportsTheFirstPathTheTemplateCheckRejects) {
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Enemy roster: list 1 entry 0: Enemy/1_A/0_Boss: ShipLook \"size\": is missing");
     }
+}
+
+TEST(EnemyRosterTest, LeavesOutWhatTheCheckRejectsAndAZoneWithItsBoss) {
+    auto roster = SmallestPlayableRoster();
+    roster.push_back({{"Enemy/3_C/0_Boss", "Enemy/3_C/j", "Enemy/3_C/k"}});
+    const std::set<std::string> rejected = {"Enemy/1_A/b", "Enemy/1_A/c", "Enemy/3_C/0_Boss", "Enemy/0_G/4"};
+    auto check = [&](const std::string& path) {
+        if (rejected.count(path)) throw std::runtime_error("broken " + path);
+    };
+    const std::vector<std::string> removed = EnemyRoster::RemoveRejected(roster, check);
+
+    auto expected = SmallestPlayableRoster();
+    expected[0].list.pop_back();
+    expected[1].list.erase(expected[1].list.begin() + 2, expected[1].list.begin() + 4);
+    EXPECT_EQ(roster, expected);
+    ASSERT_EQ(removed.size(), 4u);
+    EXPECT_EQ(removed[0], "list 0 entry 4 \"Enemy/0_G/4\": broken Enemy/0_G/4; the ship is left out of the game");
+    EXPECT_EQ(removed[1], "list 1 entry 2 \"Enemy/1_A/b\": broken Enemy/1_A/b; the ship is left out of the game");
+    EXPECT_EQ(removed[2], "list 1 entry 3 \"Enemy/1_A/c\": broken Enemy/1_A/c; the ship is left out of the game");
+    EXPECT_EQ(removed[3], "list 3 entry 0 \"Enemy/3_C/0_Boss\": broken Enemy/3_C/0_Boss; its zone is left out of the game");
+    // What is left may not be playable any more; saying so is the validation's part.
+    EXPECT_THROW(EnemyRoster::ValidateRoster(roster, 10), std::runtime_error);
+
+    auto untouched = SmallestPlayableRoster();
+    EXPECT_TRUE(EnemyRoster::RemoveRejected(untouched, [](const std::string&) {}).empty());
+    EXPECT_EQ(untouched, SmallestPlayableRoster());
 }
 
 // ----- The shipped roster -----

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -16,6 +18,7 @@
 #include "scene/GameScene.h"
 #include "support/GameFixture.h"
 #include "engine/FrameLoop.h"
+#include "engine/Log.h"
 #include "engine/NodeTemplate.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
@@ -154,6 +157,56 @@ TEST_F(GameTest, LosingTheBossStartsThePreBossStageAndTheBossCanBeCalledAgain) {
     KillCurrent();
     EXPECT_TRUE(gc->enemy()->isBoss);
     EXPECT_TRUE(gc->timedStage);
+}
+
+TEST_F(GameTest, AnEnemyWhoseTemplateFailsInPlayIsReplacedAndTheRunGoesOn) {
+    // Something that reads a ship's content as the ship is made fails for an ordinary ship of the zone
+    // and for its boss, as a wrongly typed field once froze the run there: each is tried once, named in
+    // the log with its file, left out, and another ship stands in.
+    Enemy::extraGoldChance = 0;  // the zone's own ships, in order
+    const std::string ordinary = gc->enemyZone[3];
+    const std::string boss = gc->enemyZone[0];
+    std::vector<std::string> made, errors;
+    engine::Log::SetListener([&](engine::LogLevel level, std::string_view text) {
+        if (level == engine::LogLevel::Error) errors.emplace_back(text);
+    });
+    engine::Connection created = gc->EnemyCreatedAction.Subscribe([&](Enemy& e) {
+        made.push_back(e.path);
+        if (e.path == ordinary || e.path == boss) throw std::runtime_error("type must be number, but is string");
+    });
+
+    for (int k = 0; k < 10; ++k) {
+        ASSERT_FALSE(gc->enemy()->isBoss) << "kill " << k;
+        ASSERT_NE(gc->enemy()->path, ordinary);
+        KillCurrent();
+    }
+    ASSERT_TRUE(gc->enemy()->isBoss);
+    EXPECT_NE(gc->enemy()->path, boss);
+    EXPECT_TRUE(gc->timedStage);
+    // Leaving the fight and calling the boss again brings the stand-in at once.
+    gc->StartPreBossStage();
+    ASSERT_TRUE(gc->preBossStage);
+    KillCurrent();
+    gc->StartBossStage();
+    KillCurrent();
+    ASSERT_TRUE(gc->enemy()->isBoss);
+    KillCurrent();
+    Seconds(2.1);
+    EXPECT_EQ(gc->level, 2);
+    KillCurrent();
+
+    EXPECT_EQ(std::count(made.begin(), made.end(), ordinary), 1);
+    EXPECT_EQ(std::count(made.begin(), made.end(), boss), 1);
+    engine::Log::SetListener({});
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find(engine::Resources::ResolveFile(ordinary).value_or("?")), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("type must be number"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find(engine::Resources::ResolveFile(boss).value_or("?")), std::string::npos) << errors[1];
+    // Out of the roster, so no later zone draws them.
+    for (const auto& list : gc->enemyList) {
+        EXPECT_EQ(std::count(list.list.begin(), list.list.end(), ordinary), 0);
+        EXPECT_EQ(std::count(list.list.begin(), list.list.end(), boss), 0);
+    }
 }
 
 TEST_F(GameTest, StartBossStageOutsideThePreBossStageChangesNothing) {

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/PendingAction.h"
+#include "support/HangingQuery.h"
 #include "support/SntpResponder.h"
 
 namespace game {
@@ -23,6 +25,8 @@ using test::SntpResponder;
 using Behaviour = SntpResponder::Behaviour;
 
 constexpr uint32_t NewYear2024 = 3913056000u;  // 2024-01-01 00:00:00 UTC in NTP seconds
+// 2040-01-01 00:00:00 UTC in NTP seconds of the era that starts in 2036 (4417977600 - 2^32).
+constexpr uint32_t NewYear2040 = 123010304u;
 constexpr uint32_t HalfSecond = 0x80000000u;
 // Short enough to keep the rejection cases quick; every answer on loopback comes within microseconds.
 constexpr int ShortTimeout = 300;
@@ -45,20 +49,26 @@ private:
     std::optional<std::string> _old;
 };
 
-TEST(NtpClientTest, TimestampConvertsToWholeMillisecondsSince1900) {
+TEST(NtpClientTest, TimestampConvertsToWholeMillisecondsInEitherEra) {
     struct Case {
         uint32_t seconds, fraction;
         DateTime expected;
     };
     const Case cases[] = {
-        {0, 0, DateTime::FromParts(1900, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc)},
+        // The era from 1900: stamps with the top bit set, 1968-01-20 03:14:08 to 2036-02-07 06:28:15.
+        {0x80000000u, 0, DateTime::FromParts(1968, 1, 20, 3, 14, 8, 0, DateTimeKind::Utc)},
         {NewYear2024, HalfSecond, DateTime::FromParts(2024, 1, 1, 0, 0, 0, 500, DateTimeKind::Utc)},
         // The fraction is truncated, and f * 1000 needs 64 bits.
         {NewYear2024, 0xFFFFFFFFu, DateTime::FromParts(2024, 1, 1, 0, 0, 0, 999, DateTimeKind::Utc)},
         {NewYear2024, 4294968u, DateTime::FromParts(2024, 1, 1, 0, 0, 0, 1, DateTimeKind::Utc)},
         {NewYear2024, 4294967u, DateTime::FromParts(2024, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc)},
-        // s * 1000 needs 64 bits too: the last second of the 32-bit era.
+        // s * 1000 needs 64 bits too: the last second of the first era.
         {0xFFFFFFFFu, 0, DateTime::FromParts(2036, 2, 7, 6, 28, 15, 0, DateTimeKind::Utc)},
+        // The next era: the seconds wrap to 0 on 2036-02-07 06:28:16 and count on from there.
+        {0, 0, DateTime::FromParts(2036, 2, 7, 6, 28, 16, 0, DateTimeKind::Utc)},
+        {0, HalfSecond, DateTime::FromParts(2036, 2, 7, 6, 28, 16, 500, DateTimeKind::Utc)},
+        {NewYear2040, 0, DateTime::FromParts(2040, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc)},
+        {0x7FFFFFFFu, 0xFFFFFFFFu, DateTime::FromParts(2104, 2, 26, 9, 42, 23, 999, DateTimeKind::Utc)},
     };
     for (const Case& c : cases) {
         DateTime time = NtpClient::TimeFromTimestamp(c.seconds, c.fraction);
@@ -139,6 +149,11 @@ TEST(NtpClientTest, BadAnswersAreRejectedButAGoodOneAfterThemIsTaken) {
         {Behaviour::ClientMode, "not in server mode (mode 3)"},
         {Behaviour::ZeroTransmit, "transmit timestamp is zero"},
         {Behaviour::ShortReply, "too short (47 bytes)"},
+        {Behaviour::Unsynchronised, "not synchronised (leap indicator 3)"},
+        {Behaviour::Stratum16, "not synchronised (stratum 16)"},
+        {Behaviour::KissOfDeath, "refusal (stratum 0, kiss code RATE)"},
+        {Behaviour::Version0, "unknown version 0"},
+        {Behaviour::BeforeTheGame, "before 2024-01-01: 2000-01-01T00:00:00"},
         // The kernel drops datagrams from another port on a connected socket: nothing arrives at all.
         {Behaviour::WrongPort, "no valid answer within 300 ms"},
         {Behaviour::Silent, "no valid answer within 300 ms"},
@@ -225,14 +240,14 @@ TEST(NtpClientTest, GetNetworkTimeHandsTheAnswerToTheMainThread) {
         bool success = !c.success;
         DateTime time = DateTime::FromParts(2000, 1, 1);
         std::thread::id caller;
-        std::jthread query = NtpClient::GetNetworkTime(c.server, [&](bool ok, DateTime t) {
+        NtpClient::Request query = NtpClient::GetNetworkTime(c.server, [&](bool ok, DateTime t) {
             ++calls;
             success = ok;
             time = t;
             caller = std::this_thread::get_id();
         });
         ASSERT_TRUE(RunPendingWithin(std::chrono::seconds(5)));
-        query.join();
+        EXPECT_FALSE(query.InFlight());
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(caller, std::this_thread::get_id());
         EXPECT_EQ(success, c.success);
@@ -243,17 +258,69 @@ TEST(NtpClientTest, GetNetworkTimeHandsTheAnswerToTheMainThread) {
     }
 }
 
-TEST(NtpClientTest, AStoppedQueryHandsNothingOver) {
+TEST(NtpClientTest, ACancelledQueryHandsNothingOver) {
     SntpResponder responder;
     responder.SetBehaviour(Behaviour::Silent);
     bool called = false;
-    {
-        std::jthread query = NtpClient::GetNetworkTime(responder.Server(), [&](bool, DateTime) { called = true; });
-        ASSERT_TRUE(responder.WaitForRequests(1, std::chrono::seconds(5)));
-    }  // destroying the thread stops and joins it
+    NtpClient::Request query = NtpClient::GetNetworkTime(responder.Server(), [&](bool, DateTime) { called = true; });
+    ASSERT_TRUE(responder.WaitForRequests(1, std::chrono::seconds(5)));
+    EXPECT_TRUE(query.InFlight());
+    query.Cancel();
+    // The receive loop sees the stop at once and ends long before the 2-second time-out.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (query.InFlight() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(query.InFlight());
     EXPECT_FALSE(PendingAction::HasPending());
     PendingAction::RunPending();
     EXPECT_FALSE(called);
+}
+
+// A lookup that cannot be interrupted must not hold up whoever lets go of the query (the game quitting):
+// cancelling returns while the lookup is still stuck, and when it comes back at last nothing is handed
+// over.
+TEST(NtpClientTest, LettingGoOfAStuckQueryDoesNotWaitForIt) {
+    enum class LetGo { Cancel, Destroy, Replace };
+    for (LetGo how : {LetGo::Cancel, LetGo::Destroy, LetGo::Replace}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        test::HangingQuery lookup;
+        auto called = std::make_shared<bool>(false);
+        {
+            NtpClient::Request query = NtpClient::Start("hanging.example:123", lookup.Work(),
+                                                        [called, token = lookup.Token()](bool, DateTime) { *called = true; });
+            ASSERT_TRUE(lookup.WaitStarted(1, std::chrono::seconds(5)));
+            EXPECT_TRUE(query.InFlight());
+            if (how == LetGo::Cancel) query.Cancel();
+            if (how == LetGo::Replace) query = NtpClient::Request();
+            // Destroy: the handle goes at the end of this block.
+        }
+        EXPECT_EQ(lookup.Finished(), 0) << "letting go waited for the stuck lookup";
+        lookup.Open();
+        ASSERT_TRUE(lookup.WaitExpired(std::chrono::seconds(5))) << "the query thread did not end";
+        EXPECT_EQ(lookup.Finished(), 1);
+        EXPECT_FALSE(PendingAction::HasPending());
+        PendingAction::RunPending();
+        EXPECT_FALSE(*called);
+    }
+}
+
+// The same stand-in left alone: its failure is handed over like a real query's, once it has stopped
+// counting as in flight.
+TEST(NtpClientTest, AStandInQueryHandsItsFailureOverAfterItEnds) {
+    test::HangingQuery lookup;
+    lookup.Open();
+    bool inFlightAtAnswer = true;
+    int calls = 0;
+    NtpClient::Request query;
+    query = NtpClient::Start("hanging.example:123", lookup.Work(), [&](bool success, DateTime time) {
+        ++calls;
+        inFlightAtAnswer = query.InFlight();
+        EXPECT_FALSE(success);
+        EXPECT_EQ(time.Ticks(), 0);
+    });
+    ASSERT_TRUE(RunPendingWithin(std::chrono::seconds(5)));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(inFlightAtAnswer);
 }
 
 }  // namespace

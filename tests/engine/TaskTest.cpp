@@ -249,3 +249,78 @@ TEST_F(TaskTest, AStoppedWaitDoesNotWakeTheTaskThatTakesItsPlace) {
     EXPECT_FALSE(first);
     EXPECT_EQ(TaskScheduler::Instance().RunningCount(), 0u);
 }
+
+namespace {
+
+Task Tagged(int tag, int frames, std::vector<int>& log) {
+    for (int i = 0; i < frames; ++i) {
+        co_await NextFrame{};
+        log.push_back(tag);
+    }
+}
+
+}  // namespace
+
+// A burst of tasks on one host (a volley of taps): they end in any order, stops from outside reach the
+// right ones, the host's count follows at every step, and the survivors still resume in slot order.
+TEST_F(TaskTest, ABurstOfTasksOnOneHostEndsInAnyOrder) {
+    Node* host = Node::Create("host");
+    std::vector<int> log;
+    std::vector<TaskHandle> handles;
+    constexpr int Burst = 3000;
+    for (int i = 0; i < Burst; ++i) handles.push_back(host->StartTask(Tagged(i, 1 + i % 3, log)));
+    EXPECT_EQ(host->RunningTaskCount(), static_cast<size_t>(Burst));
+    for (int i = 0; i < Burst; i += 7) handles[static_cast<size_t>(i)].Stop();
+    const size_t stopped = (Burst + 6) / 7;
+    EXPECT_EQ(host->RunningTaskCount(), Burst - stopped);
+
+    Frames(1);
+    std::vector<int> expected;
+    for (int i = 0; i < Burst; ++i)
+        if (i % 7 != 0) expected.push_back(i);
+    EXPECT_EQ(log, expected);
+    size_t left = 0;
+    for (int i = 0; i < Burst; ++i) left += i % 7 != 0 && i % 3 != 0;
+    EXPECT_EQ(host->RunningTaskCount(), left);
+    EXPECT_EQ(TaskScheduler::Instance().RunningCount(), left);
+
+    // New tasks take the freed slots; the old handles stay ended.
+    int count = 0;
+    TaskHandle late = host->StartTask(Counter(count));
+    EXPECT_FALSE(handles[0].IsRunning());
+    EXPECT_TRUE(late.IsRunning());
+    Frames(2);
+    EXPECT_EQ(host->RunningTaskCount(), 1u);
+    EXPECT_EQ(count, 3);
+    for (const TaskHandle& h : handles) EXPECT_FALSE(h.IsRunning());
+    host->StopAllTasks();
+    EXPECT_EQ(host->RunningTaskCount(), 0u);
+    EXPECT_EQ(TaskScheduler::Instance().RunningCount(), 0u);
+}
+
+namespace {
+
+Task StopsItsHost(Node* host, int& after) {
+    co_await NextFrame{};
+    host->SetActive(false);  // ends this very task, at its next wait
+    ++after;
+    co_await NextFrame{};
+    ++after;
+}
+
+}  // namespace
+
+TEST_F(TaskTest, ATaskThatStopsItsHostEndsAtItsNextWait) {
+    Node* host = Node::Create("host");
+    int after = 0, other = 0;
+    TaskHandle sibling = host->StartTask(Counter(other));
+    TaskHandle self = host->StartTask(StopsItsHost(host, after));
+    EXPECT_EQ(host->RunningTaskCount(), 2u);
+    Frames(3);
+    EXPECT_EQ(host->RunningTaskCount(), 0u);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(other, 2);  // it ran before the stop in the first frame, never after
+    EXPECT_FALSE(self.IsRunning());
+    EXPECT_FALSE(sibling.IsRunning());
+    EXPECT_EQ(TaskScheduler::Instance().RunningCount(), 0u);
+}

@@ -1,8 +1,17 @@
 // The real game binary driven through its headless console.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "support/ConsoleProcess.h"
@@ -35,7 +44,135 @@ nlohmann::json KillCurrent(ConsoleProcess& game) {
     return s;
 }
 
+// The command names in the README's console table: the leading lower-case words of each row's first
+// cell ("buy ally I N" names "buy ally", "set gold\|relicGold..." names "set").
+std::set<std::string> DocumentedCommands() {
+    std::ifstream in(std::string(STARWAKE_SOURCE_DIR) + "/README.md");
+    std::set<std::string> names;
+    bool inConsole = false;
+    const std::regex row(R"(^\| `([^`]+)` \|)");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## ", 0) == 0) inConsole = line == "## The console";
+        std::smatch match;
+        if (!inConsole || !std::regex_search(line, match, row)) continue;
+        std::istringstream words(match[1].str());
+        std::string name;
+        for (std::string word; words >> word && std::regex_match(word, std::regex("[a-z]+"));)
+            name += (name.empty() ? "" : " ") + word;
+        names.insert(name);
+    }
+    return names;
+}
+
+// The version in the project() line of the top CMakeLists.txt, its one home.
+std::string ProjectVersion() {
+    std::ifstream in(std::string(STARWAKE_SOURCE_DIR) + "/CMakeLists.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::smatch match;
+    const std::string cmake = text.str();
+    if (!std::regex_search(cmake, match, std::regex(R"(project\([^)]*VERSION\s+([0-9][0-9.]*))"))) return "";
+    return match[1];
+}
+
+// Runs the game with these arguments after its folders; its standard output and exit status.
+std::pair<std::string, int> RunGame(const std::string& arguments) {
+    const std::string folder = testing_support::MakeTempDir("starwake-version");
+    const std::string command = std::string(STARWAKE_BINARY) + " --data-dir " + folder + "/data --config-dir " +
+                                folder + "/config " + arguments + " 2>/dev/null";
+    std::string out;
+    int status = -1;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        status = pclose(pipe);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
 }  // namespace
+
+TEST(ConsoleTest, TheVersionIsPrintedAndHeadsTheLog) {
+    const std::string version = ProjectVersion();
+    ASSERT_FALSE(version.empty()) << "no VERSION in the top CMakeLists.txt's project()";
+    const auto [out, status] = RunGame("--version");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "starwake " + version + "\n");
+
+    // A run's first line in the log names it too, after the lines of an earlier run.
+    ConsoleProcess game(NoTimeServer);
+    const std::string log = game.DataDir() + "/data/starwake.log";
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    ASSERT_EQ(game.Finish(), 0);
+    std::ofstream(log, std::ios::app) << "a line of the earlier run\n";
+    ConsoleProcess again({"--ntp-server", "127.0.0.1:9", "--log-file", log});
+    EXPECT_EQ(again.Send("quit")["quit"], true);
+    ASSERT_EQ(again.Finish(), 0);
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::regex banner(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[info\] Starwake )" + std::regex_replace(version, std::regex("\\."), "\\.") + "$");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.front(), banner)) << lines.front();
+    const auto earlier = std::find(lines.begin(), lines.end(), "a line of the earlier run");
+    ASSERT_NE(earlier, lines.end());
+    ASSERT_NE(earlier + 1, lines.end());
+    EXPECT_TRUE(std::regex_match(*(earlier + 1), banner)) << *(earlier + 1);
+}
+
+TEST(ConsoleTest, HelpListsEveryCommandAndUsageErrorsShowTheSameUsage) {
+    ConsoleProcess game(NoTimeServer);
+    auto help = game.Send("help");
+    ASSERT_TRUE(help["commands"].is_array()) << help.dump();
+    std::set<std::string> listed;
+    for (const auto& command : help["commands"]) {
+        const std::string name = command["name"], usage = command["usage"];
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(listed.insert(name).second) << "listed twice";
+        EXPECT_EQ(usage.rfind(name, 0), 0u) << usage;
+        EXPECT_FALSE(command["description"].get<std::string>().empty());
+        // No command takes five more words: each answers with its own usage, and the game goes on.
+        auto answer = game.Send(name + " x1 x2 x3 x4 x5");
+        EXPECT_EQ(answer, nlohmann::json({{"error", "usage: " + usage}}));
+        auto one = game.Send("help " + name);
+        ASSERT_EQ(one["commands"].size(), 1u) << one.dump();
+        EXPECT_EQ(one["commands"][0], command);
+    }
+    const auto documented = DocumentedCommands();
+    EXPECT_EQ(listed, documented) << "help and the README's console table list different commands";
+    EXPECT_TRUE(listed.count("help"));
+
+    // Bad arguments of one form, and a word that only starts two forms.
+    const auto usageOf = [&](const std::string& name) {
+        for (const auto& command : help["commands"])
+            if (command["name"] == name) return command["usage"].get<std::string>();
+        return "no command " + name;
+    };
+    const std::string buyUsages = "usage: " + usageOf("buy player") + " or " + usageOf("buy ally");
+    struct Case {
+        std::string command, error;
+    };
+    const Case cases[] = {
+        {"tap 0", "usage: " + usageOf("tap")},
+        {"advance -1", "usage: " + usageOf("advance")},
+        {"hold HUD/TabBar/AlliesTabButton 3601", "usage: " + usageOf("hold")},
+        {"set level 3", "usage: " + usageOf("set")},
+        {"buy ally x 1", "usage: " + usageOf("buy ally")},
+        {"buy", buyUsages},
+        {"buy ships 3", buyUsages},
+        // A well-formed index that names no ally says so rather than repeating the usage.
+        {"buy ally 20 1", "there is no ally 20: allies go from 0 to 19"},
+        {"fly", "unknown command: fly (help lists the commands)"},
+        {"help fly", "unknown command: fly (help lists the commands)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(game.Send(c.command), nlohmann::json({{"error", c.error}})) << c.command;
+    EXPECT_EQ(game.Send("help buy")["commands"].size(), 2u);
+    EXPECT_EQ(game.Send("state")["level"], 1);
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    EXPECT_EQ(game.Finish(), 0);
+}
 
 TEST(ConsoleTest, StartsAtLevelOneAndAnswersEveryCommandWithOneJsonLine) {
     ConsoleProcess game(NoTimeServer);

@@ -17,6 +17,7 @@
 
 #include "engine/NodeTemplate.h"
 #include "shipmesh/ShipLook.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ struct NamedLook {
 };
 
 ShipLook LookOfFile(const fs::path& file, const std::string& source) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto shipTemplate = engine::NodeTemplate::Parse(text.str(), source);
+    auto shipTemplate = engine::NodeTemplate::Parse(testing_support::ReadFile(file), source);
     return ShipLook::FromTemplate(*shipTemplate);
 }
 

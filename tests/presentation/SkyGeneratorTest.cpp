@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "engine/Resources.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ using game::SkyDescription;
 using Json = nlohmann::ordered_json;
 
 std::string ShippedSkiesText() {
-    std::ifstream in(std::filesystem::path(STARWAKE_RESOURCES_DIR) / "Skies" / "Skies.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testing_support::ReadFile(std::filesystem::path(STARWAKE_RESOURCES_DIR) / "Skies" / "Skies.json");
 }
 
 const std::vector<SkyDescription>& ShippedSkies() {

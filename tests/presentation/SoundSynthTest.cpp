@@ -220,6 +220,46 @@ TEST_F(SoundSynthTest, MusicIsDeterministicAndEachTrackIsItsOwn) {
                 << "tracks " << a + 1 << " and " << b + 1 << " sound alike";
 }
 
+TEST_F(SoundSynthTest, StreamedMusicMatchesTheWholeRender) {
+    // The mixer plays music from a stream of short blocks; it must be the track Render makes, across
+    // block edges, with notes far longer than a block and the echo and room carried between blocks.
+    const SoundSynth& synth = SoundSynth::Default();
+    for (int track = 0; track < synth.TrackCount(); ++track) {
+        SCOPED_TRACE(synth.Track(track).name);
+        game::SynthTrack excerpt = synth.Track(track);
+        game::SynthTrack::Section everything;
+        everything.bars = 3;
+        for (size_t part = 0; part < excerpt.parts.size(); ++part) everything.parts.push_back(static_cast<int>(part));
+        excerpt.sections = {everything};
+        const game::SynthBuffer whole = excerpt.Render(44100);
+
+        game::SynthTrackStream stream(excerpt, 44100, excerpt.LevelGain(44100));
+        ASSERT_EQ(stream.Frames(), whole.Frames());
+        ASSERT_GT(stream.Frames(), 4 * game::SynthTrackStream::BlockFrames);
+        std::vector<float> left(game::SynthTrackStream::BlockFrames), right(game::SynthTrackStream::BlockFrames);
+        double maxDifference = 0, differenceSquares = 0, signalSquares = 0;
+        size_t at = 0;
+        while (size_t n = stream.Next(left.data(), right.data())) {
+            ASSERT_LE(at + n, whole.Frames());
+            for (size_t i = 0; i < n; ++i, ++at) {
+                for (auto [streamed, rendered] : {std::pair{left[i], whole.left[at]}, std::pair{right[i], whole.right[at]}}) {
+                    const double d = static_cast<double>(streamed) - rendered;
+                    maxDifference = std::max(maxDifference, std::fabs(d));
+                    differenceSquares += d * d;
+                    signalSquares += static_cast<double>(rendered) * rendered;
+                }
+            }
+        }
+        EXPECT_EQ(at, whole.Frames());
+        EXPECT_TRUE(stream.Ended());
+        EXPECT_EQ(stream.Next(left.data(), right.data()), 0u);
+        // Only the whole track's leftover mean differs (Render takes it out, a stream cannot): tens of
+        // decibels below the music and never near a sixteen-bit step's worth of click.
+        EXPECT_LT(Db(std::sqrt(differenceSquares / std::max(signalSquares, 1e-30))), -40.0);
+        EXPECT_LT(maxDifference, 2e-3);
+    }
+}
+
 // A small valid definition file; each error case below breaks one thing in it.
 const char* const smallDefinitions = R"({
   "clips": {

@@ -154,6 +154,28 @@ TEST_F(WarpFXControllerTest, CurvesAtPointsOfTheWarp) {
     }
 }
 
+// The ship stretches forward from its tail: whatever way it faces, its tail stays put while it
+// grows, and it is back in its place and size after the warp.
+TEST_F(WarpFXControllerTest, TheShipStretchesForwardFromItsTail) {
+    warp->stretchTail = 1.5f;
+    ship->SetLocalPosition({2, -1, 3});
+    ship->LookAt(glm::vec3(12, -1, 13));  // facing 45 degrees to the right
+    const glm::vec3 forward = ship->LocalRotation() * glm::vec3(0, 0, 1);
+    const glm::vec3 tail = ship->LocalPosition() - forward * 1.5f;
+    warp->Warp({}, 2);
+    bool stretched = false;
+    for (int i = 0; i < 90; ++i) {
+        RunFrames(1);
+        const float s = ship->LocalScale().z;
+        stretched = stretched || s > 1.5f;
+        EXPECT_NEAR(glm::distance(ship->LocalPosition() - forward * (1.5f * s), tail), 0, 1e-4f) << i;
+    }
+    EXPECT_TRUE(stretched);
+    RunFrames(5);
+    EXPECT_EQ(ship->LocalScale(), glm::vec3(1));
+    EXPECT_NEAR(glm::distance(ship->LocalPosition(), glm::vec3(2, -1, 3)), 0, 1e-5f);
+}
+
 TEST_F(WarpFXControllerTest, TheSkyFadesTowardsSlotZeroToo) {
     warp->Warp({}, 2);
     RunFrames(95);

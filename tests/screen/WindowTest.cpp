@@ -28,8 +28,9 @@ int ToWindow(float canvas) { return static_cast<int>(canvas * WindowPerCanvas); 
 constexpr float EnemyX = 540, EnemyY = 970;        // the centre of the enemy's health ring
 constexpr float ExitYesX = 350, ExitYesY = 1080;    // the exit question's "Yes"
 
-// Enough frames for the roster to load and the loading curtain to fade (both count frames, not
-// seconds, so a slow machine needs no more).
+// Enough frames for the roster to load and the loading curtain to fade. Both count logic steps, which
+// come due in real time: the virtual display draws at most 60 frames a second, so 150 frames are at
+// least 112 steps (the loading needs about 85), and a slower machine runs more steps per frame.
 constexpr int FramesUntilPlaying = 150;
 
 bool Playing(const json& s) { return !s["enemy"].is_null() && s["damageEnabled"].get<bool>() && s["stage"] == "ordinary"; }
@@ -46,12 +47,40 @@ GameWindow::Launch WithConsole(std::vector<std::string> more = {}) {
 // Whether a pixel is the gold readout's green (#25FF3A) rather than anything a sky would show.
 bool IsGoldGreen(const unsigned char* p) { return p[1] > 170 && p[0] < 140 && p[2] < 160 && p[1] > p[0] + 60; }
 
+bool IsBlack(const unsigned char* p) { return p[0] < 4 && p[1] < 4 && p[2] < 4; }
+
+// The play field inside a window of this size: the canvas scaled to fit and centred, as the game fits it.
+struct Field {
+    float scale, x, y;
+    Field(int width, int height)
+        : scale(std::min(static_cast<float>(width) / 1080.0f, static_cast<float>(height) / 1920.0f)),
+          x((static_cast<float>(width) - 1080.0f * scale) / 2),
+          y((static_cast<float>(height) - 1920.0f * scale) / 2) {}
+    int X(float canvas) const { return static_cast<int>(x + canvas * scale); }
+    int Y(float canvas) const { return static_cast<int>(y + canvas * scale); }
+};
+
+// How many pixels of the picture's rectangle [x0, x1) x [y0, y1) pass the test.
+template <typename Test>
+int CountIn(const Picture& shot, int x0, int y0, int x1, int y1, Test test) {
+    int count = 0;
+    for (int y = std::max(0, y0); y < std::min(shot.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(shot.width, x1); ++x) count += test(shot.At(x, y)) ? 1 : 0;
+    return count;
+}
+
+std::string PicturePath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("starwake-" + name + "-" + std::to_string(getpid()) + ".png")).string();
+}
+
 TEST(WindowScreen, ScreenshotShowsTheBattleViewAndTheHud) {
-    const std::string picture = (std::filesystem::temp_directory_path() / ("starwake-shot-" + std::to_string(getpid()) + ".png")).string();
+    const std::string picture = PicturePath("shot");
     GameWindow::Launch launch;
     launch.arguments = {"--seed", "7", "--frames", std::to_string(FramesUntilPlaying), "--screenshot", picture};
     GameWindow game(launch);
     ASSERT_EQ(game.WaitForExit(300), 0) << game.Stderr();
+    // Every shader file was found and compiled: the 3D view is on.
+    EXPECT_EQ(game.Stderr().find("the 3D view is off"), std::string::npos) << game.Stderr();
     const Picture shot = LoadPng(picture);
     std::filesystem::remove(picture);
     ASSERT_EQ(shot.width, 540);
@@ -68,14 +97,8 @@ TEST(WindowScreen, ScreenshotShowsTheBattleViewAndTheHud) {
 
     // The gold readout ("$ 0" in green) is drawn in its box at the top left, and that green is the
     // HUD's, not the sky's: a band of open sky further down has none of it.
-    auto greenIn = [&](int x0, int y0, int x1, int y1) {
-        int count = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) count += IsGoldGreen(shot.At(x, y)) ? 1 : 0;
-        return count;
-    };
-    EXPECT_GT(greenIn(ToWindow(40), ToWindow(24), ToWindow(680), ToWindow(108)), 60);
-    EXPECT_LT(greenIn(ToWindow(40), ToWindow(1240), ToWindow(680), ToWindow(1324)), 5);
+    EXPECT_GT(CountIn(shot, ToWindow(40), ToWindow(24), ToWindow(680), ToWindow(108), IsGoldGreen), 60);
+    EXPECT_LT(CountIn(shot, ToWindow(40), ToWindow(1240), ToWindow(680), ToWindow(1324), IsGoldGreen), 5);
 
     // The loading curtain has gone: the middle of the screen is not its flat black.
     int dark = 0, total = 0;
@@ -163,10 +186,112 @@ TEST(WindowScreen, BossFallsAndTheFleetWarpsToLevelTwo) {
     EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
 }
 
+// F11 with no window manager to carry out the request: the window covers the screen and the field
+// is fitted into it, bars beside it, the HUD where the canvas puts it, and a click on the enemy where
+// the screen shows it fires. A second F11 gives the window its own size and place back.
+TEST(WindowScreen, FullScreenFillsTheScreenAndASecondF11ComesBack) {
+    const auto screenSize = RunCommand("xdotool getdisplaygeometry");
+    ASSERT_TRUE(screenSize);
+    int screenW = 0, screenH = 0;
+    std::istringstream(*screenSize) >> screenW >> screenH;
+    ASSERT_GT(screenW, 540);
+
+    struct Case {
+        int presses;
+        int width, height;
+    };
+    for (const Case& c : {Case{1, screenW, screenH}, Case{2, 540, 960}}) {
+        const std::string picture = PicturePath("fullscreen");
+        GameWindow game(WithConsole({"--screenshot", picture}));
+        game.WaitForState("the first enemy to take damage", Playing);
+        for (int i = 0; i < c.presses; ++i) {
+            game.Key("F11");
+            // Long enough for the game to find that no window manager answers.
+            game.Send("advance 2");
+        }
+        const auto geometry = RunCommand("xdotool getwindowgeometry " + game.WindowId());
+        ASSERT_TRUE(geometry);
+        EXPECT_NE(geometry->find(std::to_string(c.width) + "x" + std::to_string(c.height)), std::string::npos)
+            << c.presses << " presses: " << *geometry;
+
+        const Field field(c.width, c.height);
+        // The loading curtain may take the first clicks; a few tries on the enemy.
+        bool tapped = false;
+        for (int attempt = 0; attempt < 10 && !tapped; ++attempt) {
+            game.Click(field.X(EnemyX), field.Y(EnemyY));
+            tapped = game.PollState([](const json& s) { return Taps(s) > 0; }, 6).has_value();
+        }
+        EXPECT_TRUE(tapped) << c.presses << " presses: a click on the enemy did not fire";
+
+        EXPECT_EQ(game.Send("quit")["quit"], true);
+        ASSERT_EQ(game.WaitForExit(), 0) << game.Stderr();
+        const Picture shot = LoadPng(picture);
+        std::filesystem::remove(picture);
+        ASSERT_EQ(shot.width, c.width) << c.presses << " presses";
+        ASSERT_EQ(shot.height, c.height) << c.presses << " presses";
+        // The gold readout where the fitted canvas puts it.
+        EXPECT_GT(CountIn(shot, field.X(40), field.Y(24), field.X(680), field.Y(108), IsGoldGreen), 60) << c.presses;
+        // Nothing of the field beside it: the bars are black.
+        const int barWidth = field.X(0);
+        const int bars = CountIn(shot, 0, 0, barWidth - 1, c.height, IsBlack) +
+                         CountIn(shot, c.width - barWidth + 1, 0, c.width, c.height, IsBlack);
+        EXPECT_EQ(bars, 2 * std::max(0, barWidth - 1) * c.height) << c.presses << " presses";
+    }
+}
+
+// An open tab's page hides the scene behind it: over a second in which the fleet behind it moves and
+// fires, not one of its pixels changes while the battle view above it does. The DPS readouts stay in
+// sight above it. Pictures come from the window console's "screenshot".
+TEST(WindowScreen, AnOpenPageHidesTheSceneAndTheDpsStaysInSight) {
+    GameWindow game(WithConsole());
+    game.WaitForState("the first enemy to take damage", Playing);
+    game.Send("set gold 1e7");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(game.Send("buy ally " + std::to_string(i) + " 1")["bought"], true);
+    game.Send("press HUD/TabBar/AlliesTabButton");
+    game.Send("advance 2");
+    std::vector<Picture> shots;
+    for (int i = 0; i < 2; ++i) {
+        const std::string picture = PicturePath("page" + std::to_string(i));
+        const json answer = game.Send("screenshot " + picture);
+        ASSERT_EQ(answer["screenshot"], picture) << answer.dump();
+        shots.push_back(LoadPng(picture));
+        std::filesystem::remove(picture);
+        game.Send("advance 1");
+    }
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
+    ASSERT_EQ(shots[0].width, 540);
+    ASSERT_EQ(shots[1].width, 540);
+
+    auto changed = [&](int y0, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < 540; ++x) {
+                const unsigned char* a = shots[0].At(x, y);
+                const unsigned char* b = shots[1].At(x, y);
+                count += (std::abs(a[0] - b[0]) > 2 || std::abs(a[1] - b[1]) > 2 || std::abs(a[2] - b[2]) > 2) ? 1 : 0;
+            }
+        return count;
+    };
+    // The page (canvas y 1040 to the tab bar at 1780) against the view above it.
+    EXPECT_GT(changed(ToWindow(300), ToWindow(1000)), 200) << "the battle view did not move: the check below proves nothing";
+    EXPECT_EQ(changed(ToWindow(1040) + 1, ToWindow(1780)), 0) << "the scene shows through the page";
+    // The bottom bar is solid too.
+    EXPECT_EQ(changed(ToWindow(1780) + 2, 960), 0) << "the scene shows through the tab bar";
+
+    // The DPS readouts' text is drawn in the top bar (white on the dark bar).
+    auto white = [](const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+    EXPECT_GT(CountIn(shots[0], ToWindow(430), ToWindow(122), ToWindow(930), ToWindow(182), white), 40);
+}
+
 TEST(WindowScreen, ConsoleQuitEndsCleanly) {
     GameWindow game(WithConsole());
     game.WaitForState("the game to run", [](const json& s) { return !s["enemy"].is_null(); });
     EXPECT_EQ(game.Send("bogus")["error"].get<std::string>().find("unknown command"), 0u);
+    // Bytes that are not UTF-8 and a line past the cap are answered here as in the headless console.
+    EXPECT_EQ(game.Send("\xff\xfe")["error"], "unknown command: \xEF\xBF\xBD\xEF\xBF\xBD (help lists the commands)");
+    EXPECT_EQ(game.Send("screenshot /no/such/folder/\xe2\x82.png")["error"].get<std::string>().rfind("screenshot: cannot write", 0), 0u);
+    EXPECT_EQ(game.Send(std::string(100000, 'x'))["error"].get<std::string>().rfind("line too long", 0), 0u);
     EXPECT_EQ(game.Send("quit")["quit"], true);
     EXPECT_EQ(game.WaitForExit(), 0);
     const std::string err = game.Stderr();

@@ -479,7 +479,7 @@ TEST(GameConfigTest, MalformedEntriesAreRefusedNamingTheFileAndTheEntry) {
     const std::pair<std::string, std::string> keys[] = {
         {"\"shotsPerSecond\":1", "\"shotsPerSecond\":0"},   {"\"baseDamage\":5", "\"baseDamage\":-5"},
         {"\"baseLevelUpCost\":50", "\"baseLevelUpCost\":0"}, {"\"imageSpritePath\":\"a\",", ""},
-        {"\"shipIndex\":1", "\"shipIndex\":0"},
+        {"\"shipIndex\":1", "\"shipIndex\":0"},          {"\"shipIndex\":1", "\"shipIndex\":21"},
     };
     for (const auto& [from, to] : keys) {
         std::string broken = text;

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/Files.h"
+
 #ifndef STARWAKE_BINARY
 #error "STARWAKE_BINARY must name the game executable"
 #endif
@@ -149,11 +151,6 @@ int ConsoleProcess::Finish(double timeoutSeconds) {
     throw std::runtime_error("the game did not exit; stderr: " + Stderr());
 }
 
-std::string ConsoleProcess::Stderr() const {
-    std::ifstream in(_stderrFile);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ConsoleProcess::Stderr() const { return ReadFile(_stderrFile); }
 
 }  // namespace testing_support

@@ -90,6 +90,8 @@ void ResetProcessState() {
     engine::Log::SetListener({});
     engine::Log::CloseFile();
     engine::Log::SetStderr(true);
+    engine::Log::SetFileLimit(engine::Log::DefaultFileLimitBytes);
+    engine::Log::ResetRepeats();
 }
 
 void FinishTest() {

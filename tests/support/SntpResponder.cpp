@@ -196,6 +196,17 @@ void SntpResponder::Answer(const unsigned char* request, const void* to, unsigne
     case Behaviour::ZeroTransmit: std::memset(first + 40, 0, 8); break;
     case Behaviour::ShortReply: firstLength = 47; break;
     case Behaviour::WrongPort: sender = _otherFd; break;
+    case Behaviour::Unsynchronised: first[0] = static_cast<unsigned char>(0xC0 | (version << 3) | 4); break;
+    case Behaviour::Stratum16: first[1] = 16; break;
+    case Behaviour::KissOfDeath:
+        first[1] = 0;
+        std::memcpy(first + 12, "RATE", 4);
+        break;
+    case Behaviour::Version0: first[0] = 4; break;
+    case Behaviour::BeforeTheGame:
+        WriteBigEndian32(first + 40, 3155673600u);  // 2000-01-01 00:00:00 UTC
+        WriteBigEndian32(first + 44, 0);
+        break;
     case Behaviour::Answer:
     case Behaviour::Silent: break;
     }

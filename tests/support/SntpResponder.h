@@ -24,6 +24,11 @@ public:
         ZeroTransmit,  // transmit stamp all zero
         ShortReply,    // 47 bytes
         WrongPort,     // a proper answer, but sent from another port
+        Unsynchronised,  // leap indicator 3: the server's clock is not set
+        Stratum16,       // stratum 16: not synchronised either
+        KissOfDeath,     // stratum 0 with the kiss code RATE: a refusal, not a time
+        Version0,        // version number 0
+        BeforeTheGame,   // a transmit time of 2000-01-01, before the game existed
     };
     enum class Family { Ipv4, Ipv6 };
 

@@ -174,6 +174,31 @@ TEST_F(UIControllerTest, EnemyRingShrinksAndItsReadoutMovesBelowWhileATabIsOut) 
     EXPECT_FLOAT_EQ(W("HPText").alpha, 1);
 }
 
+// The ring follows the enemy up and a little to the sides, never down into the fleet nor far sideways
+// into the formation; shrunk for a tab it keeps the same centre.
+TEST_F(UIControllerTest, HealthRingFollowsTheEnemyButStaysAboveTheFleet) {
+    struct Case {
+        glm::vec2 enemy, ring;
+    };
+    const Case cases[] = {
+        {{540, 970}, {540, 970}},                                  // at rest, its laid-out centre: around it
+        {{540, 700}, {540, 700}},                                  // higher (the tab view): follows
+        {{600, 900}, {600, 900}},                                  // a little aside: follows
+        {{540, 1400}, {540, 970}},                                 // lower: stays at its place
+        {{1000, 1300}, {540 + UIController::RingSway, 970}},       // far right and low
+        {{-200, 700}, {540 - UIController::RingSway, 700}},        // far left and high
+        {{540, 100}, {540, 970 - UIController::RingRise}},         // far up: stays under the level ring
+    };
+    for (float tab : {0.0f, 1.0f}) {
+        ui->FitEnemyCanvas(tab);
+        for (const Case& c : cases) {
+            const glm::vec2 ring = ui->EnemyRingCentre(c.enemy);
+            EXPECT_FLOAT_EQ(ring.x, c.ring.x) << c.enemy.x << "," << c.enemy.y << " tab " << tab;
+            EXPECT_FLOAT_EQ(ring.y, c.ring.y) << c.enemy.x << "," << c.enemy.y << " tab " << tab;
+        }
+    }
+}
+
 TEST_F(UIControllerTest, TimerShowsTwoDecimals) {
     struct Case { double seconds; const char* text; };
     const Case cases[] = {
@@ -262,6 +287,52 @@ TEST_F(UIControllerTest, LevelNumberNoticeAndKillRing) {
     EXPECT_FLOAT_EQ(RingFill("LevelBar"), 1);
     ui->UpdateEnemyKill(0, 0);
     EXPECT_FLOAT_EQ(RingFill("LevelBar"), 0);
+}
+
+// The next level's notice shows over the warp: it comes up, stays, fades out and hides, on game time
+// (a paused game holds it), and a second notice before the first has gone starts it over.
+TEST_F(UIControllerTest, LevelNoticeShowsThenFadesOnGameTime) {
+    auto& notice = W("LevelNotification");
+    EXPECT_FALSE(notice.visible);
+    ui->NotifiyNewLevel(4);
+    Frames(1, 1.0 / 45);
+    EXPECT_TRUE(notice.visible);
+    EXPECT_EQ(Text("LevelNotification"), "Level 4");
+    EXPECT_LT(notice.alpha, 0.5f);  // coming up
+    Frames(45, 1.0 / 45);
+    EXPECT_TRUE(notice.visible);
+    EXPECT_FLOAT_EQ(notice.alpha, 1);
+
+    engine::FrameLoop::Instance().SetTimeScale(0);
+    Frames(45 * 10, 1.0 / 45);
+    EXPECT_TRUE(notice.visible) << "a paused game still shows it";
+    EXPECT_FLOAT_EQ(notice.alpha, 1);
+    engine::FrameLoop::Instance().SetTimeScale(1);
+
+    // Fading out: lower every frame until it hides, within the second after the hold.
+    float last = 1;
+    int frames = 0;
+    while (notice.visible && frames < 45 * 3) {
+        Frames(1, 1.0 / 45);
+        ++frames;
+        if (notice.visible) {
+            EXPECT_LE(notice.alpha, last);
+            last = notice.alpha;
+        }
+    }
+    EXPECT_FALSE(notice.visible);
+    EXPECT_GE(frames, 45 * 1.0);
+    EXPECT_LE(frames, 45 * 2.5);
+
+    // A notice while one is still up starts over at the new number.
+    ui->NotifiyNewLevel(5);
+    Frames(45, 1.0 / 45);
+    ui->NotifiyNewLevel(6);
+    Frames(45, 1.0 / 45);
+    EXPECT_TRUE(notice.visible);
+    EXPECT_EQ(Text("LevelNotification"), "Level 6");
+    Frames(45 * 3, 1.0 / 45);
+    EXPECT_FALSE(notice.visible);
 }
 
 TEST_F(UIControllerTest, CurrentDpsIsSmoothedAndDecaysToTheAllies) {

@@ -160,6 +160,41 @@ TEST_F(UITabsTest, PagesTakeTapsButStayUnderTheExitQuestion) {
     EXPECT_EQ(root.HitTest(onPage), root.Find("ExitPanel/Backdrop"));
 }
 
+// With any page out, the DPS readouts (what a purchase changes) are neither under the page nor under
+// the tab bar, and the page takes taps across the whole width of the screen, edges included, so no
+// tap reaches the ships behind it.
+TEST_F(UITabsTest, DpsReadoutsStayInSightOverEveryPageAndPagesCoverTheWidth) {
+    Widget& root = scene.ui->Root();
+    auto overlaps = [](const engine::Rect& a, const engine::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    const char* pages[] = {"PlayerTab", "AlliesTab", "RelicsTab", "DiamondsTab"};
+    for (int i = 0; i < 4; ++i) {
+        tabs->SetActiveTab(i);
+        Seconds(1);
+        Widget* page = root.FindByName(pages[i]);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->visible);
+        const engine::Rect pageRect = page->CanvasRect();
+        for (const char* name : {"ActualDPS", "TotalDPSAllies"}) {
+            Widget* readout = root.FindByName(name);
+            ASSERT_NE(readout, nullptr) << name;
+            EXPECT_TRUE(readout->visible) << name;
+            const engine::Rect r = readout->CanvasRect();
+            EXPECT_FALSE(overlaps(r, pageRect)) << name << " under " << pages[i];
+            EXPECT_FALSE(overlaps(r, root.FindByName("TabBar")->CanvasRect())) << name << " under the tab bar";
+            // Nothing drawn later takes its place either.
+            const Widget* hit = root.HitTest({r.x + r.width / 2, r.y + r.height / 2});
+            EXPECT_TRUE(hit == nullptr || hit->Path().find(pages[i]) == std::string::npos) << name << ": " << hit->Path();
+        }
+        for (float x : {1.0f, 6.0f, 540.0f, 1074.0f, 1079.0f}) {
+            const Widget* hit = root.HitTest({x, pageRect.y + pageRect.height - 4});
+            ASSERT_NE(hit, nullptr) << pages[i] << " at x " << x;
+            EXPECT_NE(hit->Path().find(pages[i]), std::string::npos) << pages[i] << " at x " << x << ": " << hit->Path();
+        }
+    }
+}
+
 TEST_F(UITabsTest, TheListsShowThePlayerEveryBoughtAllyAndTheNextOneStacked) {
     ASSERT_NE(tabs->PlayerPanel(), nullptr);
     EXPECT_TRUE(tabs->PlayerPanel()->Panel().visible);

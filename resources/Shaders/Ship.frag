@@ -1,0 +1,56 @@
+#version 330 core
+// Ships, lit in linear light with a filmic curve at the end, so glows can be brighter than white
+// without clipping to flat colour. Built with SHIMMER 0 and 1 (the treasure ships' sheen) for the same
+// reason as the sky's variants.
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vColor;
+in float vGlow;
+in vec3 vLocal;
+out vec4 fragColor;
+uniform vec3 uEye;
+uniform vec3 uKeyDirection;
+uniform vec3 uKeyColor;
+uniform vec3 uFillDirection;
+uniform vec3 uFillColor;
+uniform vec3 uRimColor;
+uniform float uGlowGain;
+uniform float uTime;
+uniform float uSize;
+uniform samplerCube uCubeA;
+uniform samplerCube uCubeB;
+uniform float uBlend;
+uniform mat3 uSkyFromWorld;
+
+vec3 Filmic(vec3 x) { return clamp(x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0); }
+
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(uEye - vWorld);
+    if (dot(n, v) < 0.0) n = -n;  // thin blades are seen from both sides
+    vec3 skyN = uSkyFromWorld * n;
+    vec3 ambient = mix(textureLod(uCubeA, skyN, 6.0).rgb, textureLod(uCubeB, skyN, 6.0).rgb, uBlend);
+    ambient = pow(ambient, vec3(2.2)) * 2.2 + vec3(0.035, 0.04, 0.055);
+
+    float key = max(dot(n, uKeyDirection), 0.0);
+    float fill = max(dot(n, uFillDirection), 0.0);
+    vec3 h = normalize(uKeyDirection + v);
+    float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.7;
+    float fresnel = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+
+    vec3 lit = vColor * (ambient + key * uKeyColor + fill * uFillColor) + spec * uKeyColor * (0.35 + 0.65 * key)
+             + fresnel * uRimColor;
+#if SHIMMER
+    {
+        // Treasure ships: a sheen sweeping nose to tail and sparkling plates.
+        float band = pow(max(sin(dot(vLocal, vec3(0.35, 0.5, 0.8)) * 7.0 / uSize - uTime * 2.6), 0.0), 20.0);
+        vec3 cell = floor(vLocal * 22.0 / uSize);
+        float rnd = fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
+        float twinkle = pow(max(sin(uTime * 5.0 + rnd * 60.0), 0.0), 40.0) * step(0.7, rnd);
+        lit += (band * 1.4 + twinkle * 3.0) * vec3(1.0, 0.82, 0.42) * (0.25 + key + fresnel);
+    }
+#endif
+    vec3 emissive = vColor * (0.8 + 1.0 * uGlowGain) * 1.5;
+    vec3 col = mix(lit, emissive, clamp(vGlow, 0.0, 1.0));
+    fragColor = vec4(pow(Filmic(col), vec3(1.0 / 2.2)), 1.0);
+}

@@ -1,0 +1,90 @@
+#include "scene/ContentCheck.h"
+
+#include <functional>
+#include <stdexcept>
+
+#include "common/TemplateList.h"
+#include "core/Const.h"
+#include "core/EnemyRoster.h"
+#include "core/JsonHelper.h"
+#include "engine/NodeTemplate.h"
+#include "engine/Resources.h"
+#include "presentation/SkyGenerator.h"
+#include "scene/GameScene.h"
+#include "shipmesh/ShipLook.h"
+#include "ships/GameConfigSerializer.h"
+#include "synth/SoundSynth.h"
+#include "ui/UIController.h"
+
+namespace game {
+
+void ContentCheck::EnemyTemplate(const std::string& path) {
+    auto shipTemplate = TemplateList::Load<engine::NodeTemplate>(path);
+    if (!shipTemplate) throw std::runtime_error("no template \"" + path + "\" in the resources");
+    if (!shipTemplate->ComponentData("Enemy"))
+        throw std::runtime_error(shipTemplate->Source() + ": the template has no \"Enemy\" component");
+    ShipLook::FromTemplate(*shipTemplate);
+}
+
+void ContentCheck::AllyLook(int shipIndex) {
+    const std::string path = "Allies/Ally" + std::to_string(shipIndex);
+    auto look = TemplateList::Load<engine::NodeTemplate>(path);
+    if (!look) throw std::runtime_error("no ship look \"" + path + "\" in the resources for the ally of shipIndex " + std::to_string(shipIndex));
+    ShipLook::FromTemplate(*look);
+}
+
+ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
+    Report report;
+    auto attempt = [&](const std::function<void()>& part) {
+        try {
+            part();
+        } catch (const std::exception& e) {
+            report.errors.push_back(e.what());
+        }
+    };
+
+    size_t lists = 0, models = 0;
+    attempt([&] {
+        const std::vector<EnemyList> roster = EnemyRoster::BuildEnemyList(resourceDir);
+        lists = roster.size();
+        for (size_t i = 0; i < roster.size(); ++i) {
+            for (size_t j = 0; j < roster[i].list.size(); ++j) {
+                ++models;
+                attempt([&] {
+                    try {
+                        EnemyTemplate(roster[i].list[j]);
+                    } catch (const std::exception& e) {
+                        throw std::runtime_error("Enemy roster: list " + std::to_string(i) + " entry " + std::to_string(j) + ": " + e.what());
+                    }
+                });
+            }
+        }
+        EnemyRoster::ValidateRoster(roster, Const::enemiesPerLevel);
+        auto shipped = engine::Resources::LoadText("Config/EnemyList");
+        if (!shipped) throw std::runtime_error("Config/EnemyList is missing: build the game first");
+        std::vector<std::string> built, listed;
+        for (const auto& list : roster) built.insert(built.end(), list.list.begin(), list.list.end());
+        for (const auto& list : JsonHelper::FromJson<EnemyList>(*shipped)) listed.insert(listed.end(), list.list.begin(), list.list.end());
+        if (built != listed) throw std::runtime_error("Config/EnemyList is stale: rebuild the game");
+    });
+    attempt([] { UIController hud; });  // throws naming the layout and the widget on anything missing
+    attempt([] { SoundSynth::Load(); });  // the sound definitions, every clip and track recipe checked
+    attempt([&] {
+        GameConfigSerializer::Load();
+        for (const AllyConfig& ally : GameConfigSerializer::allyConfig) attempt([&] { AllyLook(ally.shipIndex); });
+    });
+    attempt([] { ShipLook::Load("Player/PlayerShip"); });
+    attempt([] {
+        const std::vector<SkyDescription> skies = LoadSkies();
+        if (skies.size() < static_cast<size_t>(GameScene::SkyboxCount))
+            throw std::runtime_error(engine::Resources::ResolveFile("Skies/Skies").value_or("Skies/Skies") + ": \"skies\" holds " +
+                                     std::to_string(skies.size()) + " skies; the game shows one in each of its " +
+                                     std::to_string(GameScene::SkyboxCount) + " zones");
+    });
+    report.checked = std::to_string(lists) + " enemy lists, " + std::to_string(models) +
+                     " enemy models with their looks, the HUD layout, the sound definitions, the ally configuration and " +
+                     std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the skies";
+    return report;
+}
+
+}  // namespace game

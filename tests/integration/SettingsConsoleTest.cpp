@@ -1,0 +1,77 @@
+// The player's settings file when the game cannot read it, through the real binary: the game starts at
+// once on the defaults, says so, keeps the file as it was and saves what is set from then on.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/ConsoleProcess.h"
+#include "support/Files.h"
+
+using testing_support::ConsoleProcess;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) { return testing_support::ReadFile(path); }
+
+std::vector<std::string> Entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> Arguments(const std::string& config) {
+    return {"--config-dir", config, "--ntp-server", "127.0.0.1:9", "--seed", "5"};
+}
+
+}  // namespace
+
+TEST(SettingsConsoleTest, ADamagedFileIsKeptAsideAndTheGameSavesBesideIt) {
+    const fs::path config = testing_support::MakeTempDir("starwake-config");
+    const std::string damaged = "{\"ints\": {\"Notation\": \"scientific\", \"music\": 0}, \"floats\": {\"musicVolume\": 0.3}}";
+    std::ofstream(config / "settings.json", std::ios::binary) << damaged;
+    {
+        ConsoleProcess game(Arguments(config));
+        EXPECT_EQ(game.Send("state")["level"], 1);
+        const auto names = Entries(config);
+        ASSERT_EQ(names.size(), 2u) << testing::PrintToString(names);  // the game's start wrote its new file
+        const std::string kept = names[1];
+        EXPECT_TRUE(kept.starts_with("settings.json.unreadable-")) << kept;
+        EXPECT_EQ(Read(config / kept), damaged);
+        EXPECT_NE(game.Stderr().find((config / kept).string()), std::string::npos) << game.Stderr();
+
+        EXPECT_EQ(game.Send("notation 1")["notation"], 1);
+        EXPECT_EQ(Read(config / kept), damaged);
+        EXPECT_EQ(game.Send("quit")["quit"], true);
+        EXPECT_EQ(game.Finish(), 0);
+    }
+    // The next start reads the new file without a word and keeps the choice.
+    {
+        ConsoleProcess game(Arguments(config));
+        EXPECT_EQ(game.Send("format 1000000")["text"], "1.00e6");
+        EXPECT_EQ(game.Send("quit")["quit"], true);
+        EXPECT_EQ(game.Finish(), 0);
+        EXPECT_EQ(game.Stderr().find("Settings:"), std::string::npos) << game.Stderr();
+    }
+    EXPECT_EQ(Entries(config).size(), 2u);
+    fs::remove_all(config);
+}
+
+TEST(SettingsConsoleTest, AFifoInPlaceOfTheFileNeitherBlocksTheStartNorIsReplaced) {
+    const fs::path config = testing_support::MakeTempDir("starwake-config");
+    ASSERT_EQ(::mkfifo((config / "settings.json").c_str(), 0644), 0);
+    ConsoleProcess game(Arguments(config));
+    EXPECT_EQ(game.Send("state", 30)["level"], 1);
+    EXPECT_NE(game.Stderr().find("FIFO"), std::string::npos) << game.Stderr();
+    EXPECT_EQ(game.Send("notation 2")["notation"], 2);
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    EXPECT_EQ(game.Finish(), 0);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(config / "settings.json")));
+    EXPECT_EQ(Entries(config), std::vector<std::string>{"settings.json"});
+    fs::remove_all(config);
+}

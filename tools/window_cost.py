@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""What the desktop window costs, against a bare SDL2/GL loop on the same X server.
+
+Starts one virtual X server (xvfb-run -a) and, in it, runs in turn:
+  - bare_loop (a window that only clears 540 x 960 and swaps at 45 fps) for the measuring time;
+  - the game with --console, once per case: idle, a tab open, 20 allies bought, and unfocused
+    (another window takes the input focus).
+For each it reads the process's CPU time from /proc/PID/stat over the measuring window (after a
+settling second), its peak memory (VmHWM), and for the game the time from exec until the console first
+answers "state" (the first frame that answers input). Prints one line per run and the ratios; with
+--runs N it repeats everything N times and prints min / median / max.
+
+    tools/window_cost.py --build build-bench --seconds 10 --runs 3
+"""
+import argparse
+import json
+import os
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+CASES = ["idle", "tab", "allies", "unfocused"]
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # utime and stime are fields 14 and 15; after the ")" the list starts at field 3.
+    return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
+def peak_rss_mb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    return float("nan")
+
+
+def measure(pid, settle, seconds):
+    time.sleep(settle)
+    c0, t0 = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    c1, t1 = cpu_seconds(pid), time.monotonic()
+    return (c1 - c0) / (t1 - t0)
+
+
+class Game:
+    """The game's window with its console on a pipe."""
+
+    def __init__(self, binary, extra):
+        self.tmp = tempfile.mkdtemp(prefix="window_cost.")
+        args = [binary, "--console", "--data-dir", os.path.join(self.tmp, "data"),
+                "--config-dir", os.path.join(self.tmp, "config")] + extra
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, bufsize=1)
+        self.buffer = ""
+
+    def ask(self, line, timeout=30):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+        return self.read_line(timeout)
+
+    def read_line(self, timeout):
+        end = time.monotonic() + timeout
+        fd = self.proc.stdout.fileno()
+        while "\n" not in self.buffer:
+            left = end - time.monotonic()
+            if left <= 0 or self.proc.poll() is not None:
+                raise RuntimeError("the game did not answer (exit %s): %s" %
+                                   (self.proc.poll(), self.proc.stderr.read() if self.proc.poll() is not None else ""))
+            ready, _, _ = select.select([fd], [], [], left)
+            if ready:
+                chunk = os.read(fd, 65536).decode()
+                if not chunk:
+                    continue
+                self.buffer += chunk
+        line, self.buffer = self.buffer.split("\n", 1)
+        return line
+
+    def wait_first_answer(self, timeout=60):
+        # The console reads its lines between frames once the game plays, so the first answer to
+        # "state" marks the first frame that takes input.
+        self.proc.stdin.write("state\n")
+        self.proc.stdin.flush()
+        self.read_line(timeout)
+        return time.monotonic() - self.started
+
+    def close(self):
+        try:
+            self.ask("quit", timeout=10)
+        except Exception:
+            pass
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def take_focus_away(pid):
+    """Maps a small window of our own and gives it the input focus (there is no window manager)."""
+    other = subprocess.Popen(["xev", "-geometry", "50x50+0+0"], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    found = subprocess.run(["xdotool", "search", "--name", "^Event Tester$"], capture_output=True, text=True)
+    windows = found.stdout.split()
+    if windows:
+        subprocess.run(["xdotool", "windowfocus", windows[-1]], capture_output=True)
+    focused = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+    if not windows or focused != windows[-1]:
+        raise RuntimeError("could not move the input focus away from the game")
+    return other
+
+
+def run_game(binary, case, settle, seconds, extra):
+    game = Game(binary, extra)
+    helper = None
+    try:
+        first = game.wait_first_answer()
+        if case == "tab":
+            game.ask("press HUD/TabBar/AlliesTabButton")
+        elif case == "allies":
+            game.ask("set gold 1e30")
+            for i in range(20):
+                answer = game.ask("buy ally %d 1" % i)
+                if '"error"' in answer:
+                    raise RuntimeError("buy ally %d: %s" % (i, answer))
+        elif case == "unfocused":
+            helper = take_focus_away(game.proc.pid)
+        cpu = measure(game.proc.pid, settle, seconds)
+        state = json.loads(game.ask("state"))
+        peak = peak_rss_mb(game.proc.pid)
+        return {"cpu": cpu, "first": first, "peak": peak, "state": state}
+    finally:
+        if helper:
+            helper.kill()
+            helper.wait()
+        game.close()
+
+
+def run_bare(binary, settle, seconds):
+    proc = subprocess.Popen([binary, "--seconds", str(settle + seconds + 5)], stdout=subprocess.DEVNULL)
+    try:
+        cpu = measure(proc.pid, settle, seconds)
+        peak = peak_rss_mb(proc.pid)
+        return {"cpu": cpu, "peak": peak}
+    finally:
+        proc.kill()
+        proc.wait()
+
+
+def summary(values):
+    return "min %.2f  median %.2f  max %.2f" % (min(values), statistics.median(values), max(values))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build-bench"),
+                        help="the build folder (a release build with the tools: the bench preset)")
+    parser.add_argument("--seconds", type=float, default=10, help="measuring time per run")
+    parser.add_argument("--settle", type=float, default=2, help="time a run settles before measuring")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--cases", default=",".join(CASES), help="comma-separated, of " + ", ".join(CASES))
+    parser.add_argument("--game-arg", action="append", default=[], help="one more argument for the game")
+    args = parser.parse_args()
+
+    game = os.path.join(args.build, "starwake")
+    bare = os.path.join(args.build, "tools", "bare_loop")
+    for path in (game, bare):
+        if not os.access(path, os.X_OK):
+            sys.exit("window_cost: %s is missing (cmake --preset bench && cmake --build --preset bench)" % path)
+
+    if not os.environ.get("WINDOW_COST_INSIDE"):
+        # One X server for everything, so the game and the yardstick share it.
+        env = dict(os.environ, WINDOW_COST_INSIDE="1")
+        cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
+        sys.exit(subprocess.call(cmd, env=env))
+
+    cases = [c for c in args.cases.split(",") if c]
+    ratios = {c: [] for c in cases}
+    firsts, peaks, bare_peaks = [], [], []
+    for run in range(args.runs):
+        base = run_bare(bare, args.settle, args.seconds)
+        bare_peaks.append(base["peak"])
+        print("run %d: bare loop %.4f CPU s/s, peak %.0f MB" % (run + 1, base["cpu"], base["peak"]), flush=True)
+        for case in cases:
+            r = run_game(game, case, args.settle, args.seconds, args.game_arg)
+            ratio = r["cpu"] / base["cpu"] if base["cpu"] > 0 else float("inf")
+            ratios[case].append(ratio)
+            firsts.append(r["first"])
+            peaks.append(r["peak"])
+            print("run %d: %-9s %.4f CPU s/s = %5.2fx bare, first answer %.3f s, peak %.0f MB" %
+                  (run + 1, case, r["cpu"], ratio, r["first"], r["peak"]), flush=True)
+    print()
+    for case in cases:
+        print("%-9s CPU vs bare loop: %s" % (case, summary(ratios[case])))
+    print("exec to first answer (s): %s" % summary(firsts))
+    print("game peak memory (MB):    %s" % summary(peaks))
+    print("bare peak memory (MB):    %s" % summary(bare_peaks))
+
+
+if __name__ == "__main__":
+    main()
