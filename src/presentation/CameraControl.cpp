@@ -72,9 +72,7 @@ glm::vec3 CameraControl::SmoothTraslate(const glm::vec3& origin, const glm::vec3
     return origin + (destination - origin) * (s * s * (3 - 2 * s));
 }
 
-void CameraControl::Roll(engine::Node* ship, float degrees) const {
-    ship->SetLocalRotation(ship->LocalRotation() * glm::angleAxis(glm::radians(degrees), glm::vec3(0, 0, 1)));
-}
+void CameraControl::Roll(engine::Node* ship, const glm::quat& bank) const { ship->SetLocalRotation(ship->LocalRotation() * bank); }
 
 glm::vec3 CameraControl::Heading(float t) const {
     auto direction = [](glm::vec3 v) {
@@ -109,7 +107,8 @@ void CameraControl::Update() {
 
     const float bankProgress = elapsedTime / cameraSmoothSpeed;
     const float bank = bankProgress < 1 ? (1 - std::cos(glm::two_pi<float>() * bankProgress)) / 2 : 0;
-    const float roll = bank * endAngle;
+    // One turn about the forward axis for every ship, worked out once.
+    const glm::quat roll = glm::angleAxis(glm::radians(bank * endAngle), glm::vec3(0, 0, 1));
     if (Player) Roll(Player, roll);
     for (engine::Node* ally : allies) {
         if (!ally) continue;

@@ -5,6 +5,7 @@
 // arrives next and the camera finishes its turn last. It also recentres the rig on the world origin when
 // the game controller shifts the world back, so coordinates stay small however far the fleet travels.
 // The end of a move allows restarts again (WarpFXController::canRestart).
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <vector>
 
@@ -69,7 +70,8 @@ public:
     glm::vec3 Heading(float t) const;
 
 private:
-    void Roll(engine::Node* ship, float degrees) const;
+    // Banks the ship by the turn about its forward axis.
+    void Roll(engine::Node* ship, const glm::quat& bank) const;
     engine::Connection _lateUpdate;  // from the first Init on
 };
 
