@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Const.h"
+#include "core/EnemyPool.h"
 #include "core/GameController.h"
 #include "engine/Random.h"
 
@@ -20,7 +21,10 @@ void LeavePlace(const Enemy* e) {
 }
 }  // namespace
 
-Enemy::~Enemy() { LeavePlace(this); }
+Enemy::~Enemy() {
+    LeavePlace(this);
+    if (pool) pool->Forget(*this);
+}
 
 void Enemy::Reset() {
     LeavePlace(this);

@@ -8,6 +8,8 @@
 
 namespace game {
 
+class EnemyPool;
+
 class Enemy : public engine::Component, public IPoolable {
 public:
     double maxHitPoints = 0;
@@ -18,6 +20,8 @@ public:
     bool isExtraGold = false;
     // Resource path of the model this enemy was made from (shown by the console and the front end).
     std::string path;
+    // The pool the ship returns to; it forgets the ship when the ship is really deleted.
+    EnemyPool* pool = nullptr;
 
     static engine::Event<> OnDestroy;
     static float extraGoldChance;

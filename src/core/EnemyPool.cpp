@@ -9,7 +9,20 @@
 namespace game {
 
 EnemyPool::EnemyPool() = default;
-EnemyPool::~EnemyPool() = default;
+
+EnemyPool::~EnemyPool() {
+    // The ships still there outlive the pool by a moment (a scene torn down deletes them in any order);
+    // they are then deleted like any node.
+    for (Enemy* e : _ships) {
+        e->pool = nullptr;
+        if (e->node) e->node->SetRecycler(nullptr);
+    }
+}
+
+void EnemyPool::Forget(Enemy& ship) {
+    ship.pool = nullptr;
+    std::erase(_ships, &ship);
+}
 
 void EnemyPool::SetHolder(engine::Node* holder) {
     _holder = holder;
@@ -41,6 +54,8 @@ Enemy* EnemyPool::Adopt(Kind& kind, engine::Node& ship) {
     Enemy* e = ship.GetComponent<Enemy>();
     if (!e) return nullptr;
     e->path = kind.path;
+    e->pool = this;
+    _ships.push_back(e);
     ship.SetRecycler(this);
     if (kind.made++ == 0) {
         kind.position = ship.LocalPosition();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/Pool.h"
 #include "engine/Node.h"
@@ -50,6 +51,8 @@ public:
     size_t Made(std::string_view path) const;
 
     void Recycle(engine::Node& node) override;
+    // A ship of the pool is being deleted after all (its scene is torn down): no longer ours.
+    void Forget(Enemy& ship);
 
 private:
     struct Kind {
@@ -69,6 +72,8 @@ private:
 
     engine::Node* _holder = nullptr;
     std::map<std::string, Kind, std::less<>> _kinds;
+    // Every ship made, wherever it is: a pool that goes first tells them, so that none comes back to it.
+    std::vector<Enemy*> _ships;
 };
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "common/MessageSystem.h"
 #include "console/FixedStepLoop.h"
@@ -29,6 +30,11 @@
 using namespace game;
 
 namespace {
+
+// A component that owns a pool, as the game controller does.
+struct EnemyHolderForTest : engine::Component {
+    EnemyPool pool;
+};
 
 class GameTest : public testing_support::GameFixture {
 protected:
@@ -320,4 +326,36 @@ TEST_F(GameTest, ShipsComeFromPoolsBuiltAtLoadAndStandInLikeFreshOnes) {
     EXPECT_GT(reused, 0) << "killed ships came back and stood in again";
     for (const auto& list : gc->enemyList)
         for (const auto& path : list.list) EXPECT_EQ(gc->enemyPool.Made(path), made[path]) << "none made since: " << path;
+}
+
+TEST(EnemyPoolTest, AShipOutlivingItsPoolIsDeletedLikeAnyNode) {
+    // The controller (and its pool) can go before the ships it made: a ship destroyed afterwards, in its
+    // place or waiting, must not come back to the freed pool.
+    engine::Resources::ClearRoots();
+    engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
+    engine::Resources::AddRoot(STARWAKE_GENERATED_DIR);
+    engine::NodeTemplate::RegisterComponent("Enemy", [](engine::Node& node, const nlohmann::ordered_json&) {
+        node.AddComponent<Enemy>();
+    });
+    engine::Node* owner = engine::Node::Create("owner");
+    engine::Node* place = engine::Node::Create("place");
+    auto* pool = owner->AddComponent<EnemyHolderForTest>();
+    pool->pool.SetHolder(owner->CreateChild("Enemy Pool"));
+    const std::string path = "Enemy/2_FrostVeil/Sleet";
+    Enemy* standing = pool->pool.Take(path);
+    standing->node->SetParent(place);
+    Enemy* waiting = pool->pool.Take(path);
+    engine::Node::Destroy(waiting->node);
+    engine::FrameLoop::Instance().RunFrame(1.0 / 45);
+    EXPECT_EQ(pool->pool.Waiting(path), 1u) << "a destroyed ship goes back to its pool";
+    EXPECT_FALSE(waiting->node->ActiveSelf());
+
+    engine::Node::Destroy(owner);  // the pool goes, with the ship waiting in it
+    engine::FrameLoop::Instance().RunFrame(1.0 / 45);
+    engine::Node::Destroy(standing->node);  // deleted now: nothing to come back to
+    engine::FrameLoop::Instance().RunFrame(1.0 / 45);
+    EXPECT_EQ(place->ChildCount(), 0u);
+    engine::Node::Destroy(place);
+    engine::FrameLoop::Instance().RunFrame(1.0 / 45);
+    TemplateList::ClearDictionaries();
 }
