@@ -4,6 +4,8 @@
 
 #include "engine/Crypto.h"
 
+namespace game {
+
 namespace {
 
 constexpr size_t blockBytes = StringCipher::Keysize / 8;
@@ -100,3 +102,5 @@ std::string StringCipher::Decrypt(std::string_view cipherText, std::string_view 
     if (!IsUtf8(plain)) throw engine::CipherError("the deciphered text is not UTF-8");
     return std::string(plain.begin(), plain.end());
 }
+
+}  // namespace game

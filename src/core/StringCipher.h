@@ -13,6 +13,8 @@
 
 #include "engine/Rijndael.h"
 
+namespace game {
+
 class StringCipher {
 public:
     static constexpr int Keysize = 256;  // bits, of the key and of the block
@@ -32,3 +34,5 @@ public:
     static void SetDerivation(uint64_t number, std::string suffix);
     static std::string DerivationPassword(std::string_view passPhrase);
 };
+
+}  // namespace game

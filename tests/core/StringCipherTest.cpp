@@ -7,6 +7,8 @@
 
 namespace {
 
+using game::StringCipher;
+
 class StringCipherTest : public ::testing::Test {
 protected:
     void TearDown() override { StringCipher::SetDerivation(StringCipher::defaultNumber, std::string(StringCipher::defaultSuffix)); }

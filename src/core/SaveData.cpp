@@ -1,0 +1,156 @@
+#include "core/SaveData.h"
+
+#include "engine/RecordJson.h"
+
+namespace game {
+
+SW_RECORD_DEFINE(SavePowerUp, level, lastUse)
+SW_RECORD_DEFINE(SaveAlly, level, skillLevels)
+SW_RECORD_DEFINE(SaveRelic, relicType, level)
+SW_RECORD_DEFINE(AchievementLevels, totalGold, totalRelicGold, topLevel, enemiesKilled, bossesKilled, extraGoldKilled,
+                 taps, criticals, restarts, timedBonus)
+SW_RECORD_DEFINE(SaveData, level, enemiesKilled, gold, relicGold, preRelicGold, diamond, availableRefreshes, lastPlayed,
+                 lastDPS, dpsBonusActivated, playerLevel, tutorialPart, powerUps, allies, relics, relicsToBuy, stats,
+                 achievementLevels, lastDailyBonus, dailyBonusStreak, autofingerLastUse, autofingerDuration,
+                 fastRestartsAmount, lotsOfGoldAmount, autofingerAmount)
+SW_RECORD_DEFINE(VersionData, version, data)
+
+}  // namespace game
+
+// Compiled once here for every user of the save.
+template std::string engine::ToJson<game::SaveData>(const game::SaveData&, bool);
+template game::SaveData engine::FromJson<game::SaveData>(const std::string&);
+template std::string engine::ToJson<game::VersionData>(const game::VersionData&, bool);
+template game::VersionData engine::FromJson<game::VersionData>(const std::string&);
+
+namespace game {
+
+namespace {
+
+// The record's fields in the achievement types' order.
+std::array<int32_t*, AchievementTypeCount> Fields(AchievementLevels& a) {
+    return {&a.totalGold, &a.totalRelicGold, &a.topLevel, &a.enemiesKilled, &a.bossesKilled,
+            &a.extraGoldKilled, &a.taps, &a.criticals, &a.restarts, &a.timedBonus};
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xc0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+        out += char(0xe0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3f));
+        out += char(0x80 | (cp & 0x3f));
+    } else {
+        out += char(0xf0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3f));
+        out += char(0x80 | ((cp >> 6) & 0x3f));
+        out += char(0x80 | (cp & 0x3f));
+    }
+}
+
+constexpr uint32_t replacement = 0xfffd;
+
+}  // namespace
+
+void SaveData::SaveAchievementLevels() {
+    auto fields = Fields(achievementLevels);
+    for (int i = 0; i < AchievementTypeCount; ++i) {
+        const auto found = achievementLevelsDictionary.find(AchievementType(i));
+        *fields[size_t(i)] = found == achievementLevelsDictionary.end() ? 0 : found->second;
+    }
+}
+
+std::map<AchievementType, int32_t> SaveData::LoadAchievementLevels() const {
+    AchievementLevels copy = achievementLevels;
+    const auto fields = Fields(copy);
+    std::map<AchievementType, int32_t> levels;
+    for (int i = 0; i < AchievementTypeCount; ++i) levels[AchievementType(i)] = *fields[size_t(i)];
+    return levels;
+}
+
+namespace savefile {
+
+std::vector<uint8_t> GetBytes(std::string_view utf8) {
+    std::vector<uint8_t> out;
+    out.reserve(utf8.size() * 2);
+    auto unit = [&](uint32_t u) {
+        out.push_back(uint8_t(u & 0xff));
+        out.push_back(uint8_t(u >> 8));
+    };
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const uint8_t b = uint8_t(utf8[i]);
+        uint32_t cp = replacement;
+        size_t length = 1;
+        if (b < 0x80) {
+            cp = b;
+        } else {
+            const size_t extra = (b & 0xe0) == 0xc0 ? 1 : (b & 0xf0) == 0xe0 ? 2 : (b & 0xf8) == 0xf0 ? 3 : 0;
+            if (extra > 0 && i + extra < utf8.size()) {
+                uint32_t value = b & (0x3f >> extra);
+                bool good = true;
+                for (size_t k = 1; k <= extra && good; ++k) {
+                    const uint8_t c = uint8_t(utf8[i + k]);
+                    good = (c & 0xc0) == 0x80;
+                    value = value << 6 | (c & 0x3f);
+                }
+                static constexpr uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+                if (good && value >= least[extra] && value <= 0x10ffff && !(value >= 0xd800 && value <= 0xdfff)) {
+                    cp = value;
+                    length = extra + 1;
+                }
+            }
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(0xd800 | (cp >> 10));
+            unit(0xdc00 | (cp & 0x3ff));
+        } else {
+            unit(cp);
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string GetString(std::span<const uint8_t> bytes) {
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    const size_t units = bytes.size() / 2;
+    auto at = [&](size_t k) { return uint32_t(bytes[2 * k]) | uint32_t(bytes[2 * k + 1]) << 8; };
+    for (size_t k = 0; k < units; ++k) {
+        const uint32_t u = at(k);
+        if (u >= 0xd800 && u <= 0xdbff && k + 1 < units && at(k + 1) >= 0xdc00 && at(k + 1) <= 0xdfff) {
+            AppendUtf8(out, 0x10000 + ((u - 0xd800) << 10) + (at(k + 1) - 0xdc00));
+            ++k;
+        } else if (u >= 0xd800 && u <= 0xdfff) {
+            AppendUtf8(out, replacement);
+        } else {
+            AppendUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+std::string MigrateRelicNames(std::string json, std::span<const std::string_view> names) {
+    auto replaceAll = [&json](const std::string& from, const std::string& to) {
+        for (size_t at = json.find(from); at != std::string::npos; at = json.find(from, at + to.size()))
+            json.replace(at, from.size(), to);
+    };
+    for (size_t index = 0; index < names.size(); ++index) {
+        if (names[index].empty()) continue;
+        const std::string name(names[index]);
+        const std::string number = std::to_string(index);
+        // A kind written as a JSON string becomes a bare number, which is what the record reads.
+        replaceAll("\"" + name + "\"", number);
+        replaceAll(name, number);
+    }
+    return json;
+}
+
+}  // namespace savefile
+
+}  // namespace game

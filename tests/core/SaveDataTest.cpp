@@ -1,0 +1,129 @@
+#include "core/SaveData.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "engine/Record.h"
+
+namespace {
+
+using game::SaveData;
+namespace savefile = game::savefile;
+
+SaveData Sample() {
+    SaveData s;
+    s.level = 212;
+    s.enemiesKilled = 7;
+    s.gold = 0.1;
+    s.relicGold = 1.2345678901234567e300;
+    s.preRelicGold = std::numeric_limits<double>::denorm_min();
+    s.diamond = 35;
+    s.availableRefreshes = 2;
+    s.lastPlayed = std::numeric_limits<int64_t>::min() + 638000000000000000;  // a local date-time: negative
+    s.lastDPS = 12345.678;
+    s.playerLevel = 2000;
+    s.powerUps = {{3, 5}, {0, 0}, {1, -1}, {0, 0}, {2, 9}, {0, 0}};
+    s.allies = {{999, {1, 1, 0, 1}}, {4, {}}};
+    s.relics = {{2, 7}, {21, 1}};
+    s.relicsToBuy = {3, 0, 17};
+    s.stats.taps = std::numeric_limits<uint64_t>::max();
+    s.stats.firstPlayOnline = true;
+    s.autofingerDuration = 600;
+    s.lotsOfGoldAmount = 4;
+    return s;
+}
+
+TEST(SaveDataTest, JsonKeepsFieldOrderAndEveryValueExactly) {
+    const SaveData s = Sample();
+    const std::string text = engine::ToJson(s);
+    const auto j = nlohmann::ordered_json::parse(text);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : j.items()) keys.push_back(key);
+    const std::vector<std::string> expected = {
+        "level", "enemiesKilled", "gold", "relicGold", "preRelicGold", "diamond", "availableRefreshes",
+        "lastPlayed", "lastDPS", "dpsBonusActivated", "playerLevel", "tutorialPart", "powerUps", "allies",
+        "relics", "relicsToBuy", "stats", "achievementLevels", "lastDailyBonus", "dailyBonusStreak",
+        "autofingerLastUse", "autofingerDuration", "fastRestartsAmount", "lotsOfGoldAmount", "autofingerAmount"};
+    EXPECT_EQ(keys, expected) << "the map is not written, everything else in declaration order";
+    EXPECT_EQ(text.find(' '), std::string::npos) << "no indentation";
+
+    const SaveData back = engine::FromJson<SaveData>(text);
+    EXPECT_EQ(back.gold, s.gold);
+    EXPECT_EQ(back.relicGold, s.relicGold);
+    EXPECT_EQ(back.preRelicGold, s.preRelicGold);
+    EXPECT_EQ(back.lastPlayed, s.lastPlayed);
+    EXPECT_EQ(back.stats.taps, s.stats.taps);
+    EXPECT_EQ(back.allies[0].skillLevels, (std::vector<int32_t>{1, 1, 0, 1}));
+    EXPECT_EQ(back.powerUps[2].lastUse, -1);
+    EXPECT_EQ(back.relicsToBuy, s.relicsToBuy);
+    EXPECT_EQ(engine::ToJson(back), text) << "a second round trip changes nothing";
+}
+
+TEST(SaveDataTest, MissingFieldsKeepTheirDefaultsAndBadTypesAreRefused) {
+    const SaveData partial = engine::FromJson<SaveData>(R"({"level":3,"allies":[{"level":5}]})");
+    EXPECT_EQ(partial.level, 3);
+    EXPECT_EQ(partial.allies.size(), 1u);
+    EXPECT_TRUE(partial.allies[0].skillLevels.empty());
+    EXPECT_TRUE(partial.powerUps.empty());
+    EXPECT_EQ(partial.gold, 0);
+
+    for (const char* bad : {R"({"level":"three"})", R"({"powerUps":{}})", R"([1,2])", R"({"gold":)"})
+        EXPECT_THROW(engine::FromJson<SaveData>(bad), std::runtime_error) << bad;
+}
+
+TEST(SaveDataTest, AchievementMapPassesThroughTheRecordWithAllTypes) {
+    SaveData s;
+    s.achievementLevelsDictionary = {{game::AchievementType::taps, 3}, {game::AchievementType::timedBonus, 5}};
+    s.SaveAchievementLevels();
+    EXPECT_EQ(s.achievementLevels.taps, 3);
+    EXPECT_EQ(s.achievementLevels.timedBonus, 5);
+    EXPECT_EQ(s.achievementLevels.totalGold, 0);
+
+    const SaveData back = engine::FromJson<SaveData>(engine::ToJson(s));
+    const auto map = back.LoadAchievementLevels();
+    ASSERT_EQ(map.size(), size_t(game::AchievementTypeCount));
+    EXPECT_EQ(map.at(game::AchievementType::taps), 3);
+    EXPECT_EQ(map.at(game::AchievementType::timedBonus), 5);
+    EXPECT_EQ(map.at(game::AchievementType::restarts), 0);
+}
+
+TEST(SaveDataTest, EnvelopeIsVersionThenData) {
+    game::VersionData v{savefile::currentVersion, "QUJD"};
+    EXPECT_EQ(engine::ToJson(v), R"({"version":2,"data":"QUJD"})");
+}
+
+TEST(SaveDataTest, CloudBytesAreUtf16LittleEndianAndRoundTrip) {
+    EXPECT_EQ(savefile::GetBytes("A\xe2\x82\xac\xf0\x9f\x98\x80"),
+              (std::vector<uint8_t>{0x41, 0x00, 0xac, 0x20, 0x3d, 0xd8, 0x00, 0xde}));
+    for (const std::string text : {std::string(), std::string(R"({"version":2,"data":"+/=="})"),
+                                   std::string("caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x9a\x80"), std::string(1, '\0')}) {
+        const auto bytes = savefile::GetBytes(text);
+        EXPECT_EQ(savefile::GetString(bytes), text);
+    }
+    // What no text gives: an odd last byte is dropped, a lone surrogate reads as U+FFFD.
+    EXPECT_EQ(savefile::GetString(std::vector<uint8_t>{0x41, 0x00, 0x42}), "A");
+    EXPECT_EQ(savefile::GetString(std::vector<uint8_t>{0x00, 0xd8, 0x41, 0x00}), "\xef\xbf\xbd" "A");
+    // Bytes that are not UTF-8 become U+FFFD rather than vanishing.
+    EXPECT_EQ(savefile::GetString(savefile::GetBytes("a\xff" "b")), "a\xef\xbf\xbd" "b");
+}
+
+TEST(SaveDataTest, VersionOneRelicNamesBecomeTheirNumbers) {
+    // Enumeration order, longer names first where one contains another.
+    const std::string_view names[] = {"tapDamage", "goldReward", "criticalChance", "criticalDamage",
+                                      "alliesDamageCooldown", "alliesDamageDuration", "alliesDamage"};
+    const std::string v1 =
+        R"({"relics":[{"relicType":"criticalChance","level":3},{"relicType":"alliesDamageDuration","level":1},)"
+        R"({"relicType":"alliesDamage","level":2}],"relicsToBuy":["alliesDamageCooldown","tapDamage"]})";
+    const std::string migrated = savefile::MigrateRelicNames(v1, names);
+    EXPECT_EQ(migrated, R"({"relics":[{"relicType":2,"level":3},{"relicType":5,"level":1},)"
+                        R"({"relicType":6,"level":2}],"relicsToBuy":[4,0]})");
+    const SaveData s = engine::FromJson<SaveData>(migrated);
+    ASSERT_EQ(s.relics.size(), 3u);
+    EXPECT_EQ(s.relics[1].relicType, 5);
+    EXPECT_EQ(s.relicsToBuy, (std::vector<int32_t>{4, 0}));
+    EXPECT_EQ(savefile::MigrateRelicNames(R"({"level":4})", names), R"({"level":4})");
+}
+
+}  // namespace
