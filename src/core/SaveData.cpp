@@ -1,5 +1,8 @@
 #include "core/SaveData.h"
 
+#include <algorithm>
+
+#include "engine/Crypto.h"
 #include "engine/RecordJson.h"
 
 namespace game {
@@ -149,6 +152,69 @@ std::string MigrateRelicNames(std::string json, std::span<const std::string_view
         replaceAll(name, number);
     }
     return json;
+}
+
+namespace {
+constexpr std::string_view exportPrefix = "starwake-save:";
+constexpr size_t checksumDigits = 16;
+constexpr size_t maxExportBytes = 32u << 20;
+}  // namespace
+
+std::string ExportLine(const std::string& envelopeText, int32_t version) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(envelopeText.data());
+    std::string line = std::string(exportPrefix) + std::to_string(version) + ":" +
+                       engine::crypto::Base64Encode(std::span<const uint8_t>(bytes, envelopeText.size()));
+    return line + ":" + engine::crypto::Sha256Hex(line).substr(0, checksumDigits);
+}
+
+bool ImportLine(std::string_view line, std::string& envelopeText, std::string& error) {
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!line.empty() && isSpace(line.front())) line.remove_prefix(1);
+    while (!line.empty() && isSpace(line.back())) line.remove_suffix(1);
+    if (line.size() > maxExportBytes) {
+        error = "The text is far too long to be an exported save.";
+        return false;
+    }
+    if (line.substr(0, exportPrefix.size()) != exportPrefix) {
+        error = "This is not an exported save: it should start with \"" + std::string(exportPrefix) + "\".";
+        return false;
+    }
+    const size_t last = line.rfind(':');
+    const size_t second = line.find(':', exportPrefix.size());
+    if (second == std::string_view::npos || last == second) {
+        error = "The exported save is cut short (a part of it is missing).";
+        return false;
+    }
+    const std::string_view versionText = line.substr(exportPrefix.size(), second - exportPrefix.size());
+    const std::string_view body = line.substr(0, last);
+    const std::string_view checksum = line.substr(last + 1);
+    if (checksum != engine::crypto::Sha256Hex(body).substr(0, checksumDigits)) {
+        error = "The exported save is damaged (its checksum does not match); copy the whole line again.";
+        return false;
+    }
+    int32_t version = 0;
+    if (versionText.empty() || versionText.size() > 4 ||
+        !std::all_of(versionText.begin(), versionText.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        (version = std::stoi(std::string(versionText))) < 1 || version > currentVersion) {
+        error = "The exported save is of format " + std::string(versionText) + ", which this game does not read.";
+        return false;
+    }
+    const auto envelope = engine::crypto::Base64Decode(line.substr(second + 1, last - second - 1));
+    if (!envelope) {
+        error = "The exported save is damaged (not Base64).";
+        return false;
+    }
+    envelopeText.assign(envelope->begin(), envelope->end());
+    try {
+        if (engine::FromJson<VersionData>(envelopeText).version != version) {
+            error = "The exported save is damaged (its format numbers disagree).";
+            return false;
+        }
+    } catch (const std::exception&) {
+        error = "The exported save is damaged (no save inside).";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace savefile

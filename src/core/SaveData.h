@@ -105,6 +105,13 @@ std::string GetString(std::span<const uint8_t> bytes);
 // becomes its index in names. A name in quotes (a JSON string) becomes the bare number.
 std::string MigrateRelicNames(std::string json, std::span<const std::string_view> names);
 
+// The save as one line of text to keep or carry to another machine:
+//   "starwake-save:<version>:<Base64 of the envelope text>:<first 16 hex digits of the SHA-256 of all before>"
+std::string ExportLine(const std::string& envelopeText, int32_t version);
+// The envelope text from such a line (surrounding whitespace ignored); false and a sentence for the
+// player when the line is not one, is damaged, or is of a version this game does not read.
+bool ImportLine(std::string_view line, std::string& envelopeText, std::string& error);
+
 }  // namespace savefile
 
 }  // namespace game

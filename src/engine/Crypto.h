@@ -16,6 +16,9 @@ std::vector<uint8_t> Pbkdf2HmacSha1(std::string_view password, std::span<const u
 // Bytes from the system's cryptographic random source; throws std::runtime_error if it fails.
 std::vector<uint8_t> RandomBytes(size_t count);
 
+// SHA-256 of the bytes as 64 lower-case hex digits.
+std::string Sha256Hex(std::string_view bytes);
+
 // Standard alphabet with '=' padding.
 std::string Base64Encode(std::span<const uint8_t> bytes);
 // Strict: whitespace, characters outside the alphabet, a length that is not a multiple of four, padding

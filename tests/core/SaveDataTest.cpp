@@ -127,3 +127,39 @@ TEST(SaveDataTest, VersionOneRelicNamesBecomeTheirNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SaveExportTest, OneLineRoundTripsAndRefusesDamageWithAReason) {
+    const std::string envelope = R"({"version":2,"data":"c2FsdA=="})";
+    const std::string line = game::savefile::ExportLine(envelope, 2);
+    EXPECT_EQ(line.rfind("starwake-save:2:", 0), 0u);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    std::string back, error;
+    ASSERT_TRUE(game::savefile::ImportLine("  " + line + "\r\n", back, error)) << error;
+    EXPECT_EQ(back, envelope);
+
+    std::string flipped = line;
+    flipped[20] = flipped[20] == 'A' ? 'B' : 'A';
+    const struct {
+        std::string line;
+        std::string reason;
+    } cases[] = {
+        {flipped, "checksum"},
+        {line.substr(0, line.size() - 3), "checksum"},
+        {"", "should start with"},
+        {"{\"version\":2,\"data\":\"x\"}", "should start with"},
+        {"starwake-save:2", "cut short"},
+        {game::savefile::ExportLine(envelope, 3), "format 3"},
+        {game::savefile::ExportLine(envelope, 1), "disagree"},
+        {game::savefile::ExportLine("not json", 2), "no save inside"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "untouched";
+        error.clear();
+        EXPECT_FALSE(game::savefile::ImportLine(c.line, out, error)) << c.line;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+}  // namespace
