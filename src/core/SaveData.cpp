@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/StringCipher.h"
 #include "engine/Crypto.h"
 #include "engine/RecordJson.h"
 
@@ -152,6 +153,44 @@ std::string MigrateRelicNames(std::string json, std::span<const std::string_view
         replaceAll(name, number);
     }
     return json;
+}
+
+std::string EncodeEnvelope(const SaveData& record, std::string_view passPhrase) {
+    SaveData copy = record;
+    copy.SaveAchievementLevels();
+    return engine::ToJson(VersionData{currentVersion, StringCipher::Encrypt(engine::ToJson(copy), passPhrase)});
+}
+
+bool DecodeEnvelope(const std::string& text, std::string_view passPhrase, std::span<const std::string_view> relicNames,
+                    SaveData& out, std::string& error) {
+    VersionData envelope;
+    try {
+        envelope = engine::FromJson<VersionData>(text);
+    } catch (const std::exception& e) {
+        error = std::string("it is not a save envelope (") + e.what() + ")";
+        return false;
+    }
+    if (envelope.version < 1 || envelope.version > currentVersion) {
+        error = "it is of format " + std::to_string(envelope.version) + ", which this game does not read";
+        return false;
+    }
+    std::string json;
+    try {
+        json = StringCipher::Decrypt(envelope.data, passPhrase);
+    } catch (const std::exception& e) {
+        error = std::string("it does not decipher (") + e.what() + ")";
+        return false;
+    }
+    if (envelope.version == 1) json = MigrateRelicNames(std::move(json), relicNames);
+    try {
+        SaveData record = engine::FromJson<SaveData>(json);
+        record.achievementLevelsDictionary = record.LoadAchievementLevels();
+        out = std::move(record);
+    } catch (const std::exception& e) {
+        error = std::string("its record does not read (") + e.what() + ")";
+        return false;
+    }
+    return true;
 }
 
 namespace {

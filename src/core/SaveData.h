@@ -105,6 +105,14 @@ std::string GetString(std::span<const uint8_t> bytes);
 // becomes its index in names. A name in quotes (a JSON string) becomes the bare number.
 std::string MigrateRelicNames(std::string json, std::span<const std::string_view> names);
 
+// The record enciphered with the pass phrase and wrapped in a current-version envelope: the save file's text.
+std::string EncodeEnvelope(const SaveData& record, std::string_view passPhrase);
+// The reverse: the envelope parsed, its data deciphered, a version-1 record's relic names turned into
+// numbers (names in enumeration order), the record parsed. false and why (for the log and the player)
+// when any step fails; out is then unchanged.
+bool DecodeEnvelope(const std::string& text, std::string_view passPhrase, std::span<const std::string_view> relicNames,
+                    SaveData& out, std::string& error);
+
 // The save as one line of text to keep or carry to another machine:
 //   "starwake-save:<version>:<Base64 of the envelope text>:<first 16 hex digits of the SHA-256 of all before>"
 std::string ExportLine(const std::string& envelopeText, int32_t version);

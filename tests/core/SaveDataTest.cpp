@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <nlohmann/json.hpp>
 
+#include "core/StringCipher.h"
 #include "engine/Record.h"
 
 namespace {
@@ -160,6 +162,82 @@ TEST(SaveExportTest, OneLineRoundTripsAndRefusesDamageWithAReason) {
         EXPECT_FALSE(game::savefile::ImportLine(c.line, out, error)) << c.line;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+}
+
+}  // namespace
+
+namespace {
+
+const std::string_view relicNames[] = {"tapDamage", "goldReward", "criticalChance"};
+
+TEST(SaveEnvelopeTest, EncodesAndDecodesTheWholeRecord) {
+    SaveData s = Sample();
+    s.achievementLevelsDictionary = {{game::AchievementType::criticals, 4}};
+    const std::string text = game::savefile::EncodeEnvelope(s, "passPhrase12");
+    EXPECT_EQ(text.rfind(R"({"version":2,"data":")", 0), 0u);
+
+    SaveData back;
+    std::string error;
+    ASSERT_TRUE(game::savefile::DecodeEnvelope(text, "passPhrase12", relicNames, back, error)) << error;
+    EXPECT_EQ(engine::ToJson(back), engine::ToJson([&] { SaveData c = s; c.SaveAchievementLevels(); return c; }()));
+    EXPECT_EQ(back.achievementLevelsDictionary.at(game::AchievementType::criticals), 4);
+
+    SaveData untouched;
+    untouched.level = 77;
+    EXPECT_FALSE(game::savefile::DecodeEnvelope(text, "another phrase", relicNames, untouched, error));
+    EXPECT_NE(error.find("does not decipher"), std::string::npos) << error;
+    EXPECT_EQ(untouched.level, 77);
+}
+
+TEST(SaveEnvelopeTest, VersionOneIsMigratedAndUnknownVersionsAreRefused) {
+    const std::string v1Record = R"({"level":9,"relics":[{"relicType":"criticalChance","level":3}],"relicsToBuy":["goldReward"]})";
+    const std::string v1 = engine::ToJson(game::VersionData{1, game::StringCipher::Encrypt(v1Record, "p")});
+    SaveData back;
+    std::string error;
+    ASSERT_TRUE(game::savefile::DecodeEnvelope(v1, "p", relicNames, back, error)) << error;
+    ASSERT_EQ(back.relics.size(), 1u);
+    EXPECT_EQ(back.relics[0].relicType, 2);
+    EXPECT_EQ(back.relicsToBuy, (std::vector<int32_t>{1}));
+
+    // The same record in a version-2 envelope is read unchanged, so its names do not parse as kinds.
+    const std::string v2 = engine::ToJson(game::VersionData{2, game::StringCipher::Encrypt(v1Record, "p")});
+    EXPECT_FALSE(game::savefile::DecodeEnvelope(v2, "p", relicNames, back, error));
+    EXPECT_NE(error.find("record"), std::string::npos) << error;
+
+    const std::string v3 = engine::ToJson(game::VersionData{3, game::StringCipher::Encrypt("{}", "p")});
+    EXPECT_FALSE(game::savefile::DecodeEnvelope(v3, "p", relicNames, back, error));
+    EXPECT_NE(error.find("format 3"), std::string::npos) << error;
+}
+
+// Damage anywhere, in the envelope, the Base64, the cipher text or (enciphered afresh) the record, is an
+// error with a reason or a record that reads; never a crash (the sanitizers watch the parsers).
+TEST(SaveEnvelopeTest, DamagedBytesAreAnErrorNeverACrash) {
+    std::mt19937 rng(7);
+    const std::string good = game::savefile::EncodeEnvelope(Sample(), "p");
+    const std::string record = engine::ToJson(Sample());
+    int refused = 0;
+    for (int trial = 0; trial < 240; ++trial) {
+        const bool inRecord = trial % 3 == 2;
+        std::string text = inRecord ? record : good;
+        const int edits = 1 + int(rng() % 4);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const size_t at = rng() % text.size();
+            switch (rng() % 4) {
+                case 0: text[at] = char(rng()); break;
+                case 1: text.erase(at, 1 + rng() % 8); break;
+                case 2: text.insert(at, 1, "{}[]\",:0e-9\\"[rng() % 12]); break;
+                default: text.resize(at); break;
+            }
+        }
+        if (inRecord) text = engine::ToJson(game::VersionData{2, game::StringCipher::Encrypt(text, "p")});
+        SaveData out;
+        std::string error;
+        if (!game::savefile::DecodeEnvelope(text, "p", relicNames, out, error)) {
+            EXPECT_FALSE(error.empty());
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 120) << "most damage must be caught";
 }
 
 }  // namespace
