@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
+#include "core/SaveStore.h"
+#include "engine/DurableFile.h"
 #include "scene/GameScene.h"
 #include "engine/RecordJson.h"
 #include "engine/Settings.h"
@@ -236,6 +239,9 @@ std::string Console::State() const {
     for (PowerUp* p : _scene.powerUps) powerUps[std::string(p->KindName())] = PowerUpState(*p);
     j["powerUps"] = powerUps;
     j["stats"] = gc.stats;
+    j["offlineGold"] = gc.OfflineGold();
+    j["lastPlayed"] = gc.loadData.lastPlayed;
+    j["canSave"] = gc.canSave;
     Json clock{{"available", CustomDateTime::IsAvailable()}, {"queries", CustomDateTime::QueryCount()}};
     if (CustomDateTime::IsAvailable()) clock["now"] = CustomDateTime::Now().ToIso8601();
     j["clock"] = clock;
@@ -279,7 +285,14 @@ std::span<const Console::Command> Console::Commands() {
          "IncreaseCritical, AutoFinger, Restart): buys levels paid with gold, starts it as its button does, or "
          "runs it free for that long as the timed bonus does; answers whether it happened and why not",
          &Console::PowerUpCommand},
-        {"quit", "quit", "ends the game", &Console::Quit},
+        {"save", "save", "saves now; answers the file and the bytes written, or why nothing was written",
+         &Console::SaveCommand},
+        {"export", "export", "the save as one line of text, to keep or to import on another machine",
+         &Console::ExportCommand},
+        {"import", "import TEXT with TEXT a line from export",
+         "makes TEXT the save (the current one becomes the newest backup) and plays it", &Console::ImportCommand},
+        {"backups", "backups", "the save's backup files with their times, sizes and levels", &Console::BackupsCommand},
+        {"quit", "quit", "saves and ends the game", &Console::Quit},
     };
     return commands;
 }
@@ -603,10 +616,65 @@ std::string Console::Hold(Args args) {
     return Answer(Json{{"held", path}, {"frames", frames}, {"clicked", clicks}, {"widget", after->Describe()}});
 }
 
+std::string Console::SaveCommand(Args args) {
+    ArgCount(args, 0, 0);
+    const GameController::SaveOutcome outcome = _scene.controller->SaveNow();
+    Json j{{"saved", outcome.saved}, {"path", outcome.path}, {"bytes", outcome.bytes}};
+    if (!outcome.saved) j["reason"] = outcome.error;
+    return Answer(std::move(j));
+}
+
+std::string Console::ExportCommand(Args args) {
+    ArgCount(args, 0, 0);
+    std::string line, error;
+    if (!_scene.controller->ExportSave(line, error)) return Answer(Json{{"exported", false}, {"reason", error}});
+    return Answer(Json{{"exported", true}, {"text", line}});
+}
+
+std::string Console::ImportCommand(Args args) {
+    ArgCount(args, 1, 1);
+    std::string error;
+    GameController& gc = *_scene.controller;
+    if (!gc.ImportSave(std::string(args[0]), error)) return Answer(Json{{"imported", false}, {"reason", error}});
+    return Answer(Json{{"imported", true}, {"level", gc.level}, {"gold", gc.Gold()}, {"playerLevel", _scene.player->level}});
+}
+
+std::string Console::BackupsCommand(Args args) {
+    ArgCount(args, 0, 0);
+    const SaveStore* store = _scene.controller->saveStore();
+    if (!store) return Answer(Json{{"backups", Json::array()}, {"reason", "this game has no save folder"}});
+    Json list = Json::array();
+    for (const SaveStore::Backup& backup : store->Backups()) {
+        Json entry{{"path", backup.path}, {"bytes", backup.bytes}};
+        const std::time_t when = backup.modifiedUnixSeconds;
+        std::tm parts{};
+        gmtime_r(&when, &parts);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
+        entry["time"] = stamp;
+        std::string text, error;
+        bool notRegular = false;
+        SaveData record;
+        if (engine::durable::ReadRegularFile(backup.path, SaveStore::MaxFileBytes, "a save", text, error, notRegular) &&
+            savefile::DecodeEnvelope(text, _scene.controller->passPhrase, {}, record, error)) {
+            entry["level"] = record.level;
+        } else {
+            entry["level"] = nullptr;
+            entry["unreadable"] = error;
+        }
+        list.push_back(std::move(entry));
+    }
+    return Answer(Json{{"backups", list}});
+}
+
 std::string Console::Quit(Args args) {
     ArgCount(args, 0, 0);
     _quit = true;
-    return Answer(Json{{"quit", true}});
+    // Like closing the window: the run is saved first.
+    const GameController::SaveOutcome outcome = _scene.controller->SaveNow();
+    Json j{{"quit", true}, {"saved", outcome.saved}};
+    if (!outcome.saved) j["reason"] = outcome.error;
+    return Answer(std::move(j));
 }
 
 }  // namespace game
