@@ -325,6 +325,20 @@ void GameScene::Build(std::optional<int> seed) {
     for (int i = 0; i < SkyboxCount; ++i) warp->skyboxes.push_back("Sky" + std::to_string(i));
     warp->zoneCanvas = zoneCanvas;
     warp->zoneText = zoneText;
+    // The restart's stream: brighter, bluer streaks than the warp's stars, all round the leaving fleet.
+    engine::Node* restartNode = rig->CreateChild("Restart Particles");
+    auto* restartStream = restartNode->AddComponent<engine::ParticleSystem>();
+    restartStream->maxParticles = 600;
+    restartStream->emissionRate = 220;
+    restartStream->startLifetime = 2.5f;
+    restartStream->startSpeed = 100;
+    restartStream->startSize = 0.6f;
+    restartStream->startColor = {0.55f, 0.85f, 1, 1};
+    restartStream->looping = false;
+    restartStream->duration = 3;
+    restartStream->boxHalfExtents = glm::vec3(45, 45, 0);
+    warp->restartParticles = restartStream;
+    for (Ally* ally : controller->allies) warp->allies.push_back(ally->node);
     warp->Create();
     controller->warpController = warp;
 
@@ -334,6 +348,7 @@ void GameScene::Build(std::optional<int> seed) {
     ui->SetBossFightAction([this] { controller->StartBossStage(); });
     ui->SetLeaveBossFightAction([this] { controller->StartPreBossStage(); });
     controller->uiController = ui;
+    warp->cameraFade = ui->CameraFade();
     // The allies' total DPS readout follows every recomputation of the total.
     _wiring.push_back(controller->alliesController.AlliesDPSChangeAction.Subscribe(ui, &UIController::UpdateAlliesDPS));
     info = controllerNode->AddComponent<UIInfoController>();
