@@ -66,6 +66,10 @@ private:
     std::string Press(Args args);
     std::string Hold(Args args);
     std::string Quit(Args args);
+    std::string Restart(Args args);
+    std::string RelicBuy(Args args);
+    std::string RelicUp(Args args);
+    std::string RelicRefresh(Args args);
 
     GameScene& _scene;
     std::function<void(long)> _advance;
