@@ -26,6 +26,7 @@
 #include "engine/Settings.h"
 #include "engine/Stopwatch.h"
 #include "presentation/CameraControl.h"
+#include "powerups/PowerUp.h"
 #include "presentation/WarpFXController.h"
 #include "relics/RelicController.h"
 #include "ships/GameConfigSerializer.h"
@@ -243,6 +244,7 @@ void GameController::GameReset(bool restarting) {
     if (player) player->Restart();
     Enemy::extraGoldChance = Const::enemyExtraGoldChance;
     Enemy::extraGoldMultiplier = 1;
+    PowerUp::ResetAll(restarting);
     alliesController.Restart();
     if (restarting) RestartAlliesUI();
 }

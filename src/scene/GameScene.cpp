@@ -19,6 +19,14 @@
 #include "engine/ParticleSystem.h"
 #include "engine/Random.h"
 #include "engine/Task.h"
+#include "powerups/AlliesDamage.h"
+#include "powerups/AutoFinger.h"
+#include "powerups/AutoShooter.h"
+#include "powerups/IncreaseAlliesSpeed.h"
+#include "powerups/IncreaseCritical.h"
+#include "powerups/IncreaseGold.h"
+#include "powerups/PlayerDamage.h"
+#include "powerups/Restart.h"
 #include "presentation/CameraControl.h"
 #include "presentation/ExplosionController.h"
 #include "presentation/SoundController.h"
@@ -35,6 +43,7 @@
 #include "ships/ShotParticleController.h"
 #include "ui/UIController.h"
 #include "ui/UIInfoController.h"
+#include "ui/UIRestart.h"
 #include "ui/UITabs.h"
 
 namespace game {
@@ -180,6 +189,26 @@ std::vector<Ally*> CreateAllies(engine::Node* formation) {
     return allies;
 }
 // ---- end of allies ------------------------------------------------------------------------------
+
+// The automatic shooter's drone: a small glowing craft above the player's ship, hidden until the power-up
+// runs, with a bolt of its own that flies to the enemy.
+engine::Node* MakeDrone(engine::Node* rig, AutoShooter& shooter) {
+    engine::Node* drone = rig->CreateChild("Drone");
+    drone->SetLocalPosition(glm::vec3(0, 1.7f, 1.2f));
+    auto* body = drone->AddComponent<engine::ParticleSystem>();
+    body->looping = true;
+    body->emissionRate = 45;
+    body->startLifetime = 0.3f;
+    body->startSpeed = 0.6f;
+    body->startSize = 0.55f;
+    body->startColor = {0.55f, 1, 0.7f, 1};
+    body->spreadAngle = 180;
+    body->maxParticles = 24;
+    shooter.shotParticle = MakeBolt(drone, "Shot", glm::vec3(0, 0, 0.4f), engine::Color{0.5f, 1, 0.6f, 1});
+    shooter.drone = drone;
+    drone->SetActive(false);
+    return drone;
+}
 
 // Every ship model is drawn at a common size on screen, whatever its length in the roster: ordinary ships
 // fill the health ring, bosses overflow it.
@@ -342,6 +371,21 @@ void GameScene::Build(std::optional<int> seed) {
     warp->Create();
     controller->warpController = warp;
 
+    // The power-ups, one node each, made once the controller and the ships exist (the allies' speed
+    // power-up resets the allies' rate when it is made).
+    engine::Node* powerUpRoot = root->CreateChild("PowerUps");
+    autoShooter = powerUpRoot->CreateChild("AutoShooter")->AddComponent<AutoShooter>();
+    MakeDrone(rig, *autoShooter);
+    powerUps = {autoShooter,
+                powerUpRoot->CreateChild("IncreaseAlliesSpeed")->AddComponent<IncreaseAlliesSpeed>(),
+                powerUpRoot->CreateChild("PlayerDamage")->AddComponent<PlayerDamage>(),
+                powerUpRoot->CreateChild("IncreaseGold")->AddComponent<IncreaseGold>(),
+                powerUpRoot->CreateChild("AlliesDamage")->AddComponent<AlliesDamage>(),
+                powerUpRoot->CreateChild("IncreaseCritical")->AddComponent<IncreaseCritical>(),
+                powerUpRoot->CreateChild("AutoFinger")->AddComponent<AutoFinger>(),
+                powerUpRoot->CreateChild("Restart")->AddComponent<Restart>()};
+    for (PowerUp* powerUp : powerUps) powerUp->Awake();
+
     // The HUD and the floating combat text.
     _ui = std::make_unique<UIController>();
     ui = _ui.get();
@@ -361,6 +405,9 @@ void GameScene::Build(std::optional<int> seed) {
     explosions = root->CreateChild("Explosions")->AddComponent<ExplosionController>();
     explosions->Subscribe();
     controller->uiInfoController = info;
+    // The restart slot of the power-ups opens the restart window.
+    if (Restart::Instance)
+        _wiring.push_back(Restart::Instance->RestartRequested.Subscribe([this] { ui->RestartWindow().Show(); }));
 
     _wiring.push_back(loop.earlyUpdate.Subscribe(controller, &GameController::Update));
     _wiring.push_back(loop.update.Subscribe(player, &Player::Update));
@@ -372,6 +419,7 @@ void GameScene::Build(std::optional<int> seed) {
     // Start: the ships, then the controller (which loads the roster and then the game).
     player->Start();
     for (Ally* ally : controller->allies) ally->Start();
+    autoShooter->Start();
     controller->Start();
 }
 
@@ -419,6 +467,8 @@ void GameScene::Teardown() {
     warp = nullptr;
     camera = nullptr;
     explosions = nullptr;
+    autoShooter = nullptr;
+    powerUps.clear();
     skyMaterial = nullptr;
     stars = nullptr;
     _built = false;

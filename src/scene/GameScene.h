@@ -20,6 +20,8 @@ class CameraControl;
 class ExplosionController;
 class GameController;
 class Player;
+class PowerUp;
+class AutoShooter;
 class ShotParticleController;
 class SoundController;
 class UIController;
@@ -51,6 +53,10 @@ public:
     WarpFXController* warp = nullptr;
     CameraControl* camera = nullptr;
     ExplosionController* explosions = nullptr;
+    // The eight power-ups, in the order of their HUD buttons and panels (the automatic finger and the
+    // restart slot last).
+    std::vector<PowerUp*> powerUps;
+    AutoShooter* autoShooter = nullptr;
     engine::Material* skyMaterial = nullptr;
     engine::ParticleSystem* stars = nullptr;
     // What the 3D view looks through: a child of the camera that tilts down while a tab's page covers
