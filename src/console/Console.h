@@ -65,8 +65,9 @@ private:
     std::string Ui(Args args);
     std::string Press(Args args);
     std::string Hold(Args args);
+    std::string PowerUpCommand(Args args);
     std::string Quit(Args args);
-    std::string Restart(Args args);
+    std::string RestartRun(Args args);
     std::string RelicBuy(Args args);
     std::string RelicUp(Args args);
     std::string RelicRefresh(Args args);

@@ -2,6 +2,7 @@
 
 #include "core/Const.h"
 #include "core/Enemy.h"
+#include "engine/ParticleSystem.h"
 #include "core/GameController.h"
 #include "presentation/SoundController.h"
 #include "ships/Player.h"
@@ -69,7 +70,10 @@ void AutoShooter::StopParticle() {
 }
 
 void AutoShooter::SkillStart() {
-    if (drone) drone->SetActive(true);
+    if (drone) {
+        drone->SetActive(true);
+        if (auto* body = drone->GetComponent<engine::ParticleSystem>()) body->Play();
+    }
     _enemyDestroyed = Enemy::OnDestroy.Subscribe(this, &AutoShooter::StopParticle);
     if (GameController* gc = GameController::Instance) _preBoss = gc->PreBossStageAction.Subscribe(this, &AutoShooter::StopParticle);
 }
@@ -78,7 +82,10 @@ void AutoShooter::SkillEnd() {
     _enemyDestroyed = {};
     _preBoss = {};
     // The drone leaves with the run: we have no exit animation to wait for, so it goes at once.
-    if (drone) drone->SetActive(false);
+    if (drone) {
+        if (auto* body = drone->GetComponent<engine::ParticleSystem>()) body->Stop();
+        drone->SetActive(false);
+    }
 }
 
 void AutoShooter::AbandonEffect() {

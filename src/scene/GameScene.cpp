@@ -44,6 +44,7 @@
 #include "ui/UIController.h"
 #include "ui/UIInfoController.h"
 #include "ui/UIRestart.h"
+#include "ui/UIPowerUps.h"
 #include "ui/UITabs.h"
 
 namespace game {
@@ -190,18 +191,18 @@ std::vector<Ally*> CreateAllies(engine::Node* formation) {
 }
 // ---- end of allies ------------------------------------------------------------------------------
 
-// The automatic shooter's drone: a small glowing craft above the player's ship, hidden until the power-up
+// The automatic shooter's drone: a small glowing craft above the player's left wing, hidden until the power-up
 // runs, with a bolt of its own that flies to the enemy.
 engine::Node* MakeDrone(engine::Node* rig, AutoShooter& shooter) {
     engine::Node* drone = rig->CreateChild("Drone");
-    drone->SetLocalPosition(glm::vec3(0, 1.7f, 1.2f));
+    drone->SetLocalPosition(glm::vec3(-2.1f, 1.4f, 2.0f));
     auto* body = drone->AddComponent<engine::ParticleSystem>();
     body->looping = true;
     body->emissionRate = 45;
     body->startLifetime = 0.3f;
     body->startSpeed = 0.6f;
-    body->startSize = 0.55f;
-    body->startColor = {0.55f, 1, 0.7f, 1};
+    body->startSize = 0.6f;
+    body->startColor = {0.3f, 1, 0.45f, 1};
     body->spreadAngle = 180;
     body->maxParticles = 24;
     shooter.shotParticle = MakeBolt(drone, "Shot", glm::vec3(0, 0, 0.4f), engine::Color{0.5f, 1, 0.6f, 1});
@@ -395,6 +396,11 @@ void GameScene::Build(std::optional<int> seed) {
     warp->cameraFade = ui->CameraFade();
     // The allies' total DPS readout follows every recomputation of the total.
     _wiring.push_back(controller->alliesController.AlliesDPSChangeAction.Subscribe(ui, &UIController::UpdateAlliesDPS));
+    // The power-ups' HUD buttons and their rows in the ship tab, started once the game is loaded (the
+    // ship's own panel heads that list by then).
+    _powerUpUi = std::make_unique<UIPowerUps>(ui->Root(), std::string(UIController::LayoutPath), ui->Tabs().List(0), powerUps);
+    powerUpUi = _powerUpUi.get();
+    _wiring.push_back(controller->LoadedAction.Subscribe(powerUpUi, &UIPowerUps::Init));
     info = controllerNode->AddComponent<UIInfoController>();
     // The numbers' layer rides on a node of its own in the rig: its height puts them just above the
     // enemy, in the fleet view and in the tab view alike (FollowZoom moves it with the view).
@@ -456,6 +462,8 @@ void GameScene::Teardown() {
     controller->uiController = nullptr;
     engine::TaskScheduler::Instance().StopAll();
     engine::Scene::Current().Clear();
+    _powerUpUi.reset();
+    powerUpUi = nullptr;
     _ui.reset();
     TemplateList::ClearDictionaries();
     root = nullptr;

@@ -26,6 +26,7 @@ class ShotParticleController;
 class SoundController;
 class UIController;
 class UIInfoController;
+class UIPowerUps;
 class WarpFXController;
 
 class GameScene {
@@ -57,6 +58,7 @@ public:
     // restart slot last).
     std::vector<PowerUp*> powerUps;
     AutoShooter* autoShooter = nullptr;
+    UIPowerUps* powerUpUi = nullptr;
     engine::Material* skyMaterial = nullptr;
     engine::ParticleSystem* stars = nullptr;
     // What the 3D view looks through: a child of the camera that tilts down while a tab's page covers
@@ -66,6 +68,7 @@ public:
 private:
     void FollowZoom();
     std::unique_ptr<UIController> _ui;
+    std::unique_ptr<UIPowerUps> _powerUpUi;
     engine::Node* _cameraNode = nullptr;
     engine::Node* _formation = nullptr;
     engine::Node* _textAnchor = nullptr;
