@@ -866,8 +866,8 @@ void HudRenderer::Impl::DrawRelicIcon(std::string_view sprite, glm::vec2 min, gl
     for (int i = 0; i < static_cast<int>(std::size(kinds)); ++i)
         if (kinds[i] == name) kind = i;
 
-    // The power-up relics: which power-up (0 drone, 1 fleet fury, 2 overdrive, 3 precision, 4 gold
-    // rush, 5 power shot) and whether it shortens the cooldown.
+    // The power-up relics: which power-up (0 gun drone, 1 fleet barrage, 2 overdrive, 3 weak spot, 4 gold
+    // rush, 5 laser surge) and whether it shortens the cooldown.
     static constexpr int powerUpOf[] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 4, 5, 1, 0, 2, 3, 4, 5, -1, -1};
     const int powerUp = kind >= 0 ? powerUpOf[kind] : -1;
     const bool cooldown = kind >= 8 && kind <= 13;
