@@ -83,7 +83,7 @@ const std::map<std::string, std::string, std::less<>>& EnglishWords() {
         {"RelicGoldStageRelicName", "Star Chart"},
         {"RelicGoldStageRelicDesc", "Relic gold from the level reached +#value0%"},
         {"FewerEnemiesRelicName", "Cloaking Beacon"},
-        {"FewerEnemiesRelicDesc", "#value0 fewer enemies in every level"},
+        {"FewerEnemiesRelicDesc", "Enemies in every level -#value0"},
         {"AutoShooterCooldownRelicName", "Drone Capacitor"},
         {"AutoShooterCooldownRelicDesc", "Gun drone cooldown -#value0%"},
         {"AlliesDamageCooldownRelicName", "War Drum"},
