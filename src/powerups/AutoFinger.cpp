@@ -49,9 +49,12 @@ void AutoFinger::Use(bool userExecute, int customDuration) {
         return;
     }
     // A free run that lengthens a user run keeps the user run's timing.
-    userExecuted = userExecute || (userExecuted && state == StateName::Using);
+    const bool userRunGoingOn = userExecuted && state == StateName::Using;
+    userExecuted = userExecute || userRunGoingOn;
     PowerUp::Use(userExecute, customDuration);
     if (userExecute) currentDuration = customDuration;
+    // A new grant during a user run times the run afresh from now, on the run's own (network) clock.
+    if (userExecute && userRunGoingOn) lastUse = CustomDateTime::Now();
 }
 
 engine::Task AutoFinger::Using() {

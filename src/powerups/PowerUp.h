@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/SaveData.h"
 #include "engine/DateTime.h"
 #include "engine/Event.h"
 #include "engine/Node.h"
@@ -18,12 +19,6 @@
 namespace game {
 
 class GameController;
-
-// What the save keeps of one power-up: its level and its last user start (the 64-bit date-time form).
-struct SavePowerUp {
-    int32_t level = 0;
-    int64_t lastUse = 0;
-};
 
 class PowerUp : public engine::Component {
 public:
@@ -43,6 +38,7 @@ public:
     virtual void SkillEnd();
     // Sets the name and description words and the figures for the description's slots.
     virtual void RefreshDescription() = 0;
+    // The saved level (replayed as free purchases) and last user start (SavePowerUp, with the save).
     virtual void Load(const SavePowerUp& savePowerUp);
     // One more level; with charge the price is taken from the gold (the caller compared it first).
     virtual void LevelUp(bool charge);

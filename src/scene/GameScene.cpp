@@ -18,6 +18,7 @@
 #include "engine/NodeTemplate.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Random.h"
+#include "engine/Resources.h"
 #include "engine/Task.h"
 #include "powerups/AlliesDamage.h"
 #include "powerups/AutoFinger.h"
@@ -398,7 +399,9 @@ void GameScene::Build(std::optional<int> seed) {
     _wiring.push_back(controller->alliesController.AlliesDPSChangeAction.Subscribe(ui, &UIController::UpdateAlliesDPS));
     // The power-ups' HUD buttons and their rows in the ship tab, started once the game is loaded (the
     // ship's own panel heads that list by then).
-    _powerUpUi = std::make_unique<UIPowerUps>(ui->Root(), std::string(UIController::LayoutPath), ui->Tabs().List(0), powerUps);
+    const std::string hudSource =
+        engine::Resources::ResolveFile(UIController::LayoutPath).value_or(std::string(UIController::LayoutPath));
+    _powerUpUi = std::make_unique<UIPowerUps>(ui->Root(), hudSource, ui->Tabs().List(0), powerUps);
     powerUpUi = _powerUpUi.get();
     _wiring.push_back(controller->LoadedAction.Subscribe(powerUpUi, &UIPowerUps::Init));
     info = controllerNode->AddComponent<UIInfoController>();

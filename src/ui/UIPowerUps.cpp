@@ -56,6 +56,24 @@ UIPowerUps::~UIPowerUps() {
         if (w->Parent()) w->Parent()->DestroyChild(w);
 }
 
+void UIPowerUps::CheckLayouts(const Widget& hud, const std::string& hudSource) {
+    Widget* slots = hud.FindByName(ButtonsName);
+    if (!slots) throw std::runtime_error(hudSource + ": " + hud.Path() + ": missing the widget \"" + std::string(ButtonsName) + "\"");
+    for (std::string_view kind : ButtonKinds) {
+        Widget* slot = slots->Find(kind);
+        if (!slot)
+            throw std::runtime_error(hudSource + ": " + slots->Path() + ": missing the power-up button \"" + std::string(kind) + "\"");
+        UIPowerUpButton check(*slot, nullptr, hudSource);
+    }
+    Widget* indicator = hud.FindByName(AutoFingerName);
+    if (!indicator) throw std::runtime_error(hudSource + ": " + hud.Path() + ": missing the widget \"" + std::string(AutoFingerName) + "\"");
+    UIAutoFinger finger(*indicator, nullptr, hudSource);
+    const std::string rowSource = engine::Resources::ResolveFile(UIPowerUp::LayoutPath).value_or(std::string(UIPowerUp::LayoutPath));
+    std::unique_ptr<Widget> row = engine::WidgetLayout::Load(UIPowerUp::LayoutPath);
+    UIPowerUp powerUpRow(*row, nullptr, rowSource);
+    UIRestartButton restartRow(*row, nullptr, rowSource);
+}
+
 void UIPowerUps::Init() {
     for (Widget* w : _rowWidgets) {
         if (Widget* parent = w->Parent()) parent->AddChild(parent->DetachChild(w));

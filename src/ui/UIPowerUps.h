@@ -25,6 +25,13 @@ class UIPowerUps {
 public:
     static constexpr std::string_view ButtonsName = "PowerUpButtons";
     static constexpr std::string_view AutoFingerName = "AutoFingerIndicator";
+    // The kinds with a quick-use button, named like their slots.
+    static constexpr std::string_view ButtonKinds[] = {"AutoShooter",  "IncreaseAlliesSpeed", "PlayerDamage",
+                                                       "IncreaseGold", "AlliesDamage",        "IncreaseCritical"};
+
+    // The content check: every slot, the indicator and the row layout have what the panels need.
+    // Throws std::runtime_error naming the layout and the widget otherwise.
+    static void CheckLayouts(const engine::Widget& hud, const std::string& hudSource);
 
     // Binds a HUD button to every power-up that has a slot named after its kind under ButtonsName, the
     // indicator to the automatic finger, and a row in the list to every power-up but the automatic

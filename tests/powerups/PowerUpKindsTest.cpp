@@ -205,7 +205,8 @@ TEST_F(PowerUpKindsTest, AUserAutomaticFingerRunNeedsTheNetworkClockAndKeepsCoun
     finger.Use(true, 3600);
     EXPECT_EQ(finger.state, State::Unavailable);  // no network time yet: refused
 
-    CustomDateTime::UpdateTime(true, CustomDateTime::NowLocal());
+    // The network clock an hour ahead of the device's: a run timed on the wrong one would end at once.
+    CustomDateTime::UpdateTime(true, CustomDateTime::NowLocal() + engine::TimeSpan::FromSeconds(3600));
     ASSERT_TRUE(CustomDateTime::IsAvailable());
     finger.Use(true, 20);
     EXPECT_EQ(finger.state, State::Using);
@@ -222,10 +223,20 @@ TEST_F(PowerUpKindsTest, AUserAutomaticFingerRunNeedsTheNetworkClockAndKeepsCoun
     EXPECT_EQ(finger.state, State::Using);
     Seconds(0.6);
     EXPECT_EQ(finger.state, State::Unavailable);
+
+    // A new grant during a user run times it afresh from then.
+    finger.Use(true, 20);
+    Seconds(5);
+    finger.Use(true, 30);
+    EXPECT_NEAR(finger.ElapsedTime(), 0, 0.1f);
+    Seconds(29.7);
+    EXPECT_EQ(finger.state, State::Using);
+    Seconds(0.6);
+    EXPECT_EQ(finger.state, State::Unavailable);
 }
 
 TEST_F(PowerUpKindsTest, ALoadedAutomaticFingerRunsWhatIsLeftOfItsSavedHour) {
-    CustomDateTime::UpdateTime(true, CustomDateTime::NowLocal());
+    CustomDateTime::UpdateTime(true, CustomDateTime::NowLocal() - engine::TimeSpan::FromSeconds(600));
     AutoFinger& finger = *AutoFinger::Instance;
     const engine::DateTime now = CustomDateTime::Now();
     finger.Load(now - engine::TimeSpan::FromSeconds(3600), 3600);
