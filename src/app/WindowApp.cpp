@@ -592,6 +592,7 @@ void WindowApp::Impl::BackKey() {
     // An open panel (the ally window, the shortcut list) closes first; with none the back key answers
     // with the exit question.
     if (!scene.ui) return;
+    if (scene.controller && scene.controller->CloseTopWindow()) return;
     if (scene.ui->Tabs().CloseTopPanel()) return;
     scene.ui->Exit();
 }

@@ -259,3 +259,36 @@ TEST(SaveGameTest, AKillAtAnyMomentLeavesASaveThatLoads) {
     }
     EXPECT_GT(confirmed, 150) << "the rounds saved something";
 }
+
+// The prestige loop's state comes back too: the relics with their levels and effects, the market's offer
+// and its refreshes, the relic gold.
+TEST(SaveGameTest, RelicsAndTheMarketComeBackWithTheirEffects) {
+    const std::string data = testing_support::MakeTempDir("starwake-save");
+    json before;
+    {
+        ConsoleProcess game(On(data));
+        game.Send("set gold 1e40");
+        ASSERT_EQ(game.Send("buy player 199")["level"], 200);
+        ASSERT_TRUE(game.Send("restart")["restarted"]);
+        game.Send("advance 8");
+        game.Send("set relicGold 100000");
+        ASSERT_TRUE(game.Send("relic buy 0")["bought"]);
+        ASSERT_TRUE(game.Send("relic buy 0")["bought"]);
+        const json state = game.Send("state");
+        const std::string first = state["relics"]["bought"][0]["type"];
+        EXPECT_TRUE(game.Send("relic up " + first + " 2")["leveledUp"]);
+        before = game.Send("state");
+        EXPECT_EQ(game.Send("quit")["saved"], true);
+        EXPECT_EQ(game.Finish(), 0);
+    }
+    ConsoleProcess game(On(data));
+    const json after = game.Send("state");
+    EXPECT_EQ(after["relics"], before["relics"]);
+    EXPECT_EQ(after["relicGold"], before["relicGold"]);
+    EXPECT_EQ(after["enemiesPerLevel"], before["enemiesPerLevel"]);
+    EXPECT_EQ(after["player"]["damage"], before["player"]["damage"]) << "relic effects applied once, not twice";
+    EXPECT_EQ(after["player"]["critChance"], before["player"]["critChance"]);
+    EXPECT_EQ(after["stats"]["restarts"], 1);
+    EXPECT_EQ(game.Send("quit")["saved"], true);
+    EXPECT_EQ(game.Finish(), 0);
+}
