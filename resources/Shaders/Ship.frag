@@ -29,7 +29,8 @@ void main() {
     vec3 v = normalize(uEye - vWorld);
     if (dot(n, v) < 0.0) n = -n;  // thin blades are seen from both sides
     vec3 skyN = uSkyFromWorld * n;
-    vec3 ambient = mix(textureLod(uCubeA, skyN, 6.0).rgb, textureLod(uCubeB, skyN, 6.0).rgb, uBlend);
+    // uCubeA and uCubeB are the two sky slots' ambient cubes: the skies blurred to a few texels a face.
+    vec3 ambient = mix(textureLod(uCubeA, skyN, 0.0).rgb, textureLod(uCubeB, skyN, 0.0).rgb, uBlend);
     ambient = pow(ambient, vec3(2.2)) * 2.2 + vec3(0.035, 0.04, 0.055);
 
     float key = max(dot(n, uKeyDirection), 0.0);
