@@ -65,6 +65,7 @@ private:
     std::string Ui(Args args);
     std::string Press(Args args);
     std::string Hold(Args args);
+    std::string PowerUpCommand(Args args);
     std::string Quit(Args args);
 
     GameScene& _scene;

@@ -26,6 +26,7 @@
 #include "engine/Settings.h"
 #include "engine/Stopwatch.h"
 #include "presentation/CameraControl.h"
+#include "powerups/PowerUp.h"
 #include "presentation/WarpFXController.h"
 #include "ships/GameConfigSerializer.h"
 #include "ships/Player.h"
@@ -237,6 +238,7 @@ void GameController::GameReset(bool restarting) {
     _preRelicGold = 0;
     if (player) player->Restart();
     alliesController.Restart();
+    PowerUp::ResetAll(restarting);
 }
 
 // ---------------------------------------------------------------------------------------------------
