@@ -11,6 +11,9 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -50,11 +53,13 @@ constexpr float Pi = 3.14159265358979f;
 constexpr const char* SkillSpritePrefix = "TexturesPack/Skills/";
 constexpr const char* RelicSpritePrefix = "TexturesPack/Relics/";
 
-// What the game's languages need, from the Play font; symbols come from DejaVu Sans merged in (the
-// merge only adds glyphs Play lacks).
-const ImWchar TextRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2013, 0x2026, 0x20AC, 0x20AC, 0};
-const ImWchar FallbackRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2013, 0x2026, 0x20AC, 0x20AC, 0x2190, 0x2199,
-                                  0x25A0, 0x25FF, 0x2605, 0x2606, 0x2713, 0x2718, 0x2764, 0x2764, 0};
+// What the game's languages (English, Spanish, French, Portuguese) need, from the Play font: Latin-1,
+// French's ligatures and capital Y with diaeresis, dashes, quotes and the euro. Symbols come from
+// DejaVu Sans merged in (the merge only adds glyphs Play lacks). Every glyph is baked at every size, so
+// the ranges stay this narrow.
+const ImWchar TextRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x0178, 0x0178, 0x2013, 0x2026, 0x20AC, 0x20AC, 0};
+const ImWchar FallbackRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x0178, 0x0178, 0x2013, 0x2026, 0x20AC, 0x20AC,
+                                  0x2190, 0x2199, 0x25A0, 0x25FF, 0x2605, 0x2606, 0x2713, 0x2718, 0x2764, 0x2764, 0};
 
 // The HUD's own palette, used where the layout leaves a colour at plain white.
 const Color Accent{0.14f, 0.86f, 1.0f, 1};
@@ -125,6 +130,9 @@ struct BakedFont {
 
 struct HudRenderer::Impl {
     std::string regularPath, boldPath, fallbackPath, fallbackBoldPath;
+    // The font files, read once per bake and shared by all its sizes (the atlas would otherwise copy a
+    // file for every size); freed once the atlas is built.
+    std::map<std::string, std::vector<char>> fontFiles;
     std::vector<BakedFont> fonts;
     float bakedScale = 0;
     // The atlas's texture: one byte a texel, read as white with that alpha (what the interface shader
@@ -210,8 +218,11 @@ void HudRenderer::Impl::UploadAtlas() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastTexture));
     atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(atlasTexture)));
-    // The glyphs' places stay; the pixels live in the texture now.
+    // The glyphs' places stay; the pixels live in the texture now, and the font files are only needed
+    // for the next bake, which reads them again.
     atlas.ClearTexData();
+    atlas.ClearInputData();
+    fontFiles.clear();
 }
 
 void HudRenderer::Release() {
@@ -222,7 +233,10 @@ void HudRenderer::Release() {
 void HudRenderer::Impl::Bake(float canvasScale) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     atlas.Clear();
+    // The atlas is as tall as its glyphs need, not rounded up to a power of two.
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     fonts.clear();
+    fontFiles.clear();
     bakedScale = canvasScale;
     layouts.clear();  // measured with the old fonts
     if (regularPath.empty()) {
@@ -230,19 +244,33 @@ void HudRenderer::Impl::Bake(float canvasScale) {
         for (float size : BakedCanvasSizes) fonts.push_back({size, builtIn, builtIn});
         return;
     }
-    auto add = [&](const std::string& path, const std::string& fallback, float pixels) {
+    // The file's bytes, read on first use; null when it cannot be read.
+    auto file = [&](const std::string& path) -> std::vector<char>* {
+        auto found = fontFiles.find(path);
+        if (found == fontFiles.end()) {
+            std::ifstream in(path, std::ios::binary);
+            found = fontFiles.emplace(path, std::vector<char>(std::istreambuf_iterator<char>(in), {})).first;
+        }
+        return found->second.empty() ? nullptr : &found->second;
+    };
+    auto add = [&](const std::string& path, const std::string& fallback, float pixels) -> ImFont* {
+        std::vector<char>* data = file(path);
+        if (!data) return nullptr;
         ImFontConfig config;
         config.SizePixels = pixels;
+        config.FontDataOwnedByAtlas = false;
         // Small sizes gain most from horizontal oversampling; large ones are crisp without it.
         config.OversampleH = pixels < 40 ? 3 : pixels < 80 ? 2 : 1;
         config.OversampleV = 1;
-        ImFont* font = atlas.AddFontFromFileTTF(path.c_str(), pixels, &config, TextRanges);
-        if (!fallback.empty() && fallback != path) {
+        ImFont* font = atlas.AddFontFromMemoryTTF(data->data(), static_cast<int>(data->size()), pixels, &config, TextRanges);
+        std::vector<char>* more = fallback.empty() || fallback == path ? nullptr : file(fallback);
+        if (font && more) {
             ImFontConfig merge;
             merge.MergeMode = true;
+            merge.FontDataOwnedByAtlas = false;
             merge.OversampleH = config.OversampleH;
             merge.OversampleV = 1;
-            atlas.AddFontFromFileTTF(fallback.c_str(), pixels, &merge, FallbackRanges);
+            atlas.AddFontFromMemoryTTF(more->data(), static_cast<int>(more->size()), pixels, &merge, FallbackRanges);
         }
         return font;
     };
@@ -250,8 +278,19 @@ void HudRenderer::Impl::Bake(float canvasScale) {
         const float pixels = std::clamp(std::round(size * canvasScale), 8.0f, MaxBakedPixels);
         BakedFont baked;
         baked.canvasSize = size;
-        baked.regular = add(regularPath, fallbackPath, pixels);
         baked.bold = add(boldPath, fallbackBoldPath, pixels);
+        // The regular cut only serves texts below BoldFromCanvasSize, and a text picks the smallest bake
+        // at least its size: a bake above the first one past that limit never shows regular text, so
+        // the atlas's biggest glyphs are baked bold only.
+        const bool regularUsed = fonts.empty() || fonts.back().canvasSize < BoldFromCanvasSize;
+        baked.regular = regularUsed ? add(regularPath, fallbackPath, pixels) : baked.bold;
+        if (!baked.bold) baked.bold = baked.regular;
+        if (!baked.regular || !baked.bold) {
+            // A font file that vanished since Init: the built-in font keeps the HUD readable.
+            ImFont* builtIn = atlas.AddFontDefault();
+            if (!baked.regular) baked.regular = builtIn;
+            if (!baked.bold) baked.bold = builtIn;
+        }
         fonts.push_back(baked);
     }
 }
