@@ -465,8 +465,10 @@ SynthTrackStream::SynthTrackStream(const SynthTrack& track, float sampleRate, fl
         bar += section.bars;
     }
     std::stable_sort(_voices.begin(), _voices.end(), [](const Voice& a, const Voice& b) { return a.startFrame < b.startFrame; });
-    // Room for a block and the longest note starting in it, and as much again so moving down is rare.
-    const size_t capacity = 2 * (_longest + BlockFrames);
+    // Room for a block and the longest note starting in it, and a few blocks more so that moving down
+    // comes every few blocks rather than every one. Twice the longest note would move even less, but the
+    // longest pads ring for seconds and the window holds two streams at times (playing and measuring).
+    const size_t capacity = _longest + MoveEveryBlocks * BlockFrames;
     for (SynthBuffer* b : {&_dry, &_room, &_echo}) {
         b->left.assign(capacity, 0.0f);
         b->right.assign(capacity, 0.0f);
