@@ -502,6 +502,7 @@ size_t SynthTrackStream::Next(float* left, float* right) {
         if (part.delay > 0 && _track.delay.mix > 0) sends[sendCount++] = {&_echo, part.delay};
         SynthNote note = v.note;
         note.start = static_cast<double>(v.startFrame - static_cast<int64_t>(_base)) / _sampleRate;
+        note.bufferStart = static_cast<double>(_base) / _sampleRate;
         SynthVoice::Render(part.voice, note, std::span<const SynthSend>(sends, sendCount));
     }
 
