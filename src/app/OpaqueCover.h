@@ -21,8 +21,9 @@ inline float UncoveredBottom(const CoverRect& view, const std::vector<CoverRect>
         raised = false;
         for (const CoverRect& r : opaque) {
             const bool fullWidth = r.minX <= view.minX && r.maxX >= view.maxX;
-            if (fullWidth && r.minY < bottom && r.maxY >= bottom) {
-                bottom = std::max(view.minY, r.minY);
+            const float top = std::max(view.minY, r.minY);
+            if (fullWidth && top < bottom && r.maxY >= bottom) {
+                bottom = top;
                 raised = true;
             }
         }
