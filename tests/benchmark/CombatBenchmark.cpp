@@ -13,7 +13,8 @@
 // those stretches.
 //
 // The network clock is answered by a local time server, as it would be online: offline, the clock's
-// retries (a query thread every six seconds of game time) would be counted with the game's own work.
+// retries (a query thread after six seconds of game time, then at growing waits) would be counted with
+// the game's own work.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
