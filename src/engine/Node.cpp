@@ -187,10 +187,14 @@ glm::vec3 Node::Up() const { return glm::normalize(WorldRotation() * glm::vec3(0
 glm::vec3 Node::Right() const { return glm::normalize(WorldRotation() * glm::vec3(1, 0, 0)); }
 
 void Node::LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp) {
+    glm::quat rotation;
+    if (LookRotation(worldTarget - WorldPosition(), worldUp, rotation)) SetWorldRotation(rotation);
+}
+
+bool Node::LookRotation(const glm::vec3& toTarget, const glm::vec3& worldUp, glm::quat& rotation) {
     // Lengths are taken once and reused: v * (1 / sqrt(v.v)) is what glm::normalize computes.
-    const glm::vec3 toTarget = worldTarget - WorldPosition();
     const float distance = std::sqrt(glm::dot(toTarget, toTarget));
-    if (distance < 1e-6f) return;
+    if (distance < 1e-6f) return false;
     const glm::vec3 dir = toTarget * (1.0f / distance);
     glm::vec3 side = glm::cross(worldUp, dir);
     float sideLength = std::sqrt(glm::dot(side, side));
@@ -201,7 +205,8 @@ void Node::LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp) {
     const glm::vec3 right = side * (1.0f / sideLength);
     const glm::vec3 realUp = glm::cross(dir, right);
     const glm::mat3 basis(right, realUp, dir);
-    SetWorldRotation(glm::normalize(glm::quat_cast(basis)));
+    rotation = glm::normalize(glm::quat_cast(basis));
+    return true;
 }
 
 glm::quat Node::EulerToQuat(const glm::vec3& degrees) {

@@ -78,6 +78,10 @@ public:
     // Turns the node so that its forward axis points at the world point, with up as close to worldUp
     // as possible.
     void LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
+    // The world rotation LookAt gives a node that sees its target along toTarget (target minus the
+    // node's world position); false, leaving rotation alone, when the target is (nearly) where the node is.
+    // For turning many nodes at once with the same sums as LookAt.
+    static bool LookRotation(const glm::vec3& toTarget, const glm::vec3& worldUp, glm::quat& rotation);
     // Euler angles in degrees, applied Z, then X, then Y.
     glm::vec3 LocalEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);
