@@ -80,13 +80,11 @@ private:
     void ResetSky();
     void SetParticleSpeed(engine::ParticleSystem* system, float c);
     void FadeZoneText(float from, float to, float time, bool activeOnStart, bool activeOnFinish);
-    void EnsureParticleBuffer();
 
     void Stretch(float scale);
 
     int _skyboxIndex = 0;
     glm::vec3 _playerRest{0.0f};
-    std::vector<engine::Particle> _particles;
     engine::TaskHandle _warp;
     engine::TaskHandle _zoneFade;
 };
