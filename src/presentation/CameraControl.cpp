@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
+#include <span>
 
 #include "engine/FrameLoop.h"
 #include "presentation/WarpFXController.h"
@@ -76,11 +77,24 @@ void CameraControl::Roll(engine::Node* ship, const glm::quat& bank) const { ship
 
 void CameraControl::TurnAllies(const glm::quat& roll) const {
     // Each ally looks at the ships' look point, then banks: the same sums as LookAt and Roll, but the
-    // formation's world matrix and inverse rotation, shared by all of them, are taken once, and each
-    // ship's rotation is written once.
+    // formation's world matrix and inverse rotation, shared by all of them, are taken once, the look
+    // rotations are worked out several ships at a time, and each ship's rotation is written once.
+    constexpr size_t Batch = 8;
+    engine::Node* batch[Batch];
+    glm::vec3 toTargets[Batch];
+    glm::quat rotations[Batch];
+    bool turned[Batch];
+    size_t count = 0;
     const engine::Node* formation = nullptr;
     glm::mat4 formationWorld(1.0f);
     glm::quat formationToLocal(1.0f, 0.0f, 0.0f, 0.0f);
+    auto flush = [&] {
+        engine::Node::LocalLookRotations(std::span<const glm::vec3>(toTargets, count), glm::vec3(0, 1, 0), formationToLocal,
+                                         std::span<glm::quat>(rotations, count), std::span<bool>(turned, count));
+        for (size_t i = 0; i < count; ++i)
+            batch[i]->SetLocalRotation((turned[i] ? rotations[i] : batch[i]->LocalRotation()) * roll);
+        count = 0;
+    };
     for (engine::Node* ally : allies) {
         if (!ally) continue;
         engine::Node* parent = ally->Parent();
@@ -90,18 +104,21 @@ void CameraControl::TurnAllies(const glm::quat& roll) const {
             ally->SetLocalRotation(look * roll);
             continue;
         }
-        if (parent != formation) {
-            formation = parent;
-            formationWorld = parent->WorldMatrix();
-            formationToLocal = glm::inverse(parent->WorldRotation());
+        if (parent != formation || count == Batch) {
+            if (count) flush();
+            if (parent != formation) {
+                formation = parent;
+                formationWorld = parent->WorldMatrix();
+                formationToLocal = glm::inverse(parent->WorldRotation());
+            }
         }
+        // The ship's world position, as WorldPosition works it out.
         const glm::vec3 position(formationWorld * glm::vec4(ally->LocalPosition(), 1.0f));
-        glm::quat look;
-        const glm::quat local = engine::Node::LookRotation(currentPlayerLook - position, glm::vec3(0, 1, 0), look)
-                                    ? glm::normalize(formationToLocal * look)
-                                    : ally->LocalRotation();
-        ally->SetLocalRotation(local * roll);
+        batch[count] = ally;
+        toTargets[count] = currentPlayerLook - position;
+        ++count;
     }
+    if (count) flush();
 }
 
 glm::vec3 CameraControl::Heading(float t) const {
