@@ -1,13 +1,15 @@
 # Debian packages the game and its tests need, and a quick idempotent installer for them.
 # Sourced by play.sh and test.sh.
 
-# Building the game: the compiler and CMake, and the header-only libraries the engine uses.
-STARWAKE_BUILD_PACKAGES="cmake g++ make pkg-config nlohmann-json3-dev libglm-dev"
+# Building the game: the compiler and CMake, the header-only libraries the engine uses, and libcrypto
+# (key derivation and randomness for the save's cipher).
+STARWAKE_BUILD_PACKAGES="cmake g++ make pkg-config nlohmann-json3-dev libglm-dev libssl-dev"
 # What the game links and loads: SDL2 with its mixer, ImGui, stb, OpenGL and Mesa's driver, the fonts.
 STARWAKE_GAME_PACKAGES="libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev fonts-play fonts-dejavu-core libgl-dev libgl1-mesa-dri"
-# Only for the tests and the developer tools: GoogleTest, a real time server (chronyd) for the network-time
+# Only for the tests and the developer tools: GoogleTest, an independent Rijndael (libmcrypt) to check the
+# save's cipher against, a real time server (chronyd) for the network-time
 # tests, the virtual X server and xdotool for the screen tests, EGL for the offscreen renderer RenderScene.
-STARWAKE_TEST_PACKAGES="libgtest-dev chrony xvfb xauth xdotool libegl-dev"
+STARWAKE_TEST_PACKAGES="libgtest-dev libmcrypt-dev chrony xvfb xauth xdotool libegl-dev"
 
 # ensure_packages PKG...: installs whatever is missing; does nothing (quickly) when all are there.
 ensure_packages() {
