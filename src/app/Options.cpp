@@ -49,6 +49,8 @@ Options ParseOptions(int argc, char** argv) {
         else if (arg == "--config-dir") o.configDir = value(arg);
         else if (arg == "--log-file") o.logFile = value(arg);
         else if (arg == "--script") o.scriptFile = value(arg);
+        else if (arg == "--export-save") o.exportSaveFile = value(arg);
+        else if (arg == "--import-save") o.importSaveFile = value(arg);
         else if (arg == "--ntp-server") {
             o.ntpServer = value(arg);
             // A server that can never be asked would only be retried for ever.
@@ -80,6 +82,8 @@ Options ParseOptions(int argc, char** argv) {
         throw std::invalid_argument("--frames, --screenshot and --timing need the window (not --headless)");
     if (!o.headless && !o.checkContent && !o.help && !o.version && (!o.startTime.empty() || !o.scriptFile.empty()))
         throw std::invalid_argument("--start-time and --script need --headless (the window runs on the real clock)");
+    if (!o.exportSaveFile.empty() && !o.importSaveFile.empty())
+        throw std::invalid_argument("--export-save and --import-save cannot be given together");
     if (!o.screenshotFile.empty() && !o.frames && !o.console) o.frames = 1;
     return o;
 }
@@ -96,7 +100,7 @@ std::string Usage() {
     return "usage: starwake [--headless | --console] [--data-dir D] [--config-dir C] [--log-file F]\n"
            "                [--seed N] [--ntp-server HOST:PORT] [--start-time ISO8601] [--script FILE]\n"
            "                [--frames N] [--screenshot FILE.png] [--timing] [--check-content] [--resources DIR]\n"
-           "                [--version]\n"
+           "                [--export-save FILE] [--import-save FILE] [--version]\n"
            "  (no mode)        the game in its window\n"
            "  --headless       run the game without a window; commands on stdin (or --script), one JSON line each\n"
            "  --console        the window plus the same console on stdin\n"
@@ -106,6 +110,9 @@ std::string Usage() {
            "  --timing         print the average time per frame (game logic, interface, drawing) at exit\n"
            "  --check-content  load every piece of content and report what is missing or malformed\n"
            "  --resources DIR  read the game's content from DIR instead of the folder it was built with\n"
+           "  --export-save F  write the save of the data folder to F as one line of text, and end\n"
+           "  --import-save F  make the line in F (from --export-save) the save of the data folder, and end;\n"
+           "                   the save it replaces is kept as the newest backup\n"
            "  --version        print the version and end\n";
 }
 

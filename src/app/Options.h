@@ -20,6 +20,8 @@ struct Options {
     std::string configDir;
     std::string logFile;
     std::string scriptFile;
+    std::string exportSaveFile;  // --export-save: write the save as a line of text there, and end
+    std::string importSaveFile;  // --import-save: make the line there the save, and end
     std::string ntpServer;
     std::string startTime;
     // The content folder in place of the one the game was built with (a modded or damaged copy of

@@ -233,6 +233,8 @@ int WindowApp::Run() {
     m.console.reset();
     m.input.reset();
     if (game::SoundController::Instance) game::SoundController::Instance->SetSink(nullptr);
+    // Closing the window saves the run, and waits until it is on disk.
+    if (m.scene.controller) m.scene.controller->OnApplicationQuit();
     m.scene.Teardown();
     m.CloseWindow();
     return m.status;

@@ -27,6 +27,8 @@
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "core/SaveStore.h"
+#include "engine/DurableFile.h"
 #include "engine/Settings.h"
 #include "engine/TimeSource.h"
 
@@ -119,6 +121,40 @@ int RunCommands(game::Console& console, int input, const std::string& name) {
     return 0;
 }
 
+// --export-save FILE: the save in the data folder as one line of text in FILE.
+int ExportSave(const app::Options& options) {
+    std::string line, error;
+    if (!game::GameController::ExportSaveFile(options.dataDir, line, error)) {
+        std::cerr << "starwake: " << error << "\n";
+        return 1;
+    }
+    std::string writeError;
+    if (!engine::durable::WriteAtomically(options.exportSaveFile, line + "\n", writeError)) {
+        std::cerr << "starwake: cannot write " << options.exportSaveFile << ": " << writeError << "\n";
+        return 1;
+    }
+    std::cout << "exported the save of " << options.dataDir << " to " << options.exportSaveFile << "\n";
+    return 0;
+}
+
+// --import-save FILE: a line made by --export-save (or the game's export) becomes the save; the one it
+// replaces is kept as the newest backup.
+int ImportSave(const app::Options& options) {
+    std::string text, error;
+    bool notRegular = false;
+    if (!engine::durable::ReadRegularFile(options.importSaveFile, game::SaveStore::MaxFileBytes, "a text file", text, error,
+                                          notRegular)) {
+        std::cerr << "starwake: the file " << options.importSaveFile << " " << error << "\n";
+        return 1;
+    }
+    if (!game::GameController::ImportSaveFile(options.dataDir, text, error)) {
+        std::cerr << "starwake: " << error << "\n";
+        return 1;
+    }
+    std::cout << "imported " << options.importSaveFile << " as the save of " << options.dataDir << "\n";
+    return 0;
+}
+
 int RunHeadless(const app::Options& options) {
     engine::DateTime start = engine::TimeSource::LocalNow();
     if (!options.startTime.empty()) {
@@ -168,6 +204,8 @@ int RunHeadless(const app::Options& options) {
     game::Console console(scene, advance, loop.Step());
     const int status = RunCommands(console, input, options.scriptFile.empty() ? "standard input" : options.scriptFile);
     if (input != STDIN_FILENO) close(input);
+    // The end of the input saves the run like closing the window (quit saves on its own).
+    if (!console.QuitRequested()) scene.controller->OnApplicationQuit();
     scene.Teardown();
     game::CustomDateTime::Shutdown();
     return status;
@@ -206,7 +244,10 @@ int main(int argc, char** argv) {
     }
     app::ResolveDefaultFolders(options);
     SetUpFolders(options);
+    game::GameController::saveFolder = options.dataDir;
     if (options.checkContent) return CheckContent(options);
+    if (!options.exportSaveFile.empty()) return ExportSave(options);
+    if (!options.importSaveFile.empty()) return ImportSave(options);
     if (options.headless) return RunHeadless(options);
     return RunWindow(options);
 }

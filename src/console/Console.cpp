@@ -1,8 +1,10 @@
 #include "console/Console.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <vector>
@@ -14,15 +16,22 @@
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
+#include "core/SaveStore.h"
+#include "engine/DurableFile.h"
 #include "scene/GameScene.h"
 #include "engine/RecordJson.h"
 #include "engine/Settings.h"
 #include "engine/Widget.h"
+#include "powerups/PowerUp.h"
+#include "powerups/AutoFinger.h"
+#include "powerups/Restart.h"
 #include "engine/WidgetButton.h"
 #include "ships/Ally.h"
 #include "ships/AlliesController.h"
 #include "ships/Player.h"
 #include "ui/UIController.h"
+#include "ui/UIPowerUp.h"
+#include "ui/UIPowerUps.h"
 #include "ui/UIShip.h"
 #include "ui/UITabs.h"
 
@@ -163,6 +172,21 @@ std::string PressRefusal(engine::Widget* w, std::string_view path) {
     return {};
 }
 
+// One power-up as the state shows it; the times left are in seconds and never below 0.
+Json PowerUpState(PowerUp& p) {
+    const bool using_ = p.state == PowerUp::StateName::Using;
+    const double durationLeft = using_ ? std::max(0.0, static_cast<double>(p.currentDuration) - p.ElapsedTime()) : 0.0;
+    const double cooldownLeft = std::max<int64_t>(0, p.RemainingCooldown()) / 1000.0;
+    return Json{{"level", p.level},
+                {"state", PowerUp::StateText(p.state)},
+                {"levelUpCost", p.levelUpCost},
+                {"requiredPlayerLevel", p.requiredPlayerLevel},
+                {"cooldown", p.cooldown},
+                {"duration", p.duration},
+                {"cooldownLeft", cooldownLeft},
+                {"durationLeft", durationLeft}};
+}
+
 const char* StageName(const GameController& gc) {
     if (gc.warping) return "warp";
     if (gc.timedStage) return "boss";
@@ -211,7 +235,13 @@ std::string Console::State() const {
     for (const Ally* ally : gc.allies) allies.push_back(AllyState(*ally));
     j["allies"] = allies;
     j["totalDps"] = gc.alliesController.totalDps;
+    Json powerUps = Json::object();
+    for (PowerUp* p : _scene.powerUps) powerUps[std::string(p->KindName())] = PowerUpState(*p);
+    j["powerUps"] = powerUps;
     j["stats"] = gc.stats;
+    j["offlineGold"] = gc.OfflineGold();
+    j["lastPlayed"] = gc.loadData.lastPlayed;
+    j["canSave"] = gc.canSave;
     Json clock{{"available", CustomDateTime::IsAvailable()}, {"queries", CustomDateTime::QueryCount()}};
     if (CustomDateTime::IsAvailable()) clock["now"] = CustomDateTime::Now().ToIso8601();
     j["clock"] = clock;
@@ -250,7 +280,19 @@ std::span<const Console::Command> Console::Commands() {
          &Console::Press},
         {"hold", "hold PATH SECONDS (0 to 3600)",
          "presses a button, lets that much time pass, then releases it over the button", &Console::Hold},
-        {"quit", "quit", "ends the game", &Console::Quit},
+        {"powerup", "powerup KIND buy [N] (N from 1 to 100), powerup KIND use or powerup KIND run SECONDS (1 to 86400)",
+         "a power-up by its kind (AutoShooter, IncreaseAlliesSpeed, PlayerDamage, IncreaseGold, AlliesDamage, "
+         "IncreaseCritical, AutoFinger, Restart): buys levels paid with gold, starts it as its button does, or "
+         "runs it free for that long as the timed bonus does; answers whether it happened and why not",
+         &Console::PowerUpCommand},
+        {"save", "save", "saves now; answers the file and the bytes written, or why nothing was written",
+         &Console::SaveCommand},
+        {"export", "export", "the save as one line of text, to keep or to import on another machine",
+         &Console::ExportCommand},
+        {"import", "import TEXT with TEXT a line from export",
+         "makes TEXT the save (the current one becomes the newest backup) and plays it", &Console::ImportCommand},
+        {"backups", "backups", "the save's backup files with their times, sizes and levels", &Console::BackupsCommand},
+        {"quit", "quit", "saves and ends the game", &Console::Quit},
     };
     return commands;
 }
@@ -398,6 +440,82 @@ std::string Console::BuySkill(Args args) {
                 {"gold", gc.Gold()}});
 }
 
+std::string Console::PowerUpCommand(Args args) {
+    ArgCount(args, 2, 3);
+    PowerUp* p = nullptr;
+    std::string kinds;
+    for (PowerUp* candidate : _scene.powerUps) {
+        if (candidate->KindName() == args[0]) p = candidate;
+        kinds += (kinds.empty() ? "" : ", ") + std::string(candidate->KindName());
+    }
+    if (!p) return Error("there is no power-up " + Echoed(args[0]) + ": the kinds are " + kinds);
+    const std::string kind(p->KindName());
+    GameController& gc = *_scene.controller;
+    const int shipLevel = _scene.player->level;
+    const std::string_view verb = args[1];
+    auto refused = [&](const char* field, std::string reason) {
+        Json j{{field, false}, {"reason", reason}, {"state", PowerUp::StateText(p->state)}, {"level", p->level}};
+        return Answer(std::move(j));
+    };
+
+    if (verb == "buy") {
+        const long n = args.size() == 3 ? LongArg(args[2], 1, 100) : 1;
+        if (dynamic_cast<AutoFinger*>(p)) return refused("bought", "the automatic finger is never bought: the shop and the timed bonus grant it");
+        if (shipLevel < p->requiredPlayerLevel)
+            return refused("bought", "the ship is at level " + std::to_string(shipLevel) + "; " + kind + " opens at level " +
+                                         std::to_string(p->requiredPlayerLevel));
+        if (auto* restart = dynamic_cast<Restart*>(p)) {
+            int asked = 0;
+            engine::Connection counted = restart->RestartRequested.Subscribe([&] { ++asked; });
+            restart->LevelUp(true);
+            return Answer(Json{{"bought", false}, {"restartRequested", asked > 0}, {"level", p->level}});
+        }
+        // Through the power-up's row when there is one, so the row's marker follows as for a click.
+        UIPowerUp* row = nullptr;
+        if (_scene.powerUpUi)
+            for (const auto& r : _scene.powerUpUi->Rows())
+                if (r->powerUp == p) row = r.get();
+        double paid = 0;
+        long levels = 0;
+        std::string reason;
+        for (; levels < n; ++levels) {
+            if (p->levelUpCost > gc.Gold()) {
+                reason = "not enough gold: the next level costs " + NumberFormatter::Format(p->levelUpCost);
+                break;
+            }
+            paid += p->levelUpCost;
+            if (row) row->LevelUp();
+            else p->LevelUp(true);
+        }
+        Json j{{"bought", levels > 0}, {"levels", levels}, {"price", paid}, {"level", p->level},
+               {"levelUpCost", p->levelUpCost}, {"gold", gc.Gold()}, {"state", PowerUp::StateText(p->state)}};
+        if (!reason.empty()) j["reason"] = reason;
+        return Answer(std::move(j));
+    }
+    if (verb == "use") {
+        ArgCount(args, 2, 2);
+        if (dynamic_cast<AutoFinger*>(p) || dynamic_cast<Restart*>(p))
+            return refused("used", kind + " has no button to start it");
+        switch (p->state) {
+            case PowerUp::StateName::Unavailable: return refused("used", kind + " is not bought");
+            case PowerUp::StateName::Using: return refused("used", kind + " is running already");
+            case PowerUp::StateName::CoolDown:
+                return refused("used", kind + " is cooling down: " + std::to_string((p->RemainingCooldown() + 999) / 1000) + " s left");
+            case PowerUp::StateName::Ready: break;
+        }
+        p->Use(true, 1);
+        return Answer(Json{{"used", true}, {"state", PowerUp::StateText(p->state)}, {"duration", p->currentDuration}});
+    }
+    if (verb == "run") {
+        if (args.size() != 3) throw UsageError{};
+        const long seconds = LongArg(args[2], 1, 86400);
+        if (dynamic_cast<Restart*>(p)) return refused("ran", "the restart slot does not run");
+        p->Use(false, static_cast<int>(seconds));
+        return Answer(Json{{"ran", true}, {"state", PowerUp::StateText(p->state)}, {"duration", p->currentDuration}});
+    }
+    throw UsageError{};
+}
+
 std::string Console::Boss(Args args) {
     ArgCount(args, 0, 0);
     GameController& gc = *_scene.controller;
@@ -498,10 +616,65 @@ std::string Console::Hold(Args args) {
     return Answer(Json{{"held", path}, {"frames", frames}, {"clicked", clicks}, {"widget", after->Describe()}});
 }
 
+std::string Console::SaveCommand(Args args) {
+    ArgCount(args, 0, 0);
+    const GameController::SaveOutcome outcome = _scene.controller->SaveNow();
+    Json j{{"saved", outcome.saved}, {"path", outcome.path}, {"bytes", outcome.bytes}};
+    if (!outcome.saved) j["reason"] = outcome.error;
+    return Answer(std::move(j));
+}
+
+std::string Console::ExportCommand(Args args) {
+    ArgCount(args, 0, 0);
+    std::string line, error;
+    if (!_scene.controller->ExportSave(line, error)) return Answer(Json{{"exported", false}, {"reason", error}});
+    return Answer(Json{{"exported", true}, {"text", line}});
+}
+
+std::string Console::ImportCommand(Args args) {
+    ArgCount(args, 1, 1);
+    std::string error;
+    GameController& gc = *_scene.controller;
+    if (!gc.ImportSave(std::string(args[0]), error)) return Answer(Json{{"imported", false}, {"reason", error}});
+    return Answer(Json{{"imported", true}, {"level", gc.level}, {"gold", gc.Gold()}, {"playerLevel", _scene.player->level}});
+}
+
+std::string Console::BackupsCommand(Args args) {
+    ArgCount(args, 0, 0);
+    const SaveStore* store = _scene.controller->saveStore();
+    if (!store) return Answer(Json{{"backups", Json::array()}, {"reason", "this game has no save folder"}});
+    Json list = Json::array();
+    for (const SaveStore::Backup& backup : store->Backups()) {
+        Json entry{{"path", backup.path}, {"bytes", backup.bytes}};
+        const std::time_t when = backup.modifiedUnixSeconds;
+        std::tm parts{};
+        gmtime_r(&when, &parts);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
+        entry["time"] = stamp;
+        std::string text, error;
+        bool notRegular = false;
+        SaveData record;
+        if (engine::durable::ReadRegularFile(backup.path, SaveStore::MaxFileBytes, "a save", text, error, notRegular) &&
+            savefile::DecodeEnvelope(text, _scene.controller->passPhrase, {}, record, error)) {
+            entry["level"] = record.level;
+        } else {
+            entry["level"] = nullptr;
+            entry["unreadable"] = error;
+        }
+        list.push_back(std::move(entry));
+    }
+    return Answer(Json{{"backups", list}});
+}
+
 std::string Console::Quit(Args args) {
     ArgCount(args, 0, 0);
     _quit = true;
-    return Answer(Json{{"quit", true}});
+    // Like closing the window: the run is saved first.
+    const GameController::SaveOutcome outcome = _scene.controller->SaveNow();
+    Json j{{"quit", true}, {"saved", outcome.saved}};
+    if (!outcome.saved) j["reason"] = outcome.error;
+    return Answer(std::move(j));
 }
 
 }  // namespace game

@@ -65,6 +65,11 @@ private:
     std::string Ui(Args args);
     std::string Press(Args args);
     std::string Hold(Args args);
+    std::string PowerUpCommand(Args args);
+    std::string SaveCommand(Args args);
+    std::string ExportCommand(Args args);
+    std::string ImportCommand(Args args);
+    std::string BackupsCommand(Args args);
     std::string Quit(Args args);
 
     GameScene& _scene;

@@ -26,6 +26,7 @@
 #include "engine/Settings.h"
 #include "engine/Stopwatch.h"
 #include "presentation/CameraControl.h"
+#include "powerups/PowerUp.h"
 #include "presentation/WarpFXController.h"
 #include "ships/GameConfigSerializer.h"
 #include "ships/Player.h"
@@ -195,10 +196,7 @@ void GameController::LoadStart() {
     MessageSystem::SendMessage(MessageType::Restart, nullptr, true);
     GameReset(state == GameState::running);
     state = GameState::loading;
-    // A new game: the saved game arrives with the save file.
-    startPlay = CustomDateTime::NowLocal();
-    ChangeLevelAction.Invoke();
-    GoldUpdateAction.Invoke(_gold);
+    Load(nullptr);
     if (warpController) warpController->LoadSkyboxs(level);
     if (uiController) {
         uiController->UpdateLevel(level);
@@ -209,6 +207,9 @@ void GameController::LoadStart() {
     UpdateActiveEnemy();
     RelocateEnemyContainer();
     state = GameState::running;
+    // One autosave loop per controller: a reload restarts it rather than adding another.
+    _autosave.Stop();
+    _autosave = node->StartTask(Autosave());
 }
 
 void GameController::GameReset(bool restarting) {
@@ -237,6 +238,7 @@ void GameController::GameReset(bool restarting) {
     _preRelicGold = 0;
     if (player) player->Restart();
     alliesController.Restart();
+    PowerUp::ResetAll(restarting);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 // where a destroyed enemy turns into rewards and progress.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "core/Container.h"
 #include "core/EnemyPool.h"
 #include "core/EnemyList.h"
+#include "core/SaveData.h"
 #include "core/Stats.h"
 #include "engine/DateTime.h"
 #include "engine/Event.h"
@@ -26,12 +29,17 @@ class Player;
 class UIController;
 class UIInfoController;
 class WarpFXController;
+class SaveStore;
+class SaveWriter;
 
 enum class GameState : int32_t { starting = 0, loading = 1, running = 2 };
 
 class GameController : public engine::Component {
 public:
     static GameController* Instance;
+
+    GameController();
+    ~GameController() override;  // waits for a save being written
 
     // Life cycle: creation (before anything else of the scene starts), then start (all objects exist).
     void Awake();
@@ -152,6 +160,54 @@ public:
     bool canSave = false;        // saving is allowed once the loaded game runs
     engine::DateTime startPlay;  // device time when this session began
 
+    // Saving and loading (GameControllerSave.cpp). The folder of save.json and its backups; empty (the
+    // tests' scenes) means nothing is read or written.
+    static std::string saveFolder;
+    static constexpr std::string_view defaultPassPhrase = "Wake7-Nebula";
+    std::string passPhrase{defaultPassPhrase};  // settings "SavePassPhrase"
+    SaveData loadData;                          // the record loaded at start, kept up to date by saves
+
+    // Collects the run, writes it (on the save writer's thread) and returns the cloud bytes; nothing
+    // unless saving is allowed and the game is running.
+    std::optional<std::vector<uint8_t>> Save();
+    // Save, then waits for the file: the path, bytes written or why nothing was written.
+    struct SaveOutcome {
+        bool saved = false;
+        std::string path;
+        size_t bytes = 0;
+        std::string error;
+    };
+    SaveOutcome SaveNow();
+    // Applies a saved game from the cloud bytes, else from the file (or its newest readable backup);
+    // a new game when neither reads.
+    void Load(const std::vector<uint8_t>* loadDataByte);
+    // The current save as one line of text, or why there is none.
+    bool ExportSave(std::string& line, std::string& error);
+    // Checks a line made by ExportSave, writes it as the save (the current one becomes a backup) and
+    // loads it. false and a sentence for the player when it is refused; nothing changes then.
+    bool ImportSave(const std::string& line, std::string& error);
+    // The same without a running game, on the save of a data folder (the command line's export and import).
+    static bool ExportSaveFile(const std::string& folder, std::string& line, std::string& error);
+    static bool ImportSaveFile(const std::string& folder, const std::string& line, std::string& error);
+    // Reads the three cipher settings into the cipher; the pass phrase (a bad number keeps the built-in).
+    static std::string ReadCipherSettings();
+    SaveStore* saveStore() const { return _saveStore.get(); }
+    // What the last load had to say to the player (a save kept aside, a backup used); emptied by the reader.
+    std::vector<std::string> TakeSaveNotices();
+    static std::vector<uint8_t> GetBytes(const std::string& text);
+    static std::string GetString(const std::vector<uint8_t>& bytes);
+    engine::Task Autosave();
+    void SaveDailyBonusDate(int streak);
+    // The window was minimised or hidden (true) or shown again; quitting.
+    void OnApplicationPause(bool paused);
+    void OnApplicationQuit();
+
+    // Offline earnings and the first dates of a game.
+    void SetInitialDates(bool newGame);
+    void UpdateInitialDates();
+    void CalculateOfflineGold();
+    void GetOfflineGold();
+
 private:
     engine::Task Invulnerability(float seconds);
     void OnRosterLoaded();
@@ -176,9 +232,21 @@ private:
     size_t _longestPath = 0;    // of the roster's templates: the room every zone slot keeps
     // Templates that failed while playing: never made again in this run.
     std::vector<std::string> _failedTemplates;
+    // Saving: the file and its backups, the thread that writes them, the autosave loop.
+    std::unique_ptr<SaveStore> _saveStore;
+    std::unique_ptr<SaveWriter> _saveWriter;
+    engine::TaskHandle _autosave;
+    std::vector<std::string> _saveNotices;
+    // Applies a parsed record (load steps after the envelope) and starts a new game without one.
+    void ApplySave(const SaveData& data);
+    void StartNewGame();
+    void StartSaving();
+
     // The class-wide enemy list and the network clock's list outlive the controller.
     engine::Connection _enemyDestroyed;
     engine::Connection _networkTime;
+    engine::Connection _offlineOnTime;   // offline earnings once network time arrives
+    engine::Connection _initialDatesOnTime;
 };
 
 }  // namespace game

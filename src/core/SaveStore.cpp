@@ -140,6 +140,21 @@ std::vector<SaveStore::Backup> SaveStore::Backups() const {
     return backups;
 }
 
+bool SaveStore::ReadCurrent(std::string& text, std::string& error) const {
+    struct stat st {};
+    if (::lstat(_path.c_str(), &st) != 0) {
+        error = "There is no save yet.";
+        return false;
+    }
+    bool notRegular = false;
+    std::string why;
+    if (!durable::ReadRegularFile(_path, MaxFileBytes, "a save file", text, why, notRegular)) {
+        error = "The save " + _path + " " + why + ".";
+        return false;
+    }
+    return true;
+}
+
 SaveStore::LoadResult SaveStore::Load(const Check& check) {
     LoadResult result;
     // Reads one file and checks it; empty, or why it does not read.

@@ -52,6 +52,10 @@ public:
     // newest first (numbered, then daily). Missing save.json with no backup: a new game (empty text).
     LoadResult Load(const Check& check);
 
+    // save.json as it is, without looking at backups or moving anything; false and a sentence when it
+    // is missing or cannot be read.
+    bool ReadCurrent(std::string& text, std::string& error) const;
+
     // The numbered and daily copies that exist, newest first.
     std::vector<Backup> Backups() const;
 

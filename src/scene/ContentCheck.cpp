@@ -15,6 +15,7 @@
 #include "ships/GameConfigSerializer.h"
 #include "synth/SoundSynth.h"
 #include "ui/UIController.h"
+#include "ui/UIPowerUps.h"
 
 namespace game {
 
@@ -67,7 +68,11 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
         for (const auto& list : JsonHelper::FromJson<EnemyList>(*shipped)) listed.insert(listed.end(), list.list.begin(), list.list.end());
         if (built != listed) throw std::runtime_error("Config/EnemyList is stale: rebuild the game");
     });
-    attempt([] { UIController hud; });  // throws naming the layout and the widget on anything missing
+    attempt([] {
+        UIController hud;  // throws naming the layout and the widget on anything missing
+        UIPowerUps::CheckLayouts(hud.Root(), engine::Resources::ResolveFile(UIController::LayoutPath)
+                                                 .value_or(std::string(UIController::LayoutPath)));
+    });
     attempt([] { SoundSynth::Load(); });  // the sound definitions, every clip and track recipe checked
     attempt([&] {
         GameConfigSerializer::Load();

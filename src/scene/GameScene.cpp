@@ -18,7 +18,16 @@
 #include "engine/NodeTemplate.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Random.h"
+#include "engine/Resources.h"
 #include "engine/Task.h"
+#include "powerups/AlliesDamage.h"
+#include "powerups/AutoFinger.h"
+#include "powerups/AutoShooter.h"
+#include "powerups/IncreaseAlliesSpeed.h"
+#include "powerups/IncreaseCritical.h"
+#include "powerups/IncreaseGold.h"
+#include "powerups/PlayerDamage.h"
+#include "powerups/Restart.h"
 #include "presentation/CameraControl.h"
 #include "presentation/ExplosionController.h"
 #include "presentation/SoundController.h"
@@ -35,6 +44,7 @@
 #include "ships/ShotParticleController.h"
 #include "ui/UIController.h"
 #include "ui/UIInfoController.h"
+#include "ui/UIPowerUps.h"
 #include "ui/UITabs.h"
 
 namespace game {
@@ -180,6 +190,26 @@ std::vector<Ally*> CreateAllies(engine::Node* formation) {
     return allies;
 }
 // ---- end of allies ------------------------------------------------------------------------------
+
+// The automatic shooter's drone: a small glowing craft above the player's left wing, hidden until the power-up
+// runs, with a bolt of its own that flies to the enemy.
+engine::Node* MakeDrone(engine::Node* rig, AutoShooter& shooter) {
+    engine::Node* drone = rig->CreateChild("Drone");
+    drone->SetLocalPosition(glm::vec3(-2.1f, 1.4f, 2.0f));
+    auto* body = drone->AddComponent<engine::ParticleSystem>();
+    body->looping = true;
+    body->emissionRate = 45;
+    body->startLifetime = 0.3f;
+    body->startSpeed = 0.6f;
+    body->startSize = 0.6f;
+    body->startColor = {0.3f, 1, 0.45f, 1};
+    body->spreadAngle = 180;
+    body->maxParticles = 24;
+    shooter.shotParticle = MakeBolt(drone, "Shot", glm::vec3(0, 0, 0.4f), engine::Color{0.5f, 1, 0.6f, 1});
+    shooter.drone = drone;
+    drone->SetActive(false);
+    return drone;
+}
 
 // Every ship model is drawn at a common size on screen, whatever its length in the roster: ordinary ships
 // fill the health ring, bosses overflow it.
@@ -328,6 +358,21 @@ void GameScene::Build(std::optional<int> seed) {
     warp->Create();
     controller->warpController = warp;
 
+    // The power-ups, one node each, made once the controller and the ships exist (the allies' speed
+    // power-up resets the allies' rate when it is made).
+    engine::Node* powerUpRoot = root->CreateChild("PowerUps");
+    autoShooter = powerUpRoot->CreateChild("AutoShooter")->AddComponent<AutoShooter>();
+    MakeDrone(rig, *autoShooter);
+    powerUps = {autoShooter,
+                powerUpRoot->CreateChild("IncreaseAlliesSpeed")->AddComponent<IncreaseAlliesSpeed>(),
+                powerUpRoot->CreateChild("PlayerDamage")->AddComponent<PlayerDamage>(),
+                powerUpRoot->CreateChild("IncreaseGold")->AddComponent<IncreaseGold>(),
+                powerUpRoot->CreateChild("AlliesDamage")->AddComponent<AlliesDamage>(),
+                powerUpRoot->CreateChild("IncreaseCritical")->AddComponent<IncreaseCritical>(),
+                powerUpRoot->CreateChild("AutoFinger")->AddComponent<AutoFinger>(),
+                powerUpRoot->CreateChild("Restart")->AddComponent<Restart>()};
+    for (PowerUp* powerUp : powerUps) powerUp->Awake();
+
     // The HUD and the floating combat text.
     _ui = std::make_unique<UIController>();
     ui = _ui.get();
@@ -336,6 +381,13 @@ void GameScene::Build(std::optional<int> seed) {
     controller->uiController = ui;
     // The allies' total DPS readout follows every recomputation of the total.
     _wiring.push_back(controller->alliesController.AlliesDPSChangeAction.Subscribe(ui, &UIController::UpdateAlliesDPS));
+    // The power-ups' HUD buttons and their rows in the ship tab, started once the game is loaded (the
+    // ship's own panel heads that list by then).
+    const std::string hudSource =
+        engine::Resources::ResolveFile(UIController::LayoutPath).value_or(std::string(UIController::LayoutPath));
+    _powerUpUi = std::make_unique<UIPowerUps>(ui->Root(), hudSource, ui->Tabs().List(0), powerUps);
+    powerUpUi = _powerUpUi.get();
+    _wiring.push_back(controller->LoadedAction.Subscribe(powerUpUi, &UIPowerUps::Init));
     info = controllerNode->AddComponent<UIInfoController>();
     // The numbers' layer rides on a node of its own in the rig: its height puts them just above the
     // enemy, in the fleet view and in the tab view alike (FollowZoom moves it with the view).
@@ -357,6 +409,7 @@ void GameScene::Build(std::optional<int> seed) {
     // Start: the ships, then the controller (which loads the roster and then the game).
     player->Start();
     for (Ally* ally : controller->allies) ally->Start();
+    autoShooter->Start();
     controller->Start();
 }
 
@@ -393,6 +446,8 @@ void GameScene::Teardown() {
     controller->uiController = nullptr;
     engine::TaskScheduler::Instance().StopAll();
     engine::Scene::Current().Clear();
+    _powerUpUi.reset();
+    powerUpUi = nullptr;
     _ui.reset();
     TemplateList::ClearDictionaries();
     root = nullptr;
@@ -404,6 +459,8 @@ void GameScene::Teardown() {
     warp = nullptr;
     camera = nullptr;
     explosions = nullptr;
+    autoShooter = nullptr;
+    powerUps.clear();
     skyMaterial = nullptr;
     stars = nullptr;
     _built = false;

@@ -20,10 +20,13 @@ class CameraControl;
 class ExplosionController;
 class GameController;
 class Player;
+class PowerUp;
+class AutoShooter;
 class ShotParticleController;
 class SoundController;
 class UIController;
 class UIInfoController;
+class UIPowerUps;
 class WarpFXController;
 
 class GameScene {
@@ -51,6 +54,11 @@ public:
     WarpFXController* warp = nullptr;
     CameraControl* camera = nullptr;
     ExplosionController* explosions = nullptr;
+    // The eight power-ups, in the order of their HUD buttons and panels (the automatic finger and the
+    // restart slot last).
+    std::vector<PowerUp*> powerUps;
+    AutoShooter* autoShooter = nullptr;
+    UIPowerUps* powerUpUi = nullptr;
     engine::Material* skyMaterial = nullptr;
     engine::ParticleSystem* stars = nullptr;
     // What the 3D view looks through: a child of the camera that tilts down while a tab's page covers
@@ -60,6 +68,7 @@ public:
 private:
     void FollowZoom();
     std::unique_ptr<UIController> _ui;
+    std::unique_ptr<UIPowerUps> _powerUpUi;
     engine::Node* _cameraNode = nullptr;
     engine::Node* _formation = nullptr;
     engine::Node* _textAnchor = nullptr;

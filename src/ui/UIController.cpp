@@ -81,7 +81,9 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     _diamondText = Require<WidgetText>("DiamondText");
     _bossFight = Require<WidgetButton>("BossFight");
     _leaveBossFight = Require<WidgetButton>("LeaveBossFight");
-    _offlineGoldButton = Require<WidgetButton>("OfflineGoldButton");
+    _offlineGoldButton = Require<WidgetAlphaGroup>("OfflineGoldButton");
+    _offlineGoldText = dynamic_cast<WidgetText*>(_offlineGoldButton->FindByName("goldText"));
+    if (!_offlineGoldText) throw std::runtime_error(_source + ": " + _offlineGoldButton->Path() + ": missing its text \"goldText\"");
     _exitPanel = Require<Widget>("ExitPanel");
     _exitYes = dynamic_cast<WidgetButton*>(_exitPanel->FindByName("Yes"));
     _exitNo = dynamic_cast<WidgetButton*>(_exitPanel->FindByName("No"));
@@ -357,7 +359,23 @@ std::string_view UIController::FormatTwoDecimals(double value, char* buffer, siz
 // Other readouts.
 
 void UIController::UpdateOfflineGold(double offlineGold) {
-    if (offlineGold >= 1) _offlineGoldButton->visible = true;
+    if (!(offlineGold >= 1)) return;
+    _offlineFade.Stop();
+    _offlineGoldText->SetText(std::string(Const::gold) + NumberFormatter::Format(offlineGold));
+    _offlineGoldButton->alpha = 1;
+    _offlineGoldButton->visible = true;
+    if (GameController* gc = GameController::Instance) gc->GetOfflineGold();
+    _offlineFade = StartTask(FadeOutOfflineGold());
+}
+
+Task UIController::FadeOutOfflineGold() {
+    co_await WaitForSeconds{4};
+    while (_offlineGoldButton->alpha > 0) {
+        co_await WaitForSeconds{0.05f};
+        _offlineGoldButton->alpha -= 0.05f;
+    }
+    _offlineGoldButton->visible = false;
+    _offlineFade = {};
 }
 
 void UIController::ShowOfflineIcon(bool shown) { _offlineIcon->visible = shown; }

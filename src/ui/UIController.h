@@ -102,7 +102,8 @@ public:
     // The remaining time with two decimals ("29.50") and the ring at remaining / total.
     void UpdateTimer(float timeRemaining, float totalTime);
 
-    // Shows the offline-earnings button once there is at least 1 gold to collect.
+    // Offline earnings of at least 1 gold: the pop-up shows the amount, collects it at once and fades
+    // out after four seconds.
     void UpdateOfflineGold(double offlineGold);
     // The indicator shown while the network time is missing.
     void ShowOfflineIcon(bool shown);
@@ -187,7 +188,10 @@ private:
     engine::WidgetText* _diamondText;
     engine::WidgetButton* _bossFight;
     engine::WidgetButton* _leaveBossFight;
-    engine::WidgetButton* _offlineGoldButton;
+    engine::WidgetAlphaGroup* _offlineGoldButton;  // the offline-earnings pop-up
+    engine::WidgetText* _offlineGoldText;
+    engine::TaskHandle _offlineFade;
+    engine::Task FadeOutOfflineGold();
     engine::Widget* _exitPanel;
     engine::WidgetButton* _exitYes;
     engine::WidgetButton* _exitNo;

@@ -99,7 +99,7 @@ TEST(SaveDataTest, EnvelopeIsVersionThenData) {
 TEST(SaveDataTest, CloudBytesAreUtf16LittleEndianAndRoundTrip) {
     EXPECT_EQ(savefile::GetBytes("A\xe2\x82\xac\xf0\x9f\x98\x80"),
               (std::vector<uint8_t>{0x41, 0x00, 0xac, 0x20, 0x3d, 0xd8, 0x00, 0xde}));
-    for (const std::string text : {std::string(), std::string(R"({"version":2,"data":"+/=="})"),
+    for (const std::string& text : {std::string(), std::string(R"({"version":2,"data":"+/=="})"),
                                    std::string("caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x9a\x80"), std::string(1, '\0')}) {
         const auto bytes = savefile::GetBytes(text);
         EXPECT_EQ(savefile::GetString(bytes), text);

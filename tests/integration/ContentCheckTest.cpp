@@ -112,6 +112,11 @@ TEST_F(ContentCopy, TheCheckNamesTheFileAndTheFieldOfEveryDamage) {
         {"a sky's density of the wrong type", "Skies/Skies.json", Replace("\"starDensity\": 0.45", "\"starDensity\": \"lots\""),
          "starDensity"},
         {"a truncated HUD layout", "UI/HUD.json", Truncate, "not valid JSON"},
+        {"a power-up button's slot renamed", "UI/HUD.json", Replace("\"name\": \"PlayerDamage\", \"rect\"", "\"name\": \"TapBoost\", \"rect\""),
+         "missing the power-up button \"PlayerDamage\""},
+        {"a power-up row without its price", "UI/PowerUpPanel.json", Replace("\"name\": \"goldText\"", "\"name\": \"priceText\""),
+         "missing the widget \"goldText\""},
+        {"a truncated power-up row", "UI/PowerUpPanel.json", Truncate, "not valid JSON"},
         {"truncated sound definitions", "Sounds/Sounds.json", Truncate, "not valid JSON"},
     };
     for (const Damage& damage : damages) {

@@ -388,7 +388,7 @@ TEST(HostileInputTest, AFuzzedSessionAnswersEveryLineOnce) {
             EXPECT_LT(run.lines[i].size(), 400u) << "line " << i << ": " << commands[i].substr(0, 100);
         }
     }
-    EXPECT_EQ(ParseAnswer(run.lines.back()), nlohmann::json({{"quit", true}}));
+    EXPECT_EQ(ParseAnswer(run.lines.back())["quit"], true);
     // The mix holds both kinds in earnest.
     EXPECT_GT(errors, commands.size() / 4);
     EXPECT_LT(errors, commands.size() * 9 / 10);

@@ -284,6 +284,57 @@ TEST(WindowScreen, AnOpenPageHidesTheSceneAndTheDpsStaysInSight) {
     EXPECT_GT(CountIn(shots[0], ToWindow(430), ToWindow(122), ToWindow(930), ToWindow(182), white), 40);
 }
 
+TEST(WindowScreen, APowerUpButtonRunsAndCoolsDownWithItsRingThroughAHiddenWindow) {
+    GameWindow game(WithConsole());
+    game.WaitForState("the first enemy to take damage", Playing);
+    game.Send("set gold 1e7");
+    ASSERT_EQ(game.Send("buy player 9")["level"], 10);
+    ASSERT_EQ(game.Send("powerup AutoShooter buy")["bought"], true);
+    game.Send("advance 0.5");
+
+    // The automatic shooter's slot, the first down the left (canvas 24..154 x 560..690); its ring is the
+    // HUD's cyan (#24FFE5), greener than the buttons' blue edge and bluer than the drone icon's green.
+    auto ring = [](const unsigned char* p) { return p[0] < 150 && p[1] > 220 && p[2] > 170 && p[1] > p[2] + 10; };
+    auto lit = [](const unsigned char* p) { return p[0] + p[1] + p[2] > 300; };
+    auto shoot = [&](const std::string& name) {
+        const std::string picture = PicturePath(name);
+        const json answer = game.Send("screenshot " + picture);
+        EXPECT_EQ(answer["screenshot"], picture) << answer.dump();
+        Picture shot = LoadPng(picture);
+        std::filesystem::remove(picture);
+        return shot;
+    };
+    const int x0 = ToWindow(24), y0 = ToWindow(560), x1 = ToWindow(154), y1 = ToWindow(690);
+    const Picture ready = shoot("powerup-ready");
+    EXPECT_GT(CountIn(ready, x0, y0, x1, y1, lit), 200) << "the bought power-up's button is not drawn";
+    EXPECT_LT(CountIn(ready, x0, y0, x1, y1, ring), 10) << "a ready button shows a ring";
+
+    // A real click on the button starts it.
+    game.Click(ToWindow(89), ToWindow(625));
+    const json started = game.WaitForState("the power-up to run", [](const json& s) {
+        return s["powerUps"]["AutoShooter"]["state"] == "Using";
+    });
+    // Hidden (and so without the focus) for five seconds of play, then shown again: the run went on.
+    const std::string id = game.WindowId();
+    ASSERT_TRUE(RunCommand("xdotool windowunmap --sync " + id));
+    game.Send("advance 5");
+    ASSERT_TRUE(RunCommand("xdotool windowmap --sync " + id));
+    game.Send("advance 0.5");
+    const json running = game.Send("state");
+    const double left = running["powerUps"]["AutoShooter"]["durationLeft"];
+    EXPECT_EQ(running["powerUps"]["AutoShooter"]["state"], "Using");
+    EXPECT_LT(left, started["powerUps"]["AutoShooter"]["durationLeft"].get<double>() - 5);
+    const Picture using_ = shoot("powerup-using");
+    EXPECT_GT(CountIn(using_, x0, y0, x1, y1, ring), 30) << "the running button shows no ring";
+
+    game.WaitForState("the cooldown", [](const json& s) { return s["powerUps"]["AutoShooter"]["state"] == "CoolDown"; }, 60);
+    game.Send("advance 0.5");
+    const Picture cooling = shoot("powerup-cooldown");
+    EXPECT_GT(CountIn(cooling, x0, y0, x1, y1, ring), 30) << "the cooldown's ring is not drawn";
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
+}
+
 TEST(WindowScreen, ConsoleQuitEndsCleanly) {
     GameWindow game(WithConsole());
     game.WaitForState("the game to run", [](const json& s) { return !s["enemy"].is_null(); });

@@ -70,7 +70,7 @@ TEST_F(UIControllerTest, LayoutHasEveryWidgetTheHudNeedsOnce) {
         {"TimeText", WidgetKind::Text},           {"GoldText", WidgetKind::Text},
         {"RelicGoldText", WidgetKind::Text},      {"PreRelicGoldText", WidgetKind::Text},
         {"DiamondText", WidgetKind::Text},        {"BossFight", WidgetKind::Button},
-        {"LeaveBossFight", WidgetKind::Button},   {"OfflineGoldButton", WidgetKind::Button},
+        {"LeaveBossFight", WidgetKind::Button},   {"OfflineGoldButton", WidgetKind::AlphaGroup},
         {"ExitPanel", WidgetKind::Panel},         {"offlineIcon", WidgetKind::Image},
         {"TotalDPSAllies", WidgetKind::Text},     {"ActualDPS", WidgetKind::Text},
         {"dpsBonusTimerText", WidgetKind::Text},
