@@ -7,6 +7,7 @@ in vec3 vNormal;
 in vec3 vColor;
 in float vGlow;
 in vec3 vLocal;
+in vec3 vAmbient;
 out vec4 fragColor;
 uniform vec3 uEye;
 uniform vec3 uKeyDirection;
@@ -17,10 +18,6 @@ uniform vec3 uRimColor;
 uniform float uGlowGain;
 uniform float uTime;
 uniform float uSize;
-uniform samplerCube uCubeA;
-uniform samplerCube uCubeB;
-uniform float uBlend;
-uniform mat3 uSkyFromWorld;
 
 vec3 Filmic(vec3 x) { return clamp(x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0); }
 
@@ -28,9 +25,7 @@ void main() {
     vec3 n = normalize(vNormal);
     vec3 v = normalize(uEye - vWorld);
     if (dot(n, v) < 0.0) n = -n;  // thin blades are seen from both sides
-    vec3 skyN = uSkyFromWorld * n;
-    vec3 ambient = mix(textureLod(uCubeA, skyN, 6.0).rgb, textureLod(uCubeB, skyN, 6.0).rgb, uBlend);
-    ambient = pow(ambient, vec3(2.2)) * 2.2 + vec3(0.035, 0.04, 0.055);
+    vec3 ambient = vAmbient;
 
     float key = max(dot(n, uKeyDirection), 0.0);
     float fill = max(dot(n, uFillDirection), 0.0);

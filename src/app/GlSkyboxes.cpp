@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +21,26 @@ namespace app {
 
 namespace {
 
+// A sky nothing has needed for this many frames (two seconds) is let go.
+constexpr int ReleaseAfterFrames = 90;
+// The ships' ambient light reads the sky this many halvings down (8 texels a face from 512): a blur
+// wide enough that a ship is lit by the sky's colours, not its stars.
+constexpr int AmbientLevel = 6;
+
+void DefineBlack(GLuint texture) {
+    const uint8_t black[4] = {0, 0, 0, 255};
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+    for (int f = 0; f < 6; ++f)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    // One level only: the backdrop is magnified everywhere and the ambient cube is read at its only level.
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+}
+
 }  // namespace
 
 // Shared with the worker, which may outlive the renderer: a sky in the making cannot be interrupted,
@@ -29,41 +50,39 @@ struct GlSkyboxes::Shared {
     std::atomic<bool> stop{false};
     std::vector<game::SkyDescription> skies;
     int faceSize = 0;
-    std::vector<bool> started;   // per sky: taken by the worker
-    std::vector<bool> wanted;    // guarded by mutex
+    std::deque<size_t> jobs;  // guarded by mutex, in the order wanted
+    bool running = false;     // guarded by mutex: a worker is taking jobs
     struct Result {
         size_t sky;
         std::array<game::CubeFace, 6> faces;
-        std::array<std::vector<MipLevel>, 6> mips;
+        std::array<MipLevel, 6> ambient;
     };
     std::vector<Result> results;  // guarded by mutex
-
-    // The next sky to make: the ones on screen first, then the rest in zone order.
-    bool NextJob(size_t& sky) {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (int wantedFirst = 1; wantedFirst >= 0; --wantedFirst) {
-            for (size_t i = 0; i < skies.size(); ++i) {
-                if (started[i] || (wantedFirst && !wanted[i])) continue;
-                sky = i;
-                started[i] = true;
-                return true;
-            }
-        }
-        return false;
-    }
 
     static void Work(std::shared_ptr<Shared> shared) {
 #ifdef __linux__
         // Behind the game and the rasteriser in the queue for the cores.
         setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
 #endif
-        size_t sky = 0;
-        while (!shared->stop && shared->NextJob(sky)) {
+        while (!shared->stop) {
+            size_t sky = 0;
+            {
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                if (shared->jobs.empty()) {
+                    shared->running = false;
+                    return;
+                }
+                sky = shared->jobs.front();
+                shared->jobs.pop_front();
+            }
             Result result{sky, game::GenerateSky(shared->skies[sky], shared->faceSize), {}};
-            // The mipmaps serve the ships' ambient light (a very low level of detail); made here, the
-            // main thread only uploads them.
-            for (size_t f = 0; f < 6; ++f)
-                result.mips[f] = MakeMipChain(result.faces[f].rgba.data(), result.faces[f].size, result.faces[f].size, 4);
+            // The ambient copy is made here, so the main thread only uploads it.
+            for (size_t f = 0; f < 6; ++f) {
+                const game::CubeFace& face = result.faces[f];
+                std::vector<MipLevel> chain = MakeMipChain(face.rgba.data(), face.size, face.size, 4);
+                if (chain.empty()) result.ambient[f] = MipLevel{face.size, face.size, face.rgba};
+                else result.ambient[f] = std::move(chain[std::min<size_t>(AmbientLevel, chain.size()) - 1]);
+            }
             std::lock_guard<std::mutex> lock(shared->mutex);
             if (shared->stop) return;
             shared->results.push_back(std::move(result));
@@ -79,9 +98,11 @@ void GlSkyboxes::Release() {
     if (_shared) _shared->stop = true;
     _shared.reset();
     if (!_textures.empty()) glDeleteTextures(static_cast<GLsizei>(_textures.size()), _textures.data());
+    if (!_ambient.empty()) glDeleteTextures(static_cast<GLsizei>(_ambient.size()), _ambient.data());
     _textures.clear();
-    _uploadedSize.clear();
+    _ambient.clear();
     _names.clear();
+    _residency.reset();
 }
 
 bool GlSkyboxes::Init(int faceSize, std::string& error) {
@@ -100,82 +121,97 @@ bool GlSkyboxes::Init(int faceSize, std::string& error) {
     _faceSize = faceSize;
     const size_t count = shared->skies.size();
     shared->faceSize = faceSize;
-    shared->started.assign(count, false);
-    shared->wanted.assign(count, false);
 
     _textures.resize(count);
-    _uploadedSize.assign(count, 0);
+    _ambient.resize(count);
     glGenTextures(static_cast<GLsizei>(count), _textures.data());
-    const uint8_t black[4] = {0, 0, 0, 255};
+    glGenTextures(static_cast<GLsizei>(count), _ambient.data());
     for (size_t i = 0; i < count; ++i) {
-        glBindTexture(GL_TEXTURE_CUBE_MAP, _textures[i]);
-        for (int f = 0; f < 6; ++f)
-            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+        DefineBlack(_textures[i]);
+        DefineBlack(_ambient[i]);
         // The scene names its skies by zone slot; a description's own name works too.
         const std::string slotName = "Sky" + std::to_string(i);
         _names.emplace_back(slotName, i);
         if (!shared->skies[i].name.empty() && shared->skies[i].name != slotName) _names.emplace_back(shared->skies[i].name, i);
     }
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-
+    _residency.emplace(count, ReleaseAfterFrames);
     _shared = shared;
-    try {
-        std::thread(Shared::Work, shared).detach();
-    } catch (const std::exception& e) {
-        Release();
-        error = std::string("the sky generator cannot start: ") + e.what();
-        return false;
-    }
     return true;
 }
 
+void GlSkyboxes::StartWorker() {
+    {
+        std::lock_guard<std::mutex> lock(_shared->mutex);
+        if (_shared->running || _shared->jobs.empty()) return;
+        _shared->running = true;
+    }
+    try {
+        std::thread(Shared::Work, _shared).detach();
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("the sky generator cannot start: ") + e.what());
+        std::lock_guard<std::mutex> lock(_shared->mutex);
+        _shared->running = false;
+    }
+}
+
 void GlSkyboxes::Update() {
-    if (!_shared) return;
+    if (!_shared || !_residency) return;
     std::vector<Shared::Result> done;
     {
         std::lock_guard<std::mutex> lock(_shared->mutex);
-        if (_shared->results.empty()) return;
         done.swap(_shared->results);
     }
     for (auto& result : done) {
+        glBindTexture(GL_TEXTURE_CUBE_MAP, _ambient[result.sky]);
+        for (int f = 0; f < 6; ++f) {
+            const MipLevel& a = result.ambient[static_cast<size_t>(f)];
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, a.width, a.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         a.pixels.data());
+        }
+        // A sky the screen moved on from while it was being made is not uploaded.
+        if (!_residency->Arrived(result.sky)) continue;
         glBindTexture(GL_TEXTURE_CUBE_MAP, _textures[result.sky]);
-        const size_t levels = result.mips[0].size();
         for (int f = 0; f < 6; ++f) {
             const auto& face = result.faces[static_cast<size_t>(f)];
             glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, face.size, face.size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          face.rgba.data());
-            const auto& mips = result.mips[static_cast<size_t>(f)];
-            for (size_t level = 0; level < mips.size(); ++level)
-                glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, static_cast<GLint>(level + 1), GL_RGBA8, mips[level].width,
-                             mips[level].height, 0, GL_RGBA, GL_UNSIGNED_BYTE, mips[level].pixels.data());
         }
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels));
-        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        _uploadedSize[result.sky] = result.faces[0].size;
+        ++_uploads;
+    }
+    const SkyResidency::Plan plan = _residency->EndFrame();
+    // A sky let go goes back to one black texel a face, which frees its storage but keeps its name.
+    for (size_t sky : plan.release) {
+        DefineBlack(_textures[sky]);
         ++_uploads;
     }
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    if (!plan.make.empty()) {
+        {
+            std::lock_guard<std::mutex> lock(_shared->mutex);
+            // The sky on screen goes ahead of the skies merely coming next.
+            for (auto it = plan.make.rbegin(); it != plan.make.rend(); ++it) _shared->jobs.push_front(*it);
+        }
+        StartWorker();
+    }
+}
+
+std::optional<size_t> GlSkyboxes::Find(std::string_view name) const {
+    for (const auto& [n, index] : _names)
+        if (n == name) return index;
+    return std::nullopt;
 }
 
 GLuint GlSkyboxes::Texture(std::string_view name) {
-    for (const auto& [n, index] : _names) {
-        if (n != name) continue;
-        if (_shared && _uploadedSize[index] < _faceSize) {
-            std::lock_guard<std::mutex> lock(_shared->mutex);
-            _shared->wanted[index] = true;
-        }
-        return _textures[index];
-    }
-    return 0;
+    const std::optional<size_t> index = Find(name);
+    if (!index) return 0;
+    if (_residency) _residency->Show(*index);
+    return _textures[*index];
 }
 
-size_t GlSkyboxes::FinishedCount() const {
-    return static_cast<size_t>(std::count(_uploadedSize.begin(), _uploadedSize.end(), _faceSize));
+GLuint GlSkyboxes::Ambient(std::string_view name) {
+    const std::optional<size_t> index = Find(name);
+    return index ? _ambient[*index] : 0;
 }
 
 }  // namespace app

@@ -1,16 +1,21 @@
 #pragma once
-// The sky cube maps, one per sky name ("Sky0", "Sky1", ...), generated from the sky descriptions and
-// kept, so a warp only switches textures. Generating a sky takes seconds, so a worker thread makes
-// them while the game loads and runs, the ones on screen first. The main thread uploads what is
-// finished once a frame; until then a sky is black. (Small drafts were tried: their stars magnify into
-// blocks, which looks worse than a moment of black.)
+// The sky cube maps, one per sky name ("Sky0", "Sky1", ...), generated from the sky descriptions on a
+// worker thread. Only the skies on screen and the next warp's stay at full size (SkyResidency); the
+// others are let go and made again when wanted, since a sky is drawn once into the renderer's picture
+// of the backdrop and only the warp's tunnel and cross-fade sample it every frame. Every sky made also
+// leaves a tiny blurred copy for the ships' ambient light, which is kept. The main thread uploads what
+// is finished once a frame; until then a sky is black. (Small drafts were tried: their stars magnify
+// into blocks, which looks worse than a moment of black.)
 #include <GL/glcorearb.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "app/SkyResidency.h"
 
 namespace app {
 
@@ -21,28 +26,37 @@ public:
     GlSkyboxes(const GlSkyboxes&) = delete;
     GlSkyboxes& operator=(const GlSkyboxes&) = delete;
 
-    // Reads the sky descriptions and starts generating them at faceSize texels per face edge; false
-    // naming the problem when the descriptions cannot be read.
+    // Reads the sky descriptions for faces of faceSize texels a side; false naming the problem when the
+    // descriptions cannot be read. Nothing is generated until a sky is asked for.
     bool Init(int faceSize, std::string& error);
     // Stops generating (a sky being made is abandoned) and frees the textures.
     void Release();
-    // Uploads the skies finished since the last call. Main thread, once a frame.
+    // Main thread, once a frame before the Texture calls: uploads the skies finished since the last
+    // call, lets go of the ones the last frames did not need and starts making the missing ones.
     void Update();
-    // The cube map of a sky name, black until generated; 0 when there is no such sky. Asking for a sky
-    // moves it to the front of the queue.
+    // The full cube map of a sky shown this frame (black until generated); 0 when there is no such sky.
+    // Keeps it, and the sky after it, resident.
     GLuint Texture(std::string_view name);
+    // The sky's ambient cube (a few texels a face, one level), black until the sky was first made; 0
+    // when there is no such sky. Does not keep the full sky.
+    GLuint Ambient(std::string_view name);
     size_t Count() const { return _textures.size(); }
-    // Number of skies uploaded.
-    size_t FinishedCount() const;
-    // Grows with every upload, so a picture made from the skies knows when it is out of date.
+    // True when every sky the latest drawn frame showed is uploaded.
+    bool ShownFinished() const { return _residency && _residency->ShownResident(); }
+    size_t ResidentCount() const { return _residency ? _residency->ResidentCount() : 0; }
+    // Grows with every upload or release, so a picture made from the skies knows when it is out of date.
     size_t UploadCount() const { return _uploads; }
 
 private:
     struct Shared;
+    std::optional<size_t> Find(std::string_view name) const;
+    void StartWorker();
+
     std::shared_ptr<Shared> _shared;
     std::vector<GLuint> _textures;
-    std::vector<int> _uploadedSize;
+    std::vector<GLuint> _ambient;
     std::vector<std::pair<std::string, size_t>> _names;
+    std::optional<SkyResidency> _residency;
     int _faceSize = 0;
     size_t _uploads = 0;
 };

@@ -11,6 +11,9 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -48,12 +51,15 @@ constexpr float BoldFromCanvasSize = 60;
 constexpr float RebakeRatio = 1.18f;
 constexpr float Pi = 3.14159265358979f;
 constexpr const char* SkillSpritePrefix = "TexturesPack/Skills/";
+constexpr const char* RelicSpritePrefix = "TexturesPack/Relics/";
 
-// What the game's languages need, from the Play font; symbols come from DejaVu Sans merged in (the
-// merge only adds glyphs Play lacks).
-const ImWchar TextRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2013, 0x2026, 0x20AC, 0x20AC, 0};
-const ImWchar FallbackRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2013, 0x2026, 0x20AC, 0x20AC, 0x2190, 0x2199,
-                                  0x25A0, 0x25FF, 0x2605, 0x2606, 0x2713, 0x2718, 0x2764, 0x2764, 0};
+// What the game's languages (English, Spanish, French, Portuguese) need, from the Play font: Latin-1,
+// French's ligatures and capital Y with diaeresis, dashes, quotes and the euro. Symbols come from
+// DejaVu Sans merged in (the merge only adds glyphs Play lacks). Every glyph is baked at every size, so
+// the ranges stay this narrow.
+const ImWchar TextRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x0178, 0x0178, 0x2013, 0x2026, 0x20AC, 0x20AC, 0};
+const ImWchar FallbackRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x0178, 0x0178, 0x2013, 0x2026, 0x20AC, 0x20AC,
+                                  0x2190, 0x2199, 0x25A0, 0x25FF, 0x2605, 0x2606, 0x2713, 0x2718, 0x2764, 0x2764, 0};
 
 // The HUD's own palette, used where the layout leaves a colour at plain white.
 const Color Accent{0.14f, 0.86f, 1.0f, 1};
@@ -124,6 +130,9 @@ struct BakedFont {
 
 struct HudRenderer::Impl {
     std::string regularPath, boldPath, fallbackPath, fallbackBoldPath;
+    // The font files, read once per bake and shared by all its sizes (the atlas would otherwise copy a
+    // file for every size); freed once the atlas is built.
+    std::map<std::string, std::vector<char>> fontFiles;
     std::vector<BakedFont> fonts;
     float bakedScale = 0;
     // The atlas's texture: one byte a texel, read as white with that alpha (what the interface shader
@@ -156,6 +165,7 @@ struct HudRenderer::Impl {
     void DrawRingBack(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float rotationDegrees);
     void DrawShipBadge(std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawSkillIcon(std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha);
+    void DrawRelicIcon(std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawButtonFace(const engine::WidgetButton& button, bool on, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawPanel(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawShade(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
@@ -208,8 +218,11 @@ void HudRenderer::Impl::UploadAtlas() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastTexture));
     atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(atlasTexture)));
-    // The glyphs' places stay; the pixels live in the texture now.
+    // The glyphs' places stay; the pixels live in the texture now, and the font files are only needed
+    // for the next bake, which reads them again.
     atlas.ClearTexData();
+    atlas.ClearInputData();
+    fontFiles.clear();
 }
 
 void HudRenderer::Release() {
@@ -220,7 +233,10 @@ void HudRenderer::Release() {
 void HudRenderer::Impl::Bake(float canvasScale) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     atlas.Clear();
+    // The atlas is as tall as its glyphs need, not rounded up to a power of two.
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     fonts.clear();
+    fontFiles.clear();
     bakedScale = canvasScale;
     layouts.clear();  // measured with the old fonts
     if (regularPath.empty()) {
@@ -228,19 +244,33 @@ void HudRenderer::Impl::Bake(float canvasScale) {
         for (float size : BakedCanvasSizes) fonts.push_back({size, builtIn, builtIn});
         return;
     }
-    auto add = [&](const std::string& path, const std::string& fallback, float pixels) {
+    // The file's bytes, read on first use; null when it cannot be read.
+    auto file = [&](const std::string& path) -> std::vector<char>* {
+        auto found = fontFiles.find(path);
+        if (found == fontFiles.end()) {
+            std::ifstream in(path, std::ios::binary);
+            found = fontFiles.emplace(path, std::vector<char>(std::istreambuf_iterator<char>(in), {})).first;
+        }
+        return found->second.empty() ? nullptr : &found->second;
+    };
+    auto add = [&](const std::string& path, const std::string& fallback, float pixels) -> ImFont* {
+        std::vector<char>* data = file(path);
+        if (!data) return nullptr;
         ImFontConfig config;
         config.SizePixels = pixels;
+        config.FontDataOwnedByAtlas = false;
         // Small sizes gain most from horizontal oversampling; large ones are crisp without it.
         config.OversampleH = pixels < 40 ? 3 : pixels < 80 ? 2 : 1;
         config.OversampleV = 1;
-        ImFont* font = atlas.AddFontFromFileTTF(path.c_str(), pixels, &config, TextRanges);
-        if (!fallback.empty() && fallback != path) {
+        ImFont* font = atlas.AddFontFromMemoryTTF(data->data(), static_cast<int>(data->size()), pixels, &config, TextRanges);
+        std::vector<char>* more = fallback.empty() || fallback == path ? nullptr : file(fallback);
+        if (font && more) {
             ImFontConfig merge;
             merge.MergeMode = true;
+            merge.FontDataOwnedByAtlas = false;
             merge.OversampleH = config.OversampleH;
             merge.OversampleV = 1;
-            atlas.AddFontFromFileTTF(fallback.c_str(), pixels, &merge, FallbackRanges);
+            atlas.AddFontFromMemoryTTF(more->data(), static_cast<int>(more->size()), pixels, &merge, FallbackRanges);
         }
         return font;
     };
@@ -248,8 +278,19 @@ void HudRenderer::Impl::Bake(float canvasScale) {
         const float pixels = std::clamp(std::round(size * canvasScale), 8.0f, MaxBakedPixels);
         BakedFont baked;
         baked.canvasSize = size;
-        baked.regular = add(regularPath, fallbackPath, pixels);
         baked.bold = add(boldPath, fallbackBoldPath, pixels);
+        // The regular cut only serves texts below BoldFromCanvasSize, and a text picks the smallest bake
+        // at least its size: a bake above the first one past that limit never shows regular text, so
+        // the atlas's biggest glyphs are baked bold only.
+        const bool regularUsed = fonts.empty() || fonts.back().canvasSize < BoldFromCanvasSize;
+        baked.regular = regularUsed ? add(regularPath, fallbackPath, pixels) : baked.bold;
+        if (!baked.bold) baked.bold = baked.regular;
+        if (!baked.regular || !baked.bold) {
+            // A font file that vanished since Init: the built-in font keeps the HUD readable.
+            ImFont* builtIn = atlas.AddFontDefault();
+            if (!baked.regular) baked.regular = builtIn;
+            if (!baked.bold) baked.bold = builtIn;
+        }
         fonts.push_back(baked);
     }
 }
@@ -546,6 +587,8 @@ void HudRenderer::Impl::DrawSprite(std::string_view sprite, const Color& color, 
         DrawShipBadge(sprite, min, max, alpha);
     } else if (sprite.starts_with(SkillSpritePrefix)) {
         DrawSkillIcon(sprite, min, max, alpha);
+    } else if (sprite.starts_with(RelicSpritePrefix)) {
+        DrawRelicIcon(sprite, min, max, alpha);
     } else if (sprite.starts_with(PowerUpSpritePrefix)) {
         DrawPowerUpIcon(list, sprite, color, min, max, alpha, scale);
     } else if (sprite == "PowerUpGlow") {
@@ -843,6 +886,206 @@ void HudRenderer::Impl::DrawSkillIcon(std::string_view sprite, glm::vec2 min, gl
             break;
         default:  // a kind this front end does not know: a plain dot keeps the row of icons even
             list->AddCircleFilled(V(c), g * 0.3f, ink, 16);
+            break;
+    }
+}
+
+void HudRenderer::Impl::DrawRelicIcon(std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha) {
+    // "TexturesPack/Relics/<kind>": a relic's picture. The run's relics sit on a round plate, the
+    // power-up relics on a hexagon in their power-up's colour; a symbol names what each changes, and the
+    // power-up relics carry a clock arc (a shorter cooldown) or an hourglass (a longer active time).
+    static constexpr std::string_view kinds[] = {
+        "tapDamage", "goldReward", "criticalChance", "criticalDamage", "extraGoldChance", "extraGoldAmount",
+        "relicGoldStage", "enemiesAmount", "autoShooterCooldown", "alliesDamageCooldown", "increaseAlliesSpeedCooldown",
+        "increaseCriticalCooldown", "increaseGoldCooldown", "increasePlayerDamageCooldown", "alliesDamageDuration",
+        "autoShooterDuration", "increaseAlliesSpeedDuration", "increaseCriticalDuration", "increaseGoldDuration",
+        "increasePlayerDamageDuration", "alliesDamage", "relicGoldFromPRG"};
+    const std::string_view name = sprite.substr(std::string_view(RelicSpritePrefix).size());
+    int kind = -1;
+    for (int i = 0; i < static_cast<int>(std::size(kinds)); ++i)
+        if (kinds[i] == name) kind = i;
+
+    // The power-up relics: which power-up (0 gun drone, 1 fleet barrage, 2 overdrive, 3 weak spot, 4 gold
+    // rush, 5 laser surge) and whether it shortens the cooldown.
+    static constexpr int powerUpOf[] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 4, 5, 1, 0, 2, 3, 4, 5, -1, -1};
+    const int powerUp = kind >= 0 ? powerUpOf[kind] : -1;
+    const bool cooldown = kind >= 8 && kind <= 13;
+    static const Color plainColors[] = {
+        {1.0f, 0.45f, 0.25f, 1}, {1.0f, 0.8f, 0.2f, 1},  {1.0f, 0.3f, 0.45f, 1}, {1.0f, 0.6f, 0.15f, 1},
+        {0.95f, 0.9f, 0.4f, 1},  {0.9f, 0.65f, 0.2f, 1}, {0.3f, 0.95f, 0.85f, 1}, {0.7f, 0.5f, 1.0f, 1}};
+    static const Color powerUpColors[] = {{0.35f, 0.8f, 1.0f, 1}, {1.0f, 0.35f, 0.3f, 1},  {0.45f, 1.0f, 0.5f, 1},
+                                          {1.0f, 0.4f, 0.8f, 1},  {1.0f, 0.82f, 0.25f, 1}, {1.0f, 0.55f, 0.2f, 1}};
+    Color tint = Disabled;
+    if (kind >= 0 && kind < 8) tint = plainColors[kind];
+    else if (powerUp >= 0) tint = powerUpColors[powerUp];
+    else if (kind == 20) tint = Color{0.25f, 0.7f, 1.0f, 1};
+    else if (kind == 21) tint = Color{0.6f, 0.95f, 1.0f, 1};
+    const Color light = Mix(tint, Color{1, 1, 1, 1}, 0.45f);
+    const ImU32 ink = Col(light, alpha), soft = Col(tint, alpha * 0.6f), dark = Col(Mix(Navy, tint, 0.25f), alpha);
+
+    const glm::vec2 c = (min + max) * 0.5f;
+    const float size = std::min(max.x - min.x, max.y - min.y);
+    const float u = size * 0.5f;
+    const float line = std::max(1.2f, size * 0.05f);
+    // The plate.
+    if (powerUp >= 0) {
+        ImVec2 hex[6];
+        for (int i = 0; i < 6; ++i) {
+            const float a = Pi / 6 + Pi / 3 * static_cast<float>(i);
+            hex[i] = V(c + glm::vec2(std::cos(a), std::sin(a)) * (u * 0.98f));
+        }
+        list->AddConvexPolyFilled(hex, 6, dark);
+        list->AddPolyline(hex, 6, Col(tint, alpha), ImDrawFlags_Closed, line);
+    } else {
+        list->AddCircleFilled(V(c), u * 0.96f, dark, 40);
+        list->AddCircle(V(c), u * 0.96f - line * 0.5f, Col(tint, alpha), 40, line);
+        list->AddCircle(V(c), u * 0.8f, Col(tint, alpha * 0.35f), 40, line * 0.5f);
+    }
+    const float g = u * 0.52f;  // the symbol's half size
+    // The symbol sits a little up and left on the power-up relics, to leave room for the clock or glass.
+    const glm::vec2 s = powerUp >= 0 ? c + glm::vec2(-u * 0.1f, -u * 0.08f) : c;
+
+    auto star = [&](glm::vec2 at, float outer, float inner, int points, ImU32 col) {
+        for (int i = 0; i < points; ++i) {
+            const float a0 = -Pi * 0.5f + 2 * Pi * static_cast<float>(i) / static_cast<float>(points);
+            const glm::vec2 tip = at + glm::vec2(std::cos(a0), std::sin(a0)) * outer;
+            const glm::vec2 l = at + glm::vec2(std::cos(a0 - Pi / points), std::sin(a0 - Pi / points)) * inner;
+            const glm::vec2 r = at + glm::vec2(std::cos(a0 + Pi / points), std::sin(a0 + Pi / points)) * inner;
+            list->AddTriangleFilled(V(at), V(l), V(tip), col);
+            list->AddTriangleFilled(V(at), V(tip), V(r), col);
+        }
+    };
+    auto ship = [&](glm::vec2 at, float k, ImU32 col, bool down) {
+        const float d = down ? -1.0f : 1.0f;
+        list->AddTriangleFilled(V(at + glm::vec2(0, -k * d)), V(at + glm::vec2(-0.75f * k, 0.8f * k * d)),
+                                V(at + glm::vec2(0.75f * k, 0.8f * k * d)), col);
+    };
+    auto coin = [&](glm::vec2 at, float r) {
+        list->AddCircleFilled(V(at), r, ink, 24);
+        list->AddCircle(V(at), r * 0.66f, Col(Mix(tint, Navy, 0.4f), alpha), 24, std::max(1.0f, r * 0.15f));
+    };
+    auto crosshair = [&](glm::vec2 at, float r) {
+        list->AddCircle(V(at), r * 0.7f, ink, 24, line);
+        for (int i = 0; i < 4; ++i) {
+            const glm::vec2 d(std::cos(Pi * 0.5f * static_cast<float>(i)), std::sin(Pi * 0.5f * static_cast<float>(i)));
+            list->AddLine(V(at + d * r * 0.35f), V(at + d * r), ink, line);
+        }
+    };
+    auto bolt = [&](glm::vec2 at, float k) {
+        list->AddTriangleFilled(V(at + glm::vec2(0.25f * k, -k)), V(at + glm::vec2(-0.5f * k, 0.15f * k)),
+                                V(at + glm::vec2(0.05f * k, 0.05f * k)), ink);
+        list->AddTriangleFilled(V(at + glm::vec2(-0.05f * k, -0.1f * k)), V(at + glm::vec2(0.5f * k, -0.1f * k)),
+                                V(at + glm::vec2(-0.2f * k, k)), ink);
+    };
+    auto formation = [&](glm::vec2 at, float k) {
+        ship(at + glm::vec2(0, -k * 0.35f), k * 0.45f, ink, false);
+        ship(at + glm::vec2(-k * 0.62f, k * 0.45f), k * 0.38f, soft, false);
+        ship(at + glm::vec2(k * 0.62f, k * 0.45f), k * 0.38f, soft, false);
+    };
+    auto drone = [&](glm::vec2 at, float k) {
+        list->AddRectFilled(V(at + glm::vec2(-k, -k * 0.12f)), V(at + glm::vec2(k, k * 0.12f)), soft, k * 0.1f);
+        list->AddCircleFilled(V(at), k * 0.42f, ink, 20);
+        list->AddCircleFilled(V(at + glm::vec2(-k, 0)), k * 0.22f, ink, 12);
+        list->AddCircleFilled(V(at + glm::vec2(k, 0)), k * 0.22f, ink, 12);
+        list->AddCircleFilled(V(at), k * 0.16f, dark, 12);
+    };
+    auto chevrons = [&](glm::vec2 at, float k) {
+        for (int i = 0; i < 2; ++i) {
+            const float y = at.y + k * (0.45f - 0.7f * static_cast<float>(i));
+            list->AddLine(ImVec2(at.x - k * 0.75f, y + k * 0.4f), ImVec2(at.x, y - k * 0.2f), i == 0 ? soft : ink, line * 1.6f);
+            list->AddLine(ImVec2(at.x, y - k * 0.2f), ImVec2(at.x + k * 0.75f, y + k * 0.4f), i == 0 ? soft : ink, line * 1.6f);
+        }
+    };
+    auto gem = [&](glm::vec2 at, float k) {
+        const ImVec2 top = V(at + glm::vec2(0, -k)), left = V(at + glm::vec2(-k * 0.75f, -k * 0.2f)),
+                     right = V(at + glm::vec2(k * 0.75f, -k * 0.2f)), bottom = V(at + glm::vec2(0, k));
+        list->AddTriangleFilled(top, left, right, ink);
+        list->AddTriangleFilled(left, bottom, right, soft);
+        list->AddLine(left, right, dark, line * 0.6f);
+    };
+
+    switch (kind) {
+        case 0:  // tap damage: a tap ripple with a burst in it
+            list->AddCircle(V(s), g * 0.95f, soft, 28, line * 0.8f);
+            star(s, g * 0.72f, g * 0.3f, 8, ink);
+            break;
+        case 1:  // gold: a coin
+            coin(s, g * 0.82f);
+            break;
+        case 2:  // critical chance
+            crosshair(s, g);
+            list->AddCircleFilled(V(s), g * 0.14f, ink, 12);
+            break;
+        case 3:  // critical damage
+            bolt(s, g);
+            break;
+        case 4:  // treasure chance: a coin with a sparkle
+            coin(s + glm::vec2(-g * 0.15f, g * 0.15f), g * 0.62f);
+            star(s + glm::vec2(g * 0.58f, -g * 0.58f), g * 0.42f, g * 0.1f, 4, Col(Color{1, 1, 1, 1}, alpha));
+            break;
+        case 5:  // treasure gold: a stack of coins
+            for (int i = 0; i < 3; ++i) {
+                const glm::vec2 at = s + glm::vec2(0, g * (0.55f - 0.45f * static_cast<float>(i)));
+                list->AddRectFilled(V(at - glm::vec2(g * 0.75f, g * 0.2f)), V(at + glm::vec2(g * 0.75f, g * 0.2f)), ink, g * 0.2f);
+                list->AddRect(V(at - glm::vec2(g * 0.75f, g * 0.2f)), V(at + glm::vec2(g * 0.75f, g * 0.2f)), dark, g * 0.2f, 0,
+                              std::max(1.0f, line * 0.5f));
+            }
+            break;
+        case 6:  // relic gold from the level: rising steps under a small gem
+            for (int i = 0; i < 3; ++i) {
+                const float x0 = s.x - g + g * 0.7f * static_cast<float>(i);
+                const float top = s.y + g - g * 0.55f * static_cast<float>(i + 1);
+                list->AddRectFilled(ImVec2(x0, top), ImVec2(x0 + g * 0.55f, s.y + g), i == 2 ? ink : soft, g * 0.08f);
+            }
+            gem(s + glm::vec2(-g * 0.55f, -g * 0.55f), g * 0.35f);
+            break;
+        case 7:  // fewer enemies: an enemy ship struck out
+            ship(s, g * 0.8f, soft, true);
+            list->AddLine(V(s + glm::vec2(-g, g * 0.9f)), V(s + glm::vec2(g, -g * 0.9f)), ink, line * 1.8f);
+            break;
+        case 20:  // the allies' damage: a formation with a burst behind its leader
+            star(s + glm::vec2(0, -g * 0.35f), g * 0.75f, g * 0.35f, 6, soft);
+            formation(s, g);
+            break;
+        case 21:  // relic gold from the bosses' pre-relic gold: a gem with a star
+            gem(s + glm::vec2(0, g * 0.1f), g * 0.85f);
+            star(s + glm::vec2(g * 0.7f, -g * 0.7f), g * 0.38f, g * 0.1f, 4, Col(Color{1, 1, 1, 1}, alpha));
+            break;
+        default:
+            if (powerUp < 0) {
+                list->AddCircleFilled(V(c), g * 0.3f, ink, 16);
+                break;
+            }
+            switch (powerUp) {
+                case 0: drone(s, g * 0.8f); break;
+                case 1: formation(s, g * 0.9f); break;
+                case 2: chevrons(s, g * 0.9f); break;
+                case 3: crosshair(s, g * 0.85f); break;
+                case 4: coin(s, g * 0.7f); break;
+                default: star(s, g * 0.8f, g * 0.34f, 8, ink); break;
+            }
+            {
+                // The badge at the lower right: a clock arc with its arrow for a shorter cooldown, an
+                // hourglass for a longer active time.
+                const glm::vec2 b = c + glm::vec2(u * 0.5f, u * 0.5f);
+                const float r = u * 0.3f;
+                const ImU32 badge = Col(cooldown ? Color{0.3f, 0.95f, 1.0f, 1} : Color{1.0f, 0.78f, 0.3f, 1}, alpha);
+                list->AddCircleFilled(V(b), r * 1.08f, Col(Navy, alpha), 20);
+                if (cooldown) {
+                    list->PathArcTo(V(b), r * 0.72f, -Pi * 0.5f, Pi * 1.1f, 16);
+                    list->PathStroke(badge, 0, line);
+                    const glm::vec2 tip = b + glm::vec2(0, -r * 0.72f);
+                    list->AddTriangleFilled(V(tip + glm::vec2(r * 0.35f, 0)), V(tip + glm::vec2(-r * 0.1f, -r * 0.32f)),
+                                            V(tip + glm::vec2(-r * 0.1f, r * 0.32f)), badge);
+                    list->AddLine(V(b), V(b + glm::vec2(r * 0.35f, r * 0.2f)), badge, line * 0.8f);
+                } else {
+                    const float w = r * 0.55f, h = r * 0.7f;
+                    list->AddTriangleFilled(V(b + glm::vec2(-w, -h)), V(b + glm::vec2(w, -h)), V(b), badge);
+                    list->AddTriangleFilled(V(b), V(b + glm::vec2(w, h)), V(b + glm::vec2(-w, h)), badge);
+                    list->AddLine(V(b + glm::vec2(-w * 1.2f, -h)), V(b + glm::vec2(w * 1.2f, -h)), badge, line * 0.8f);
+                    list->AddLine(V(b + glm::vec2(-w * 1.2f, h)), V(b + glm::vec2(w * 1.2f, h)), badge, line * 0.8f);
+                }
+            }
             break;
     }
 }

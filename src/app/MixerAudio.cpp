@@ -73,6 +73,10 @@ struct MixerAudio::Renders {
     };
     std::vector<Track> tracks;
     int wantedTrack = -1;  // measured next
+    // Measuring a track synthesises all of it, which costs more than playing it; so only the tracks
+    // asked for are measured, and the one after the playing track (the music changes tracks in order)
+    // once half of it has played, unless someone waits for every track (WaitUntilRendered).
+    bool measureAll = false;
     bool effectsDone = false;
     bool musicDone = false;  // every track measured (or failed)
     // The music ahead of the play position: the worker streams `feedTrack` from its start into
@@ -177,6 +181,10 @@ void MixerAudio::WaitUntilRendered(bool music) {
     }
     if (!renders) return;
     std::unique_lock lock(renders->lock);
+    if (music && !renders->measureAll) {
+        renders->measureAll = true;
+        renders->changed.notify_all();
+    }
     renders->changed.wait(lock, [&] { return music ? renders->musicDone : renders->effectsDone; });
 }
 
@@ -216,6 +224,7 @@ void MixerAudio::RenderAll(std::shared_ptr<Renders> renders) {
     std::optional<game::SynthTrackStream> playing;
     int playingTrack = -1;
     uint64_t playingGeneration = 0;
+    size_t streamedFrames = 0;  // of the playing track, since it last started from the top
     std::vector<float> left(game::SynthTrackStream::BlockFrames), right(game::SynthTrackStream::BlockFrames);
     std::vector<int16_t> block;
     const auto toSample = [](float value) { return static_cast<int16_t>(std::lrint(std::clamp(value, -1.0f, 1.0f) * 32767.0f)); };
@@ -238,9 +247,18 @@ void MixerAudio::RenderAll(std::shared_ptr<Renders> renders) {
             };
             if (feedable && pending(feedTrack)) measureNext = feedTrack;
             else if (renders->wantedTrack >= 0 && pending(renders->wantedTrack)) measureNext = renders->wantedTrack;
-            for (int i = 0; measureNext < 0 && i < static_cast<int>(renders->tracks.size()); ++i)
-                if (pending(i)) measureNext = i;
-            if (measureNext < 0 && !renders->musicDone) {
+            bool anyPending = false;
+            for (int i = 0; i < static_cast<int>(renders->tracks.size()); ++i) {
+                if (!pending(i)) continue;
+                anyPending = true;
+                if (measureNext < 0 && renders->measureAll) measureNext = i;
+            }
+            if (measureNext < 0 && feedable && playing && playingTrack == feedTrack) {
+                const int after = (feedTrack + 1) % static_cast<int>(renders->tracks.size());
+                if (pending(after) && streamedFrames * 2 >= renders->tracks[static_cast<size_t>(feedTrack)].frames)
+                    measureNext = after;
+            }
+            if (!anyPending && !renders->musicDone) {
                 renders->musicDone = true;
                 lock.unlock();
                 renders->changed.notify_all();
@@ -259,10 +277,12 @@ void MixerAudio::RenderAll(std::shared_ptr<Renders> renders) {
                 playingTrack = feedTrack;
                 playingGeneration = generation;
                 buffered = 0;
+                streamedFrames = 0;
             }
             if (playing && gain && buffered < MusicAheadFrames) {
                 if (playing->Ended()) playing.emplace(synth->Track(playingTrack), static_cast<float>(SampleRate), *gain);
                 const size_t n = playing->Next(left.data(), right.data());
+                streamedFrames += n;
                 block.resize(n * DeviceChannels);
                 for (size_t i = 0; i < n; ++i) {
                     block[i * DeviceChannels] = toSample(left[i]);

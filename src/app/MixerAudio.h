@@ -5,9 +5,10 @@
 //
 // Every clip is synthesised from the sound definitions. Opening the device starts a worker thread that
 // renders the effects first, so the first shot never waits for a render on the main thread; an effect
-// asked for before it is ready is skipped. Music is never held whole: the worker measures each track's
-// level once (the one asked for first) and then synthesises the playing track a couple of seconds
-// ahead of the mixer in short blocks; music asked for early starts as soon as its first blocks are ready.
+// asked for before it is ready is skipped. Music is never held whole: the worker measures a track's
+// level once, when the track is first asked for (measuring synthesises all of it), and then synthesises
+// the playing track a couple of seconds ahead of the mixer in short blocks; music starts as soon as its
+// track is measured and its first blocks are ready.
 //
 // Without a sound card the device is opened on the dummy driver, so everything behaves the same and
 // nothing is heard; SDL_AUDIODRIVER=disk with SDL_DISKAUDIOFILE writes the mixed output to a raw file.
@@ -43,7 +44,8 @@ public:
     bool IsOpen() const { return _open; }
     // The audio driver in use ("dummy" after the fallback); empty while closed.
     std::string DriverName() const;
-    // Blocks until every effect (and, with music, every track) is rendered or rendering gave up.
+    // Blocks until every effect (and, with music, every track: this also has the tracks nobody asked for
+    // measured) is rendered or rendering gave up.
     void WaitUntilRendered(bool music);
     // Track names in the definitions' order: the names SetMusicClip accepts.
     const std::vector<std::string>& MusicTrackNames() const { return _trackNames; }

@@ -188,8 +188,9 @@ struct SceneRenderer::Impl {
     // The aspect of the last drawn view, which WorldToCanvas projects with.
     float aspect = CameraMath::CanvasAspect;
 
-    // Current sky state, read from the sky material each frame.
-    GLuint cubeA = 0, cubeB = 0;
+    // Current sky state, read from the sky material each frame: the slots' full cube maps (black when
+    // the slot is not drawn this frame) and their ambient cubes for the ships.
+    GLuint cubeA = 0, cubeB = 0, ambientA = 0, ambientB = 0;
     float blend = 0, fov = 1;
     glm::mat3 skyFromWorld{1.0f};
 
@@ -569,9 +570,9 @@ void SceneRenderer::Impl::DrawShips(const glm::mat4& viewProjection, const glm::
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cubeA);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, ambientA);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cubeB);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, ambientB);
     // Lights ride with the camera, so a ship is lit the same way wherever the fleet has turned: a warm
     // key from above and to the left, a cool fill from below right.
     const glm::vec3 key = glm::normalize(cameraRotation * glm::vec3(-0.45f, 0.75f, -0.5f));
@@ -844,14 +845,23 @@ void SceneRenderer::Render(const game::GameScene& scene, const Viewport& viewpor
     const glm::vec3 up = glm::normalize(glm::vec3(cameraWorld[1]));
 
     // The sky material's slots; an empty slot shows black until the warp fills it.
-    r.cubeA = r.cubeB = r.blackCube;
+    r.cubeA = r.cubeB = r.ambientA = r.ambientB = r.blackCube;
     r.blend = 0;
     r.fov = 1;
     if (const engine::Material* m = scene.skyMaterial) {
-        if (GLuint t = r.skies.Texture(m->GetTexture(game::WarpFXController::cubeNames[0]))) r.cubeA = t;
-        if (GLuint t = r.skies.Texture(m->GetTexture(game::WarpFXController::cubeNames[1]))) r.cubeB = t;
         r.blend = std::clamp(m->GetFloat(game::WarpFXController::BlendName, 0), 0.0f, 1.0f);
         r.fov = std::clamp(m->GetFloat(game::WarpFXController::FovName, 1), 0.0f, 1.0f);
+        const std::string& nameA = m->GetTexture(game::WarpFXController::cubeNames[0]);
+        const std::string& nameB = m->GetTexture(game::WarpFXController::cubeNames[1]);
+        // Only a slot the backdrop draws asks for its full sky (DrawSky's choice), so a settled warp
+        // lets the sky it left go; the ships' light mixes both slots' ambient cubes.
+        const bool mixing = r.blend > 0.001f && r.blend < 0.999f;
+        if (mixing || r.blend <= 0.5f)
+            if (GLuint t = r.skies.Texture(nameA)) r.cubeA = t;
+        if (mixing || r.blend > 0.5f)
+            if (GLuint t = r.skies.Texture(nameB)) r.cubeB = t;
+        if (GLuint t = r.skies.Ambient(nameA)) r.ambientA = t;
+        if (GLuint t = r.skies.Ambient(nameB)) r.ambientB = t;
     }
 
     r.shipDraws.clear();
@@ -896,7 +906,7 @@ void SceneRenderer::Render(const game::GameScene& scene, const Viewport& viewpor
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-bool SceneRenderer::SkiesFinished() const { return _impl->ready && _impl->skies.FinishedCount() == _impl->skies.Count(); }
+bool SceneRenderer::SkiesFinished() const { return _impl->ready && _impl->skies.ShownFinished(); }
 
 std::optional<glm::vec2> SceneRenderer::WorldToCanvas(const game::GameScene& scene, const glm::vec3& world) const {
     const engine::Node* cameraNode = _impl->CameraNode(scene);

@@ -36,8 +36,8 @@ public:
     // the camera. The HUD uses it to place the enemy's health ring and the floating texts.
     std::optional<glm::vec2> WorldToCanvas(const game::GameScene& scene, const glm::vec3& world) const;
     void Shutdown();
-    // The skies are generated in the background after Init; true once all are finished (an offscreen
-    // capture waits for it).
+    // The skies are generated in the background as they are wanted; true once the skies the last
+    // Render showed are finished (an offscreen capture waits for it).
     bool SkiesFinished() const;
 
 private:

@@ -220,6 +220,10 @@ int WindowApp::Run() {
     while (!m.quit) {
         m.Frame();
         m.RunConsoleCommands();
+        // What the load had to tell the player (a save kept aside, a backup played) shows like the
+        // settings' start-up problems.
+        if (m.scene.controller)
+            for (std::string& text : m.scene.controller->TakeSaveNotices()) m.notices.Add(std::move(text));
     }
     // A game that ended some other way than after its --frames still leaves its picture: one more
     // frame shows the state it quit in.
@@ -512,6 +516,13 @@ void WindowApp::Impl::PumpEvents() {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+                // Minimised or hidden the game plays on, but the run is saved as a phone game saves
+                // when it goes to the background.
+                if ((e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) && scene.controller)
+                    scene.controller->OnApplicationPause(true);
+                if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) && scene.controller &&
+                    scene.controller->canSave)
+                    scene.controller->OnApplicationPause(false);
                 // A press held while the window lost focus is forgotten rather than released over something.
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input) input->Cancel();
                 if (e.window.event == SDL_WINDOWEVENT_LEAVE) mouse = glm::vec2(-1, -1);
@@ -592,6 +603,7 @@ void WindowApp::Impl::BackKey() {
     // An open panel (the ally window, the shortcut list) closes first; with none the back key answers
     // with the exit question.
     if (!scene.ui) return;
+    if (scene.controller && scene.controller->CloseTopWindow()) return;
     if (scene.ui->Tabs().CloseTopPanel()) return;
     scene.ui->Exit();
 }

@@ -11,6 +11,7 @@
 
 #include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
+#include "core/Const.h"
 #include "console/ConsoleText.h"
 #include "console/LineReader.h"
 #include "core/CustomDateTime.h"
@@ -28,8 +29,12 @@
 #include "engine/WidgetButton.h"
 #include "ships/Ally.h"
 #include "ships/AlliesController.h"
+#include "relics/Relic.h"
+#include "relics/RelicController.h"
 #include "ships/Player.h"
 #include "ui/UIController.h"
+#include "ui/UIRelicShop.h"
+#include "ui/UIRestart.h"
 #include "ui/UIPowerUp.h"
 #include "ui/UIPowerUps.h"
 #include "ui/UIShip.h"
@@ -172,6 +177,33 @@ std::string PressRefusal(engine::Widget* w, std::string_view path) {
     return {};
 }
 
+Json RelicsState(const RelicController& relics) {
+    Json bought = Json::array();
+    for (const Relic* relic : relics.GetRelicsBought())
+        bought.push_back(Json{{"type", RelicTypeName(relic->relicType)}, {"level", relic->level}, {"cost", relic->cost}});
+    Json offer = Json::array();
+    if (relics.relicsToBuy)
+        for (const Relic* relic : *relics.relicsToBuy) offer.push_back(RelicTypeName(relic->relicType));
+    return Json{{"bought", bought},
+                {"offer", offer},
+                {"buyCost", relics.GetNewRelicCost()},
+                {"availableRefreshes", relics.AvailableRefreshes()}};
+}
+
+Json OfferState(const UIRestart::Offer& offer) {
+    return Json{{"bossRelicGold", offer.boss},
+                {"stageRelicGold", offer.stage},
+                {"levelsRelicGold", offer.levels},
+                {"totalRelicGold", offer.total}};
+}
+
+Json RelicOffer(const RelicController& relics) {
+    Json offer = Json::array();
+    if (relics.relicsToBuy)
+        for (const Relic* relic : *relics.relicsToBuy) offer.push_back(RelicTypeName(relic->relicType));
+    return offer;
+}
+
 // One power-up as the state shows it; the times left are in seconds and never below 0.
 Json PowerUpState(PowerUp& p) {
     const bool using_ = p.state == PowerUp::StateName::Using;
@@ -242,6 +274,9 @@ std::string Console::State() const {
     j["offlineGold"] = gc.OfflineGold();
     j["lastPlayed"] = gc.loadData.lastPlayed;
     j["canSave"] = gc.canSave;
+    if (gc.relicController) j["relics"] = RelicsState(*gc.relicController);
+    j["restartOffer"] = OfferState(UIRestart::Current());
+    j["restarting"] = gc.Restarting();
     Json clock{{"available", CustomDateTime::IsAvailable()}, {"queries", CustomDateTime::QueryCount()}};
     if (CustomDateTime::IsAvailable()) clock["now"] = CustomDateTime::Now().ToIso8601();
     j["clock"] = clock;
@@ -280,6 +315,18 @@ std::span<const Console::Command> Console::Commands() {
          &Console::Press},
         {"hold", "hold PATH SECONDS (0 to 3600)",
          "presses a button, lets that much time pass, then releases it over the button", &Console::Hold},
+        {"restart", "restart",
+         "restarts as the restart window's confirm button does (once your ship has reached level 200), answering the "
+         "relic gold it pays; the new run starts once the restart sequence has played (advance past it)",
+         &Console::RestartRun},
+        {"relic buy", "relic buy SLOT with SLOT from 0 to 3, a place of the market's offer",
+         "buys the offered relic for the price of a new relic, paid with relic gold; answers whether it happened",
+         &Console::RelicBuy},
+        {"relic up", "relic up TYPE [N] with TYPE a relic kind's name or number and N from 1 to 100000",
+         "buys N levels (1 by default) of a bought relic, paid with relic gold; answers whether it happened",
+         &Console::RelicUp},
+        {"relic refresh", "relic refresh", "spends a market refresh on a new offer; answers whether it happened",
+         &Console::RelicRefresh},
         {"powerup", "powerup KIND buy [N] (N from 1 to 100), powerup KIND use or powerup KIND run SECONDS (1 to 86400)",
          "a power-up by its kind (AutoShooter, IncreaseAlliesSpeed, PlayerDamage, IncreaseGold, AlliesDamage, "
          "IncreaseCritical, AutoFinger, Restart): buys levels paid with gold, starts it as its button does, or "
@@ -665,6 +712,87 @@ std::string Console::BackupsCommand(Args args) {
         list.push_back(std::move(entry));
     }
     return Answer(Json{{"backups", list}});
+}
+
+std::string Console::RestartRun(Args args) {
+    ArgCount(args, 0, 0);
+    GameController& gc = *_scene.controller;
+    auto refused = [](const std::string& reason) { return Answer(Json{{"restarted", false}, {"reason", reason}}); };
+    if (gc.Restarting()) return refused("a restart is already playing");
+    const int level = _scene.player ? _scene.player->level : 0;
+    if (level < Const::requieredLevelRestart)
+        return refused("the restart opens at ship level " + std::to_string(Const::requieredLevelRestart) + " (your ship is at " +
+                       std::to_string(level) + ")");
+    // As the window's confirm button, with the prompt's yes when network time is missing.
+    UIRestart& window = _scene.ui->RestartWindow();
+    window.Show();
+    const double paid = window.totalRelicGold;
+    window.DoRestart();
+    return Answer(Json{{"restarted", true}, {"relicGold", paid}, {"online", CustomDateTime::IsAvailable()}});
+}
+
+std::string Console::RelicBuy(Args args) {
+    ArgCount(args, 1, 1);
+    const long slot = LongArg(args[0], 0, RelicController::OfferSize - 1);
+    GameController& gc = *_scene.controller;
+    RelicController& relics = *gc.relicController;
+    const std::vector<Relic*>& offer = relics.GetRelicsToBuy();
+    const int32_t price = relics.GetNewRelicCost();
+    Json answer{{"bought", false}, {"price", price}};
+    if (static_cast<size_t>(slot) >= offer.size()) {
+        answer["reason"] = offer.empty() ? "every relic is bought" : "the offer has " + std::to_string(offer.size()) + " relics";
+    } else {
+        Relic* relic = offer[static_cast<size_t>(slot)];
+        answer["type"] = RelicTypeName(relic->relicType);
+        if (gc.BuyRelic(relic)) answer["bought"] = true;
+        else answer["reason"] = "not enough relic gold";
+    }
+    answer["relicGold"] = gc.RelicGold();
+    answer["offer"] = RelicOffer(relics);
+    return Answer(std::move(answer));
+}
+
+std::string Console::RelicUp(Args args) {
+    ArgCount(args, 1, 2);
+    const std::optional<RelicType> type = ParseRelicType(args[0]);
+    if (!type) throw UsageError{};
+    const long n = args.size() > 1 ? LongArg(args[1], 1, Relic::MaxLevelsCounted) : 1;
+    GameController& gc = *_scene.controller;
+    Relic* relic = gc.relicController->Bought(*type);
+    Json answer{{"leveledUp", false}, {"type", RelicTypeName(*type)}};
+    if (!relic) {
+        answer["reason"] = "this relic is not bought";
+        return Answer(std::move(answer));
+    }
+    const double price = relic->SumLevelCost(static_cast<int>(n));
+    answer["price"] = price;
+    if (relic->maxLevel != 0 && relic->level + n > relic->maxLevel) {
+        answer["reason"] = relic->level >= relic->maxLevel ? "at its highest level"
+                                                          : "only " + std::to_string(relic->maxLevel - relic->level) + " levels left";
+    } else if (price > gc.RelicGold()) {
+        answer["reason"] = "not enough relic gold";
+    } else {
+        relic->LevelUp(static_cast<int>(n), true);
+        answer["leveledUp"] = true;
+    }
+    answer["level"] = relic->level;
+    answer["relicGold"] = gc.RelicGold();
+    return Answer(std::move(answer));
+}
+
+std::string Console::RelicRefresh(Args args) {
+    ArgCount(args, 0, 0);
+    GameController& gc = *_scene.controller;
+    RelicController& relics = *gc.relicController;
+    const bool ok = relics.AvailableRefreshes() > 0;
+    // Through the market window when it is open, so its slots follow.
+    if (ok) {
+        if (_scene.ui->RelicShop().IsOpen()) _scene.ui->RelicShop().RefreshRelicsToBuy();
+        else relics.RefreshRelicsToBuy();
+    }
+    Json answer{{"refreshed", ok}, {"availableRefreshes", relics.AvailableRefreshes()}, {"offer", RelicOffer(relics)}};
+    if (!ok) answer["reason"] = "no refresh left";
+    return Answer(std::move(answer));
 }
 
 std::string Console::Quit(Args args) {

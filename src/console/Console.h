@@ -71,6 +71,10 @@ private:
     std::string ImportCommand(Args args);
     std::string BackupsCommand(Args args);
     std::string Quit(Args args);
+    std::string RestartRun(Args args);
+    std::string RelicBuy(Args args);
+    std::string RelicUp(Args args);
+    std::string RelicRefresh(Args args);
 
     GameScene& _scene;
     std::function<void(long)> _advance;

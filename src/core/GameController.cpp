@@ -17,6 +17,8 @@
 #include "core/JsonHelper.h"
 #include "engine/RecordJson.h"
 #include "core/PendingAction.h"
+#include "core/SaveStore.h"
+#include "core/SaveWriter.h"
 #include "engine/FrameLoop.h"
 #include "engine/Label3D.h"
 #include "engine/Log.h"
@@ -28,14 +30,20 @@
 #include "presentation/CameraControl.h"
 #include "powerups/PowerUp.h"
 #include "presentation/WarpFXController.h"
+#include "relics/RelicController.h"
 #include "ships/GameConfigSerializer.h"
 #include "ships/Player.h"
 #include "ui/UIController.h"
 #include "ui/UIInfoController.h"
+#include "ui/UITabs.h"
+#include "ui/Window.h"
 
 namespace game {
 
 GameController* GameController::Instance = nullptr;
+
+GameController::GameController() = default;
+GameController::~GameController() = default;
 
 namespace {
 
@@ -145,6 +153,10 @@ void GameController::OnDestroy() {
 void GameController::Start() {
     engine::FrameLoop::Instance().SetTimeScale(0);
     alliesController.AddAllies(allies);
+    relicController = std::make_unique<RelicController>();
+    // The first offer is drawn now, before the first level's draws, so it follows the creation seed and
+    // reading it later changes no draw of the run.
+    relicController->GetRelicsToBuy();
     LoadRoster();
     node->StartTask(LoadEnemyList([this] { OnRosterLoaded(); }));
 }
@@ -213,32 +225,135 @@ void GameController::LoadStart() {
 }
 
 void GameController::GameReset(bool restarting) {
-    (void)restarting;
     _invulnerability.Stop();
+    RemoveEnemies();
+    level = 1;
+    if (uiController) uiController->UpdateLevel(1);
+    enemiesKilled = 0;
+    enemiesPerLevel = Const::enemiesPerLevel;
+    if (uiController) uiController->UpdateEnemyKill(0, enemiesPerLevel);
+    timedStage = false;
+    preBossStage = false;
+    warping = false;
+    damageEnabled = true;
+    _gold = 0;
+    _preRelicGold = 0;
+    OfflineGold(0);
+    goldMultiplier = 1;
+    powerUpGoldMultiplier = 1;
+    relicGoldStageMultiplier = 1;
+    relicGoldFromPRGMultiplier = 1;
+    if (player) player->Restart();
+    Enemy::extraGoldChance = Const::enemyExtraGoldChance;
+    Enemy::extraGoldMultiplier = 1;
+    PowerUp::ResetAll(restarting);
+    alliesController.Restart();
+    if (restarting) RestartAlliesUI();
+}
+
+void GameController::RemoveEnemies() {
     for (auto& c : enemyContainers) {
         if (c.enemy) {
             engine::Node::Destroy(c.enemy->node);
             c.enemy = nullptr;
         }
     }
-    level = 1;
-    enemiesKilled = 0;
-    enemiesPerLevel = Const::enemiesPerLevel;
+    // A boss fight that was on must not time out on a boss that is gone.
     timedStage = false;
-    preBossStage = false;
-    warping = false;
+    if (uiController) uiController->EnableTimer(false);
+}
+
+void GameController::RestartAlliesUI() {
+    if (uiController) uiController->Tabs().ShowShipPanels();
+}
+
+void GameController::PrepareRestart() {
+    if (uiController) {
+        uiController->CloseTabs();
+        uiController->ShowEnemyCanvas(false);
+    }
+    RemoveEnemies();
+    if (uiEnemyCanvas) uiEnemyCanvas->SetActive(false);
+}
+
+int GameController::RelicGoldFromStage(int level) {
+    if (level < 20) return 0;
+    return static_cast<int>(std::log10(static_cast<double>(level / 10)) * level * 0.5);
+}
+
+int GameController::GetRelicGoldFromStage() const { return RelicGoldFromStage(level); }
+
+void GameController::RestartGame(double relicGoldToAdd) {
+    if (_restart.IsRunning()) return;  // one restart at a time: the window closes as it starts
+    _restart = node->StartTask(RestartTask(relicGoldToAdd));
+}
+
+engine::Task GameController::RestartTask(double relicGoldToAdd) {
+    // To black: damage off, the fleet settles, the ships stop shooting, the enemies go.
+    if (warpController) {
+        co_await warpController->Restart(1, [this] { PrepareRestart(); });
+    } else {
+        damageEnabled = false;
+        PreBossStageAction.Invoke();
+        PrepareRestart();
+    }
+    _invulnerability.Stop();
+    damageEnabled = false;
+
+    ++stats.restarts;
+    loadData.lastDPS = 0;  // a new run has earned nothing yet while away
+    if (CustomDateTime::IsAvailable()) {
+        stats.lastRestartDate = CustomDateTime::Now().ToBinary();
+        stats.lastRestartIsOnline = true;
+    } else {
+        stats.lastRestartDate = 0;  // the earliest date-time: this run cannot race to level 100
+        stats.lastRestartIsOnline = false;
+    }
+    achievementsController.CheckAchievement(stats.restarts, AchievementType::restarts);
+    RestartLevelReportAction.Invoke(level);
+
+    GameReset(true);
+    damageEnabled = false;  // until the view is back
+    if (relicController) relicController->Restart();
+    Gold(0);
+    RelicGold(RelicGold() + relicGoldToAdd);
+    MessageSystem::SendMessage(MessageType::Restart, nullptr, true);
+    MessageSystem::SendMessage(MessageType::RelicsNotificationShow, nullptr, true);
+    if (uiInfoController) uiInfoController->ShowRelics(relicGoldToAdd);
+    PreRelicGold(0);
+    MessageSystem::SendMessage(MessageType::RequestLeaderboard, nullptr, true);
+    if (relicController) relicController->AvailableRefreshes(relicController->AvailableRefreshes() + 1);
+
+    GenerateEnemyZone();
+    CreateEnemy(enemyContainers[static_cast<size_t>(enemyContainerIndex)], 0);
+    UpdateActiveEnemy();
+    RelocateEnemyContainer();
+
+    if (warpController) co_await warpController->FadeInFromRestart(1);
     damageEnabled = true;
-    goldMultiplier = 1;
-    powerUpGoldMultiplier = 1;
-    relicGoldStageMultiplier = 1;
-    relicGoldFromPRGMultiplier = 1;
-    Enemy::extraGoldChance = Const::enemyExtraGoldChance;
-    Enemy::extraGoldMultiplier = 1;
-    _gold = 0;
-    _preRelicGold = 0;
-    if (player) player->Restart();
-    alliesController.Restart();
-    PowerUp::ResetAll(restarting);
+}
+
+bool GameController::BuyRelic(Relic* relic) {
+    if (!relicController || !relicController->Buy(relic)) return false;
+    if (uiController) uiController->AddRelic(relic);
+    return true;
+}
+
+void GameController::AddWindowToHistory(Window* window) {
+    if (!backButtonHistory.empty()) backButtonHistory.back()->Root().visible = false;
+    backButtonHistory.push_back(window);
+}
+
+void GameController::RemoveWindowFromHistory() {
+    if (backButtonHistory.empty()) return;
+    backButtonHistory.pop_back();
+    if (!backButtonHistory.empty()) backButtonHistory.back()->Root().visible = true;
+}
+
+bool GameController::CloseTopWindow() {
+    if (backButtonHistory.empty()) return false;
+    backButtonHistory.back()->Close();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------

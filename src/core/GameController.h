@@ -26,11 +26,14 @@ namespace game {
 class Ally;
 class Enemy;
 class Player;
+class Relic;
+class RelicController;
 class UIController;
 class UIInfoController;
 class WarpFXController;
 class SaveStore;
 class SaveWriter;
+class Window;
 
 enum class GameState : int32_t { starting = 0, loading = 1, running = 2 };
 
@@ -90,6 +93,32 @@ public:
     void LoadStart();
     void GameReset(bool restarting);
     engine::Task StartRefresh();
+
+    // The restart (prestige). Relic gold from the level reached: 0 below level 20, else the whole part
+    // of log10(level / 10) × level / 2 (an integer division inside the logarithm).
+    int GetRelicGoldFromStage() const;
+    static int RelicGoldFromStage(int level);
+    // Starts the restart: the sequence to black, the run reset, the payout, the fade back in.
+    void RestartGame(double relicGoldToAdd);
+    bool Restarting() const { return _restart.IsRunning(); }
+    // Just before the fleet leaves: the open tab closes and the enemies go.
+    void PrepareRestart();
+    // Destroys every place's enemy; a boss fight that was on ends with them.
+    void RemoveEnemies();
+    // The ally panels after a restart: every bought ally's and the first one still to buy.
+    void RestartAlliesUI();
+    // The market's purchase: the relic controller buys, and the HUD lists the new relic.
+    bool BuyRelic(Relic* relic);
+    // Fired with the level a run reached when it is restarted, before the reset: the game services
+    // report it to the top-level leaderboard from here.
+    engine::Event<int> RestartLevelReportAction;
+
+    // The back key's history of open windows: a window opened over another hides it until it closes.
+    void AddWindowToHistory(Window* window);
+    void RemoveWindowFromHistory();
+    // The back key: closes the top window; false when none is open.
+    bool CloseTopWindow();
+    std::vector<Window*> backButtonHistory;
     // Hands an action from another thread to the next frame (one slot; a newer action replaces it).
     static void ExecuteMainThread(std::function<void()> action);
     void Pause();
@@ -151,6 +180,7 @@ public:
     Player* player = nullptr;
     AlliesController alliesController;
     AchievementsController achievementsController;
+    std::unique_ptr<RelicController> relicController;  // made at start, once the power-ups exist
     UIController* uiController = nullptr;
     UIInfoController* uiInfoController = nullptr;
     WarpFXController* warpController = nullptr;
@@ -210,6 +240,7 @@ public:
 
 private:
     engine::Task Invulnerability(float seconds);
+    engine::Task RestartTask(double relicGoldToAdd);
     void OnRosterLoaded();
     void UseRoster(std::vector<EnemyList> roster);
     // Makes the enemy of this template in the place; false with the reason when the template fails.
@@ -228,6 +259,7 @@ private:
 
     engine::TaskHandle _invulnerability;
     engine::TaskHandle _refresh;
+    engine::TaskHandle _restart;
     int _distinctOrdinary = 0;  // ordinary templates in the roster (a zone cannot hold more)
     size_t _longestPath = 0;    // of the roster's templates: the room every zone slot keeps
     // Templates that failed while playing: never made again in this run.

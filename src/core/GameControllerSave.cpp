@@ -17,6 +17,9 @@
 #include "engine/Random.h"
 #include "engine/Settings.h"
 #include "powerups/AlliesDamage.h"
+#include "relics/Relic.h"
+#include "relics/RelicController.h"
+#include "relics/RelicType.h"
 #include "powerups/AutoFinger.h"
 #include "powerups/AutoShooter.h"
 #include "powerups/IncreaseAlliesSpeed.h"
@@ -42,13 +45,14 @@ constexpr const char* AutosaveKey = "AutosaveSeconds";
 constexpr int DefaultAutosaveSeconds = 30;
 
 // The relic kinds' names in enumeration order, for the oldest saves that stored them as names.
-constexpr std::string_view RelicTypeNames[] = {
-    "tapDamage", "goldReward", "criticalChance", "criticalDamage", "extraGoldChance", "extraGoldAmount",
-    "relicGoldStage", "enemiesAmount", "autoShooterCooldown", "alliesDamageCooldown",
-    "increaseAlliesSpeedCooldown", "increaseCriticalCooldown", "increaseGoldCooldown",
-    "increasePlayerDamageCooldown", "alliesDamageDuration", "autoShooterDuration",
-    "increaseAlliesSpeedDuration", "increaseCriticalDuration", "increaseGoldDuration",
-    "increasePlayerDamageDuration", "alliesDamage", "relicGoldFromPRG"};
+const std::array<std::string_view, RelicTypeCount>& RelicNames() {
+    static const auto names = [] {
+        std::array<std::string_view, RelicTypeCount> list{};
+        for (int i = 0; i < RelicTypeCount; ++i) list[size_t(i)] = RelicTypeName(RelicType(i));
+        return list;
+    }();
+    return names;
+}
 
 // A date-time of the save read back; a value no clock gives (out of range) reads as the zero date-time.
 engine::DateTime ReadDate(int64_t binary) {
@@ -77,9 +81,6 @@ double Finite(double value) {
 }
 
 }  // namespace
-
-GameController::GameController() = default;
-GameController::~GameController() = default;
 
 std::vector<uint8_t> GameController::GetBytes(const std::string& text) { return savefile::GetBytes(text); }
 std::string GameController::GetString(const std::vector<uint8_t>& bytes) { return savefile::GetString(bytes); }
@@ -118,7 +119,7 @@ std::optional<std::vector<uint8_t>> GameController::Save() {
     s.relicGold = _relicGold;
     s.preRelicGold = _preRelicGold;
     s.diamond = _diamond;
-    s.availableRefreshes = loadData.availableRefreshes;
+    s.availableRefreshes = relicController ? relicController->AvailableRefreshes() : loadData.availableRefreshes;
     if (CustomDateTime::IsAvailable()) {
         s.lastPlayed = CustomDateTime::Now().ToBinary();
         s.lastDPS = alliesController.GetTotalOfflineDPS();
@@ -153,8 +154,15 @@ std::optional<std::vector<uint8_t>> GameController::Save() {
         for (const auto& skill : ally->skills) a.skillLevels.push_back(skill->applied ? 1 : 0);
         s.allies.push_back(std::move(a));
     }
-    s.relics = loadData.relics;
-    s.relicsToBuy = loadData.relicsToBuy;
+    if (relicController) {
+        for (const Relic* relic : relicController->GetRelicsBought())
+            s.relics.push_back(SaveRelic{static_cast<int32_t>(relic->relicType), relic->level});
+        for (const Relic* relic : relicController->GetRelicsToBuy())
+            s.relicsToBuy.push_back(static_cast<int32_t>(relic->relicType));
+    } else {
+        s.relics = loadData.relics;
+        s.relicsToBuy = loadData.relicsToBuy;
+    }
     const engine::DateTime now = CustomDateTime::NowLocal();
     stats.totalHoursPlayed += std::max(0.0, (now - startPlay).TotalHours());
     startPlay = now;
@@ -198,7 +206,7 @@ void GameController::Load(const std::vector<uint8_t>* loadDataByte) {
     bool found = false;
     std::string why;
     if (loadDataByte && !loadDataByte->empty()) {
-        found = savefile::DecodeEnvelope(GetString(*loadDataByte), passPhrase, RelicTypeNames, record, why);
+        found = savefile::DecodeEnvelope(GetString(*loadDataByte), passPhrase, RelicNames(), record, why);
         if (!found) engine::Log::Warning("Save: the cloud save is not used (" + why + "); the file is read instead");
     }
     if (!found && _saveStore) {
@@ -206,7 +214,7 @@ void GameController::Load(const std::vector<uint8_t>* loadDataByte) {
         const SaveStore::LoadResult result = _saveStore->Load([&](const std::string& text) {
             std::string error;
             SaveData candidate;
-            if (!savefile::DecodeEnvelope(text, passPhrase, RelicTypeNames, candidate, error)) return error;
+            if (!savefile::DecodeEnvelope(text, passPhrase, RelicNames(), candidate, error)) return error;
             record = std::move(candidate);
             return std::string();
         });
@@ -244,6 +252,7 @@ void GameController::ApplySave(const SaveData& data) {
     _relicGold = std::max(0.0, Finite(loadData.relicGold));
     _preRelicGold = std::max(0.0, Finite(loadData.preRelicGold));
     Diamond(std::max(0, loadData.diamond));
+    if (relicController) relicController->AvailableRefreshes(std::max(0, loadData.availableRefreshes));
     tutorialPart = loadData.tutorialPart;
 
     if (player && loadData.playerLevel > 1) player->LevelUp(loadData.playerLevel - 1, false);
@@ -263,6 +272,26 @@ void GameController::ApplySave(const SaveData& data) {
         if (saved.level > 0) ally->LevelUp(saved.level, false);
         for (size_t j = 0; j < ally->skills.size() && j < saved.skillLevels.size(); ++j) {
             if (saved.skillLevels[j] == 1 && !ally->skills[j]->applied) ally->skills[j]->Apply(false);
+        }
+    }
+
+    // The relics, replayed free so that their effects (fewer enemies a level among them) apply once more
+    // on top of the reset, and the HUD's strip of them.
+    if (relicController) {
+        std::vector<RelicController::SavedRelic> bought;
+        for (const SaveRelic& r : loadData.relics) {
+            if (r.relicType < 0 || r.relicType >= RelicTypeCount) continue;
+            const Relic* kind = relicController->Available(RelicType(r.relicType));
+            const int32_t limit = kind && kind->maxLevel > 0 ? kind->maxLevel : 1000000;
+            bought.push_back({RelicType(r.relicType), std::clamp(r.level, 1, limit)});
+        }
+        std::vector<RelicType> offer;
+        for (int32_t type : loadData.relicsToBuy)
+            if (type >= 0 && type < RelicTypeCount) offer.push_back(RelicType(type));
+        relicController->Load(bought, offer);
+        if (uiController) {
+            uiController->ClearRelics();
+            for (Relic* relic : relicController->GetRelicsBought()) uiController->AddRelic(relic);
         }
     }
 
@@ -332,7 +361,7 @@ bool ExportFromStore(const SaveStore& store, const std::string& passPhrase, std:
     if (!store.ReadCurrent(text, error)) return false;
     SaveData record;
     std::string why;
-    if (!savefile::DecodeEnvelope(text, passPhrase, RelicTypeNames, record, why)) {
+    if (!savefile::DecodeEnvelope(text, passPhrase, RelicNames(), record, why)) {
         error = "The save cannot be read (" + why + "), so it cannot be exported.";
         return false;
     }
@@ -345,7 +374,7 @@ bool CheckImport(const std::string& line, const std::string& passPhrase, std::st
     if (!savefile::ImportLine(line, envelope, error)) return false;
     SaveData record;
     std::string why;
-    if (!savefile::DecodeEnvelope(envelope, passPhrase, RelicTypeNames, record, why)) {
+    if (!savefile::DecodeEnvelope(envelope, passPhrase, RelicNames(), record, why)) {
         error = "The exported save cannot be read by this game (" + why + ").";
         return false;
     }

@@ -6,6 +6,8 @@
 #include "engine/FrameLoop.h"
 #include "engine/Label3D.h"
 #include "engine/Material.h"
+#include "engine/Widget.h"
+#include "core/GameController.h"
 #include "presentation/SoundController.h"
 
 namespace game {
@@ -133,6 +135,73 @@ engine::Task WarpFXController::WarpSequence(std::function<void()> onComplete) {
     Stretch(1);
     FadeZoneText(0.8f, 0, 1, true, false);
     if (onComplete) onComplete();
+}
+
+void WarpFXController::SetCameraFade(float alpha, bool shown) {
+    if (!cameraFade) return;
+    cameraFade->alpha = std::clamp(alpha, 0.0f, 1.0f);
+    cameraFade->visible = shown;
+}
+
+float WarpFXController::CameraFadeAlpha() const {
+    return cameraFade && cameraFade->visible ? cameraFade->alpha : 0.0f;
+}
+
+engine::Task WarpFXController::Restart(int targetSkybox, std::function<void()> preAnimation) {
+    _restarting = true;
+    SetCameraFade(0, true);
+    ChangeSkybox(skyboxes.empty() ? 0 : static_cast<int>(WrapIndex(targetSkybox, skyboxes.size())));
+    GameController* gc = GameController::Instance;
+    if (gc) gc->damageEnabled = false;
+    // A warp or a camera move finishes first: the fleet leaves from where it settles.
+    while (!canRestart) co_await engine::EndOfFrame{};
+    if (gc) gc->PreBossStageAction.Invoke();
+    if (preAnimation) preAnimation();
+    if (restartParticles) restartParticles->Play();
+    if (SoundController* sound = SoundController::Instance) sound->PlaySound(restartSound, 1);
+
+    const glm::vec3 playerStart = player ? player->WorldPosition() : glm::vec3(0);
+    std::vector<glm::vec3> allyStart;
+    allyStart.reserve(allies.size());
+    for (engine::Node* ally : allies) allyStart.push_back(ally ? ally->LocalPosition() : glm::vec3(0));
+
+    float elapsed = 0;
+    while (elapsed < restartDuration) {
+        const float b = elapsed / restartDuration;
+        const float c = TunnelCurve(b);
+        ApplySky(b, c);
+        if (player) {
+            player->SetLocalScale({1, 1, 1 + 10 * b * b});
+            const glm::vec3 forward = player->WorldRotation() * glm::vec3(0, 0, 1);
+            player->SetWorldPosition(player->WorldPosition() + forward * (1000.0f * std::pow(b, 6.0f)));
+        }
+        for (size_t i = 0; i < allies.size(); ++i)
+            if (allies[i]) allies[i]->SetLocalPosition(allyStart[i] * (1 + 4 * b));
+        SetCameraFade(2 * b * b, true);
+        SetParticleSpeed(restartParticles, c);
+        co_await engine::EndOfFrame{};
+        elapsed += engine::FrameLoop::Instance().DeltaTime();
+    }
+
+    ResetSky();
+    if (player) {
+        player->SetLocalScale({1, 1, 1});
+        player->SetWorldPosition(playerStart);
+    }
+    for (size_t i = 0; i < allies.size(); ++i)
+        if (allies[i]) allies[i]->SetLocalPosition(allyStart[i]);
+    SetCameraFade(1, true);
+    _restarting = false;
+}
+
+engine::Task WarpFXController::FadeInFromRestart(float time) {
+    float elapsed = 0;
+    while (elapsed < time) {
+        SetCameraFade(1 - elapsed / time, true);
+        co_await engine::EndOfFrame{};
+        elapsed += engine::FrameLoop::Instance().DeltaTime();
+    }
+    SetCameraFade(0, false);
 }
 
 }  // namespace game

@@ -4,6 +4,10 @@
 // stretches, and the zone label flies in from far ahead. The sky material has two cube slots so the old
 // and the new sky can be mixed; skyboxIndex says which slot holds the current one.
 //
+// The restart sequence plays at a prestige restart: the formation spreads and the player's ship shoots
+// forward into a fade to black while the sky turns to the first level's; after the run is reset the
+// view fades back in.
+//
 // canRestart is shared with the camera control and the restart: it is false while a warp or a camera move
 // is running, so a restart waits for the fleet to settle.
 #include <array>
@@ -19,6 +23,7 @@
 namespace engine {
 class Label3D;
 class Material;
+class Widget;
 }  // namespace engine
 
 namespace game {
@@ -48,6 +53,13 @@ public:
     std::string warpSound = "warp";
     float zoneCanvasInitialPos = 4000;
     float zoneCanvasFinalPos = -100;
+    // The restart: the allies' ships (their formation spreads), the particles that stream past, the
+    // black veil over the 3D view (a full-screen widget under the HUD) and the sound.
+    std::vector<engine::Node*> allies;
+    engine::ParticleSystem* restartParticles = nullptr;
+    engine::Widget* cameraFade = nullptr;
+    float restartDuration = 3;
+    std::string restartSound = "restart";
 
     int SkyboxIndex() const { return _skyboxIndex; }
 
@@ -64,6 +76,16 @@ public:
     // the end, where the level changes.
     void Warp(std::function<void()> onComplete, int targetSkybox);
     bool IsWarping() const { return _warp.IsRunning(); }
+    // The restart's way to black, run inside the restart: damage off, then once no warp or camera move
+    // runs, the ships' stop (the pre-boss-stage callbacks) and preAnimation; then the fleet spreads
+    // and the ship leaves over restartDuration seconds while the veil closes and the sky turns to
+    // skyboxes[targetSkybox]. The veil stays shut at the end.
+    engine::Task Restart(int targetSkybox, std::function<void()> preAnimation);
+    bool IsRestarting() const { return _restarting; }
+    // Opens the veil over `time` seconds, then hides it.
+    engine::Task FadeInFromRestart(float time);
+    // The veil's opacity (0 while hidden).
+    float CameraFadeAlpha() const;
 
     // Shows or hides the label's node per activeOnStart, moves its alpha from `from` towards `to` over
     // `time` seconds of game time, then shows or hides it per activeOnFinish.
@@ -82,6 +104,8 @@ private:
     void FadeZoneText(float from, float to, float time, bool activeOnStart, bool activeOnFinish);
 
     void Stretch(float scale);
+    void SetCameraFade(float alpha, bool shown);
+    bool _restarting = false;
 
     int _skyboxIndex = 0;
     glm::vec3 _playerRest{0.0f};

@@ -44,6 +44,7 @@
 #include "ships/ShotParticleController.h"
 #include "ui/UIController.h"
 #include "ui/UIInfoController.h"
+#include "ui/UIRestart.h"
 #include "ui/UIPowerUps.h"
 #include "ui/UITabs.h"
 
@@ -355,6 +356,20 @@ void GameScene::Build(std::optional<int> seed) {
     for (int i = 0; i < SkyboxCount; ++i) warp->skyboxes.push_back("Sky" + std::to_string(i));
     warp->zoneCanvas = zoneCanvas;
     warp->zoneText = zoneText;
+    // The restart's stream: brighter, bluer streaks than the warp's stars, all round the leaving fleet.
+    engine::Node* restartNode = rig->CreateChild("Restart Particles");
+    auto* restartStream = restartNode->AddComponent<engine::ParticleSystem>();
+    restartStream->maxParticles = 600;
+    restartStream->emissionRate = 220;
+    restartStream->startLifetime = 2.5f;
+    restartStream->startSpeed = 100;
+    restartStream->startSize = 0.6f;
+    restartStream->startColor = {0.55f, 0.85f, 1, 1};
+    restartStream->looping = false;
+    restartStream->duration = 3;
+    restartStream->boxHalfExtents = glm::vec3(45, 45, 0);
+    warp->restartParticles = restartStream;
+    for (Ally* ally : controller->allies) warp->allies.push_back(ally->node);
     warp->Create();
     controller->warpController = warp;
 
@@ -379,6 +394,7 @@ void GameScene::Build(std::optional<int> seed) {
     ui->SetBossFightAction([this] { controller->StartBossStage(); });
     ui->SetLeaveBossFightAction([this] { controller->StartPreBossStage(); });
     controller->uiController = ui;
+    warp->cameraFade = ui->CameraFade();
     // The allies' total DPS readout follows every recomputation of the total.
     _wiring.push_back(controller->alliesController.AlliesDPSChangeAction.Subscribe(ui, &UIController::UpdateAlliesDPS));
     // The power-ups' HUD buttons and their rows in the ship tab, started once the game is loaded (the
@@ -398,6 +414,9 @@ void GameScene::Build(std::optional<int> seed) {
     explosions = root->CreateChild("Explosions")->AddComponent<ExplosionController>();
     explosions->Subscribe();
     controller->uiInfoController = info;
+    // The restart slot of the power-ups opens the restart window.
+    if (Restart::Instance)
+        _wiring.push_back(Restart::Instance->RestartRequested.Subscribe([this] { ui->RestartWindow().Show(); }));
 
     _wiring.push_back(loop.earlyUpdate.Subscribe(controller, &GameController::Update));
     _wiring.push_back(loop.update.Subscribe(player, &Player::Update));

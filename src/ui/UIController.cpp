@@ -21,6 +21,10 @@
 #include "engine/WidgetSlider.h"
 #include "engine/WidgetText.h"
 #include "ships/Player.h"
+#include "ui/UIPrompt.h"
+#include "ui/UIRelicShop.h"
+#include "ui/UIRelicStrip.h"
+#include "ui/UIRestart.h"
 
 namespace game {
 
@@ -105,12 +109,37 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
 
     // The tab pages and the ally window go under the exit question and the loading curtain.
     _tabs = std::make_unique<UITabs>(*_root, _exitPanel->Parent() == _root.get() ? _exitPanel : nullptr, _source);
+    BuildRelicWindows(_exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
 
     StartLoading(true);
 }
 
+void UIController::BuildRelicWindows(engine::Widget* before) {
+    // The market and the restart window cover the HUD up to the exit question; the prompt goes over them.
+    std::string source;
+    engine::Widget* shop = Window::Mount(*_root, Window::LoadLayout(UIRelicShop::LayoutPath, source), before);
+    _relicShop = std::make_unique<UIRelicShop>(*shop, source);
+    engine::Widget* restart = Window::Mount(*_root, Window::LoadLayout(UIRestart::LayoutPath, source), before);
+    _restartWindow = std::make_unique<UIRestart>(*restart, source);
+    engine::Widget* prompt = Window::Mount(*_root, Window::LoadLayout(UIPrompt::LayoutPath, source), before);
+    _prompt = std::make_unique<UIPrompt>(*prompt, source);
+    const std::string tabsSource = engine::Resources::ResolveFile(UITabs::LayoutPath).value_or(std::string(UITabs::LayoutPath));
+    _relicStrip = std::make_unique<UIRelicStrip>(_tabs->Page(static_cast<int>(UITabs::Tabs::RelicsTab)), *_relicShop, tabsSource);
+    _cameraFade = _root->FindByName("CameraFade");
+    if (!_cameraFade) throw std::runtime_error(_source + ": missing the widget \"CameraFade\"");
+    _cameraFade->visible = false;
+}
+
+void UIController::AddRelic(Relic* relic) { _relicStrip->AddRelic(relic); }
+
+void UIController::ClearRelics() { _relicStrip->ClearRelics(); }
+
 UIController::~UIController() {
     StopAllTasks();
+    _relicStrip.reset();
+    _prompt.reset();
+    _restartWindow.reset();
+    _relicShop.reset();
     _tabs.reset();
 }
 
@@ -133,6 +162,7 @@ void UIController::Init() {
     UpdateAlliesDPS(_alliesDPS);
     UpdateDiamond(gc->Diamond());
     _tabs->Init();
+    _relicStrip->Init();
 }
 
 template <class T>

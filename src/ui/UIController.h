@@ -33,6 +33,11 @@ namespace game {
 class BaseMessage;
 class Enemy;
 class GameController;
+class Relic;
+class UIPrompt;
+class UIRelicShop;
+class UIRelicStrip;
+class UIRestart;
 
 class UIController : public engine::TaskHost {
 public:
@@ -69,6 +74,17 @@ public:
     void CloseTabs() { _tabs->CloseTabs(); }
     UITabs& Tabs() { return *_tabs; }
     const UITabs& Tabs() const { return *_tabs; }
+
+    // The relics tab's strip of bought relics (a panel each), the relic market, the restart window and
+    // the prompt, mounted under the exit question.
+    void AddRelic(Relic* relic);
+    void ClearRelics();
+    UIRelicStrip& RelicStrip() const { return *_relicStrip; }
+    UIRelicShop& RelicShop() const { return *_relicShop; }
+    UIRestart& RestartWindow() const { return *_restartWindow; }
+    UIPrompt& Prompt() const { return *_prompt; }
+    // The restart's black veil over the 3D view ("CameraFade", the HUD's first child).
+    engine::Widget* CameraFade() const { return _cameraFade; }
 
     // Currencies: the symbol, then the amount.
     void UpdateGold(double gold);
@@ -200,6 +216,12 @@ private:
     PostTextLabel _actualDPS;
 
     std::unique_ptr<UITabs> _tabs;
+    void BuildRelicWindows(engine::Widget* before);
+    std::unique_ptr<UIRelicShop> _relicShop;
+    std::unique_ptr<UIRestart> _restartWindow;
+    std::unique_ptr<UIPrompt> _prompt;
+    std::unique_ptr<UIRelicStrip> _relicStrip;
+    engine::Widget* _cameraFade = nullptr;
     engine::TaskHandle _fade;
     engine::TaskHandle _notice;
     double _alliesDPS = 0;

@@ -17,6 +17,7 @@
 #include "core/GameController.h"
 #include "support/ConsoleProcess.h"
 #include "support/Files.h"
+#include "support/SntpResponder.h"
 
 using testing_support::ConsoleProcess;
 using nlohmann::json;
@@ -258,4 +259,99 @@ TEST(SaveGameTest, AKillAtAnyMomentLeavesASaveThatLoads) {
         confirmed = record.diamond;
     }
     EXPECT_GT(confirmed, 150) << "the rounds saved something";
+}
+
+// The prestige loop's state comes back too: the relics with their levels and effects, the market's offer
+// and its refreshes, the relic gold.
+TEST(SaveGameTest, RelicsAndTheMarketComeBackWithTheirEffects) {
+    const std::string data = testing_support::MakeTempDir("starwake-save");
+    json before;
+    {
+        ConsoleProcess game(On(data));
+        game.Send("set gold 1e40");
+        ASSERT_EQ(game.Send("buy player 199")["level"], 200);
+        ASSERT_TRUE(game.Send("restart")["restarted"]);
+        game.Send("advance 8");
+        game.Send("set relicGold 100000");
+        ASSERT_TRUE(game.Send("relic buy 0")["bought"]);
+        ASSERT_TRUE(game.Send("relic buy 0")["bought"]);
+        const json state = game.Send("state");
+        const std::string first = state["relics"]["bought"][0]["type"];
+        EXPECT_TRUE(game.Send("relic up " + first + " 2")["leveledUp"]);
+        before = game.Send("state");
+        EXPECT_EQ(game.Send("quit")["saved"], true);
+        EXPECT_EQ(game.Finish(), 0);
+    }
+    ConsoleProcess game(On(data));
+    const json after = game.Send("state");
+    EXPECT_EQ(after["relics"], before["relics"]);
+    EXPECT_EQ(after["relicGold"], before["relicGold"]);
+    EXPECT_EQ(after["enemiesPerLevel"], before["enemiesPerLevel"]);
+    EXPECT_EQ(after["player"]["damage"], before["player"]["damage"]) << "relic effects applied once, not twice";
+    EXPECT_EQ(after["player"]["critChance"], before["player"]["critChance"]);
+    EXPECT_EQ(after["stats"]["restarts"], 1);
+    EXPECT_EQ(game.Send("quit")["saved"], true);
+    EXPECT_EQ(game.Finish(), 0);
+}
+
+namespace {
+
+// NTP seconds of a Unix time.
+uint32_t Ntp(int64_t unixSeconds) { return uint32_t(unixSeconds + 2208988800LL); }
+
+// Steps the game until network time has arrived; its state then.
+json UntilOnline(ConsoleProcess& game) {
+    json s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        game.Send("advance 0.05");
+        s = game.Send("state");
+        if (s["clock"]["available"] == true) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return s;
+}
+
+}  // namespace
+
+// The time away is what the time server vouches for: turning the machine's clock forward or back earns
+// nothing extra, and eight hours is the most that is paid.
+TEST(SaveGameTest, OfflineGoldFollowsTheTimeServerNotTheMachinesClock) {
+    const int64_t saved = 1780315200;  // 2026-06-01 12:00:00 UTC
+    game::test::SntpResponder server;
+    server.SetTransmitTime(Ntp(saved), 0);
+    const std::string data = testing_support::MakeTempDir("starwake-save");
+    double goldAtSave = 0;
+    {
+        ConsoleProcess game({"--data-dir", data, "--ntp-server", server.Server(), "--seed", "3", "--start-time",
+                             "2026-06-01T12:00:00"});
+        ASSERT_EQ(UntilOnline(game)["clock"]["available"], true);
+        game.Send("set gold 1e9");
+        ASSERT_TRUE(game.Send("buy ally 0 40")["bought"]);
+        ASSERT_TRUE(game.Send("buy ally 1 40")["bought"]);
+        game.Send("set gold 0");
+        const json state = game.Send("state");
+        goldAtSave = state["gold"];
+        ASSERT_TRUE(game.Send("quit")["saved"]);
+        EXPECT_EQ(game.Finish(), 0);
+    }
+    // The gold a start on a copy of the save collects, with the server and the machine at these times.
+    auto collected = [&](int64_t serverTime, const std::string& machineTime) {
+        const std::string copy = testing_support::MakeTempDir("starwake-save");
+        fs::copy_file(fs::path(data) / "save.json", fs::path(copy) / "save.json");
+        server.SetTransmitTime(Ntp(serverTime), 0);
+        ConsoleProcess game({"--data-dir", copy, "--ntp-server", server.Server(), "--seed", "3", "--start-time",
+                             machineTime});
+        const json state = UntilOnline(game);
+        EXPECT_EQ(state["clock"]["available"], true);
+        EXPECT_EQ(state["offlineGold"], 0) << "paid at once";
+        game.Send("quit");
+        game.Finish();
+        return state["gold"].get<double>() - goldAtSave;
+    };
+    const double hour = collected(saved + 3600, "2026-06-01T13:00:00");
+    EXPECT_GT(hour, 0);
+    EXPECT_NEAR(collected(saved + 3600, "2026-07-01T13:00:00"), hour, hour * 0.02) << "machine clock a month ahead";
+    EXPECT_NEAR(collected(saved + 3600, "2026-05-01T13:00:00"), hour, hour * 0.02) << "machine clock a month behind";
+    EXPECT_NEAR(collected(saved + 30 * 3600, "2026-06-01T13:00:00"), 8 * hour, 8 * hour * 0.02) << "at most eight hours";
 }

@@ -108,6 +108,8 @@ const ClipExpectation expectedClips[] = {
     {"warp", 1.6, 2.6},           {"tabOpen", 0.05, 0.3},  {"tabClose", 0.05, 0.3},  {"reward", 0.3, 1.5},
     {"buy", 0.2, 1.0},            {"click", 0.005, 0.08},  {"bossAlarm", 0.5, 2.0},  {"allyShot1", 0.05, 0.8},
     {"allyShot2", 0.05, 0.8},     {"allyShot3", 0.05, 0.8}, {"allyShot4", 0.05, 0.8},
+    // The restart's whoosh lasts as long as its sequence to black, and dies away in the fade back.
+    {"restart", 3.0, 4.5},
 };
 
 TEST_F(SoundSynthTest, EveryEffectRendersCleanlyAtItsLength) {

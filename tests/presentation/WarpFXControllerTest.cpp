@@ -285,3 +285,69 @@ TEST_F(WarpFXControllerTest, SilentWithEffectsOff) {
     warp->Warp({}, 2);
     EXPECT_EQ(sound->PlayCount("warp"), 0u);
 }
+
+TEST_F(WarpFXControllerTest, TheRestartWaitsForTheFleetSpreadsItAndFadesToBlackAndBack) {
+    engine::Node* root = ship->Parent();
+    engine::Node* left = root->CreateChild("ally1");
+    engine::Node* right = root->CreateChild("ally2");
+    const glm::vec3 leftAt(-2, 0.5f, 1), rightAt(3, -1, 2);
+    left->SetLocalPosition(leftAt);
+    right->SetLocalPosition(rightAt);
+    warp->allies = {left, right};
+    auto* stream = root->CreateChild("stream")->AddComponent<engine::ParticleSystem>();
+    stream->maxParticles = 32;
+    stream->emissionRate = 100;
+    stream->looping = false;
+    warp->restartParticles = stream;
+    engine::Widget veil("CameraFade");
+    veil.visible = false;
+    warp->cameraFade = &veil;
+    const glm::vec3 shipAt(0, -1, 4);
+    ship->SetLocalPosition(shipAt);
+
+    int prepared = 0;
+    WarpFXController::canRestart = false;  // a camera move is still running
+    engine::TaskHandle restart = root->StartTask(warp->Restart(1, [&] { ++prepared; }));
+    RunFrames(5);
+    EXPECT_EQ(prepared, 0) << "the fleet settles first";
+    EXPECT_TRUE(veil.visible);
+    EXPECT_EQ(warp->CameraFadeAlpha(), 0.0f);
+    EXPECT_EQ(sound->PlayCount("restart"), 0u);
+    EXPECT_EQ(sky->GetTexture("_Cube2"), "Sky1") << "the first level's sky goes into the other slot";
+
+    WarpFXController::canRestart = true;
+    RunFrames(1);
+    EXPECT_EQ(prepared, 1);
+    EXPECT_EQ(sound->PlayCount("restart"), 1u);
+    EXPECT_TRUE(stream->IsPlaying());
+
+    // Halfway the formation has spread to three times its size and the veil is half shut.
+    RunFrames(67);
+    const float b = 67 * static_cast<float>(Frame) / warp->restartDuration;
+    EXPECT_NEAR(glm::length(left->LocalPosition()) / glm::length(leftAt), 1 + 4 * b, 0.1f);
+    EXPECT_NEAR(glm::length(right->LocalPosition()) / glm::length(rightAt), 1 + 4 * b, 0.1f);
+    EXPECT_NEAR(warp->CameraFadeAlpha(), 2 * b * b, 0.06f);
+    EXPECT_GT(ship->LocalScale().z, 3.0f);
+    EXPECT_GT(ship->LocalPosition().z, shipAt.z) << "the ship leaves ahead of the fleet";
+
+    RunFrames(80);
+    EXPECT_FALSE(restart.IsRunning());
+    EXPECT_EQ(prepared, 1);
+    EXPECT_EQ(left->LocalPosition(), leftAt);
+    EXPECT_EQ(right->LocalPosition(), rightAt);
+    EXPECT_NEAR(glm::length(ship->LocalPosition() - shipAt), 0, 1e-3f);
+    EXPECT_EQ(ship->LocalScale(), glm::vec3(1));
+    EXPECT_EQ(sky->GetFloat("_Blend", -1), 1.0f);
+    EXPECT_EQ(sky->GetFloat("_FOV", -1), 1.0f);
+    EXPECT_TRUE(veil.visible);
+    EXPECT_EQ(warp->CameraFadeAlpha(), 1.0f) << "black until the fade in";
+
+    engine::TaskHandle fadeIn = root->StartTask(warp->FadeInFromRestart(1));
+    RunFrames(23);
+    EXPECT_NEAR(warp->CameraFadeAlpha(), 0.5f, 0.05f);
+    RunFrames(30);
+    EXPECT_FALSE(fadeIn.IsRunning());
+    EXPECT_FALSE(veil.visible);
+    EXPECT_EQ(warp->CameraFadeAlpha(), 0.0f);
+    warp->cameraFade = nullptr;
+}

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/SkyResidency.h"
+
+namespace {
+
+using app::SkyResidency;
+using Indices = std::vector<size_t>;
+
+// Runs frames showing the given skies each and returns the last frame's plan.
+SkyResidency::Plan Frames(SkyResidency& r, int frames, const Indices& shown) {
+    SkyResidency::Plan plan;
+    for (int i = 0; i < frames; ++i) {
+        for (size_t s : shown) r.Show(s);
+        plan = r.EndFrame();
+    }
+    return plan;
+}
+
+TEST(SkyResidencyTest, TheShownSkyComesFirstThenTheNextWarpsWrappingAtTheEnd) {
+    struct Case {
+        size_t count;
+        Indices shown;
+        Indices make;
+    };
+    const std::vector<Case> cases = {
+        {6, {0}, {0, 1}},
+        {6, {5}, {5, 0}},        // the last zone's successor is the first
+        {6, {2, 3}, {2, 3, 4}},  // a cross-fade shows two; the second's successor is the only extra
+        {1, {0}, {0}},           // a single sky is its own successor
+        {6, {9}, {}},            // no such sky: nothing to make
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("count " + std::to_string(c.count) + ", first shown " + std::to_string(c.shown[0]));
+        SkyResidency r(c.count, 3);
+        const SkyResidency::Plan plan = Frames(r, 1, c.shown);
+        EXPECT_EQ(plan.make, c.make);
+        EXPECT_TRUE(plan.release.empty());
+        // Asked for once: the next frames do not ask again while the worker makes them.
+        EXPECT_TRUE(Frames(r, 1, c.shown).make.empty());
+    }
+}
+
+TEST(SkyResidencyTest, AWarpKeepsTheNextSkyAndLetsTheOldOneGoAfterTheGraceTime) {
+    SkyResidency r(6, 3);
+    Frames(r, 1, {0});
+    EXPECT_FALSE(r.ShownResident()) << "the shown sky is still being made";
+    EXPECT_TRUE(r.Arrived(0));
+    EXPECT_TRUE(r.ShownResident());
+    EXPECT_TRUE(r.Arrived(1));
+    Frames(r, 1, {0});
+    EXPECT_EQ(r.ResidentCount(), 2u);
+
+    // The warp cross-fades into sky 1, then shows it alone: sky 2 is wanted at once, sky 0 stays for
+    // the grace frames and is let go on the one after.
+    EXPECT_EQ(Frames(r, 1, {0, 1}).make, Indices{2});
+    EXPECT_TRUE(r.Arrived(2));
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_TRUE(Frames(r, 1, {1}).release.empty());
+    }
+    EXPECT_EQ(Frames(r, 1, {1}).release, Indices{0});
+    EXPECT_FALSE(r.Resident(0));
+    EXPECT_TRUE(r.Resident(1));
+    EXPECT_TRUE(r.Resident(2));
+    EXPECT_EQ(r.ResidentCount(), 2u);
+
+    // Shown again later (a restart back to the first zone), the sky let go is made again.
+    EXPECT_EQ(Frames(r, 1, {0}).make, Indices{0});
+}
+
+TEST(SkyResidencyTest, FramesThatShowNoSkyOnlyLetGoAfterTheGraceTime) {
+    SkyResidency r(6, 3);
+    Frames(r, 1, {3});
+    r.Arrived(3);
+    r.Arrived(4);
+    // A few frames without a sky (loading) keep what is there...
+    EXPECT_TRUE(Frames(r, 2, {}).release.empty());
+    EXPECT_TRUE(r.Resident(3));
+    // ...a longer stretch lets both go, and nothing is made while nothing is shown.
+    const SkyResidency::Plan plan = Frames(r, 2, {});
+    EXPECT_EQ(plan.release, (Indices{3, 4}));
+    EXPECT_TRUE(plan.make.empty());
+    EXPECT_EQ(r.ResidentCount(), 0u);
+    EXPECT_FALSE(r.ShownResident()) << "the latest frame that showed a sky showed sky 3, now gone";
+}
+
+TEST(SkyResidencyTest, ASkyThatArrivesAfterTheScreenMovedOnIsDroppedAndMadeAgainWhenWanted) {
+    SkyResidency r(6, 2);
+    Frames(r, 1, {0});
+    Frames(r, 4, {3});  // a restart to another zone before sky 0 was made
+    EXPECT_FALSE(r.Arrived(0)) << "sky 0 is no longer needed";
+    EXPECT_FALSE(r.Resident(0));
+    EXPECT_TRUE(r.Arrived(3));
+    EXPECT_EQ(Frames(r, 1, {0}).make, Indices{0});
+    EXPECT_FALSE(r.Arrived(42));
+}
+
+TEST(SkyResidencyTest, NothingShownCountsAsFinished) {
+    SkyResidency r(6, 3);
+    EXPECT_TRUE(r.ShownResident());
+    Frames(r, 5, {});
+    EXPECT_TRUE(r.ShownResident());
+    EXPECT_EQ(r.ResidentCount(), 0u);
+}
+
+}  // namespace
