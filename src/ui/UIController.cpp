@@ -283,10 +283,16 @@ void UIController::UpdateHP(const Enemy* enemy, bool resize) {
     if (!enemy) return;
     _hpFill.Value(static_cast<float>(enemy->hitPoints / enemy->maxHitPoints));
     // Every hit comes through here: build the text in a kept buffer so a hit allocates nothing.
+    const int style = static_cast<int>(NumberFormatter::style);
+    if (style != _maxHpStyle || std::memcmp(&enemy->maxHitPoints, &_maxHpShown, sizeof(double)) != 0) {
+        _maxHpText = NumberFormatter::Format(enemy->maxHitPoints);
+        _maxHpShown = enemy->maxHitPoints;
+        _maxHpStyle = style;
+    }
     _hpBuffer.clear();
     _hpBuffer.append(NumberFormatter::Format(enemy->hitPoints));
     _hpBuffer.append(Const::stringBar);
-    _hpBuffer.append(NumberFormatter::Format(enemy->maxHitPoints));
+    _hpBuffer.append(_maxHpText);
     _hpText->SetText(_hpBuffer);
 }
 
