@@ -1,5 +1,6 @@
 #include "core/CustomDateTime.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,7 @@ struct ClockState {
     engine::Stopwatch stopWatch;
     std::unique_ptr<engine::OneShotTimer> timer;
     std::atomic<bool> _isAvailable{false};
+    int failures = 0;  // failed queries in a row, for the retry's back-off
 
     // Shared with the retry timer's thread.
     std::mutex queryMutex;
@@ -119,13 +121,20 @@ void CustomDateTime::UpdateTime(bool success, engine::DateTime time) {
     ClockState& state = State();
     if (state._isAvailable) return;  // the first network time is final
     if (!success) {
-        if (state.timer) state.timer->Start();
+        ++state.failures;
+        if (state.timer) state.timer->Start(RetryDelayMilliseconds(state.failures));
         return;
     }
     state._startTime = time - state.stopWatch.Elapsed();
     state._isAvailable = true;
     if (state.timer) state.timer->Stop();
     OnGetTime.Invoke();
+}
+
+int CustomDateTime::RetryDelayMilliseconds(int failures) {
+    int delay = RetryMilliseconds;
+    for (int i = QuickRetries; i < failures && delay < MaxRetryMilliseconds; ++i) delay *= 2;
+    return std::min(delay, MaxRetryMilliseconds);
 }
 
 void CustomDateTime::ElapsedHandler() { StartQuery(); }
@@ -180,6 +189,7 @@ void CustomDateTime::ResetForTests() {
     state._startTime = engine::DateTime();
     state.stopWatch.Reset();
     state.queryCount = 0;
+    state.failures = 0;
     {
         std::lock_guard lock(state.queryMutex);
         state.serverOverride.reset();

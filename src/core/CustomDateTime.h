@@ -4,8 +4,10 @@
 // device's time taken once at start-up plus the same stopwatch (NowLocal), which is immune to clock
 // changes made while the game runs. All readings are local date-times.
 //
-// Init starts one network query; a failure arms a 6-second one-shot retry timer whose handler starts
-// the next query, until one succeeds. At most one query runs at a time, and nothing ever waits for one
+// Init starts one network query; a failure arms a one-shot retry timer whose handler starts the next
+// query, until one succeeds. The first retries come after 6 seconds (a network that comes up just after
+// start-up is found at once); from then on each wait doubles up to a few minutes, so a game left
+// offline for hours does not keep a query thread busy. At most one query runs at a time, and nothing ever waits for one
 // (quitting included). Answers arrive on the main thread through PendingAction. The
 // stopwatch and the device time come from engine::TimeSource, so the headless virtual clock moves the
 // readings and the retry timer together. Class-wide state; main thread only unless noted.
@@ -20,6 +22,11 @@ namespace game {
 class CustomDateTime {
 public:
     static constexpr int RetryMilliseconds = 6000;
+    static constexpr int QuickRetries = 3;  // failures answered after RetryMilliseconds
+    static constexpr int MaxRetryMilliseconds = 192000;
+    // The wait before the next query after this many failures in a row (1 or more): RetryMilliseconds
+    // for the first QuickRetries, then twice the one before, at most MaxRetryMilliseconds.
+    static int RetryDelayMilliseconds(int failures);
     static constexpr const char* ServerKey = "NtpServer";
     static constexpr const char* DefaultServer = "pool.ntp.org:123";
 
@@ -38,7 +45,8 @@ public:
     // connection.
     static engine::Event<> OnGetTime;
 
-    // A query's answer (main thread): a failure arms the retry timer, a success makes Now available.
+    // A query's answer (main thread): a failure arms the retry timer for RetryDelayMilliseconds of the
+    // failures so far, a success makes Now available.
     static void UpdateTime(bool success, engine::DateTime time);
     // The retry timer's handler (timer thread): starts the next query.
     static void ElapsedHandler();

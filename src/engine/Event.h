@@ -70,6 +70,9 @@ private:
     // Shared with the invocations in progress; connections hold it weakly.
     struct List final : ConnectionSource {
         std::vector<Entry> entries;
+        // Per entry, whether an invocation calls it (live and not paused): an invocation scans these
+        // bytes instead of the entries, most of which may be paused (sleeping particle systems).
+        std::vector<unsigned char> runs;
         uint64_t nextId = 0;
         int invoking = 0;      // nested invocations in progress
         bool hasDead = false;  // entries disconnected during an invocation, removed after it
@@ -121,6 +124,7 @@ Connection Event<Args...>::Add(Entry entry) {
     entry.id = ++_list->nextId;
     const uint64_t id = entry.id;
     _list->entries.push_back(std::move(entry));
+    _list->runs.push_back(1);
     return Connection(std::weak_ptr<ConnectionSource>(_list), id);
 }
 
@@ -139,8 +143,9 @@ void Event<Args...>::Invoke(CallArgs&&... args) const {
     // By index: entries added meanwhile may move the vector, and they are past `count` anyway.
     const size_t count = list->entries.size();
     for (size_t i = 0; i < count; ++i) {
+        if (!list->runs[i]) continue;
         const Entry& e = list->entries[i];
-        if (e.live && !e.paused) e.call(e, args...);
+        e.call(e, args...);
     }
 }
 
@@ -156,6 +161,7 @@ template <class... Args>
 void Event<Args...>::Clear() {
     if (!_list) return;
     for (Entry& e : _list->entries) e.live = false;
+    std::fill(_list->runs.begin(), _list->runs.end(), 0);
     _list->hasDead = true;
     if (_list->invoking == 0) _list->RemoveDead();
 }
@@ -176,9 +182,11 @@ void Event<Args...>::List::Disconnect(uint64_t id) {
         if (invoking > 0) {
             // Not erased now: an invocation is walking the list by index.
             entries[i].live = false;
+            runs[i] = 0;
             hasDead = true;
         } else {
             entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+            runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i));
         }
         return;
     }
@@ -195,14 +203,26 @@ template <class... Args>
 void Event<Args...>::List::SetPaused(uint64_t id, bool paused) {
     // Entries stay in the order of their ids (they are only appended and erased).
     auto it = std::lower_bound(entries.begin(), entries.end(), id, [](const Entry& e, uint64_t key) { return e.id < key; });
-    if (it != entries.end() && it->id == id) it->paused = paused;
+    if (it == entries.end() || it->id != id) return;
+    it->paused = paused;
+    runs[static_cast<size_t>(it - entries.begin())] = it->live && !paused;
 }
 
 template <class... Args>
 void Event<Args...>::List::RemoveDead() {
     if (!hasDead) return;
     hasDead = false;
-    std::erase_if(entries, [](const Entry& e) { return !e.live; });
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].live) continue;
+        if (kept != i) {
+            entries[kept] = std::move(entries[i]);
+            runs[kept] = runs[i];
+        }
+        ++kept;
+    }
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+    runs.resize(kept);
 }
 
 }  // namespace engine

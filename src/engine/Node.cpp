@@ -5,6 +5,9 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/euler_angles.hpp>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/FrameLoop.h"
 
@@ -187,10 +190,14 @@ glm::vec3 Node::Up() const { return glm::normalize(WorldRotation() * glm::vec3(0
 glm::vec3 Node::Right() const { return glm::normalize(WorldRotation() * glm::vec3(1, 0, 0)); }
 
 void Node::LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp) {
+    glm::quat rotation;
+    if (LookRotation(worldTarget - WorldPosition(), worldUp, rotation)) SetWorldRotation(rotation);
+}
+
+bool Node::LookRotation(const glm::vec3& toTarget, const glm::vec3& worldUp, glm::quat& rotation) {
     // Lengths are taken once and reused: v * (1 / sqrt(v.v)) is what glm::normalize computes.
-    const glm::vec3 toTarget = worldTarget - WorldPosition();
     const float distance = std::sqrt(glm::dot(toTarget, toTarget));
-    if (distance < 1e-6f) return;
+    if (distance < 1e-6f) return false;
     const glm::vec3 dir = toTarget * (1.0f / distance);
     glm::vec3 side = glm::cross(worldUp, dir);
     float sideLength = std::sqrt(glm::dot(side, side));
@@ -201,7 +208,126 @@ void Node::LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp) {
     const glm::vec3 right = side * (1.0f / sideLength);
     const glm::vec3 realUp = glm::cross(dir, right);
     const glm::mat3 basis(right, realUp, dir);
-    SetWorldRotation(glm::normalize(glm::quat_cast(basis)));
+    rotation = glm::normalize(glm::quat_cast(basis));
+    return true;
+}
+
+namespace {
+
+// One child: LookRotation, then what SetWorldRotation does with the result.
+bool LocalLookRotation(const glm::vec3& toTarget, const glm::vec3& worldUp, const glm::quat& toLocal, glm::quat& rotation) {
+    glm::quat world;
+    if (!Node::LookRotation(toTarget, worldUp, world)) return false;
+    rotation = glm::normalize(toLocal * world);
+    return true;
+}
+
+#if defined(__SSE2__)
+// Four children in the lanes of SSE registers. Every lane does LookRotation's and glm's operations in
+// their order (cross products, dot products, quat_cast's choice of the largest term, normalize, the
+// quaternion product), so each result has the bits of the one-at-a-time sums; a lane with a special
+// case (no direction, looking straight along worldUp, a zero length) is redone one at a time.
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+
+void LocalLookRotations4(const glm::vec3* toTargets, const glm::vec3& worldUp, const glm::quat& toLocal, glm::quat* rotations,
+                         bool* turned) {
+    alignas(16) float tx[4], ty[4], tz[4];
+    for (int i = 0; i < 4; ++i) {
+        tx[i] = toTargets[i].x;
+        ty[i] = toTargets[i].y;
+        tz[i] = toTargets[i].z;
+    }
+    const __m128 x = _mm_load_ps(tx), y = _mm_load_ps(ty), z = _mm_load_ps(tz);
+    const __m128 one = _mm_set1_ps(1.0f), tiny = _mm_set1_ps(1e-6f), zero = _mm_setzero_ps();
+    // Direction.
+    const __m128 distance = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    __m128 special = _mm_cmplt_ps(distance, tiny);
+    const __m128 inverseDistance = _mm_div_ps(one, distance);
+    const __m128 dx = _mm_mul_ps(x, inverseDistance), dy = _mm_mul_ps(y, inverseDistance), dz = _mm_mul_ps(z, inverseDistance);
+    // side = cross(worldUp, dir)
+    const __m128 ux = _mm_set1_ps(worldUp.x), uy = _mm_set1_ps(worldUp.y), uz = _mm_set1_ps(worldUp.z);
+    const __m128 sx = _mm_sub_ps(_mm_mul_ps(uy, dz), _mm_mul_ps(dy, uz));
+    const __m128 sy = _mm_sub_ps(_mm_mul_ps(uz, dx), _mm_mul_ps(dz, ux));
+    const __m128 sz = _mm_sub_ps(_mm_mul_ps(ux, dy), _mm_mul_ps(dx, uy));
+    const __m128 sideLength = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy)), _mm_mul_ps(sz, sz)));
+    special = _mm_or_ps(special, _mm_cmplt_ps(sideLength, tiny));
+    const __m128 inverseSide = _mm_div_ps(one, sideLength);
+    const __m128 rx = _mm_mul_ps(sx, inverseSide), ry = _mm_mul_ps(sy, inverseSide), rz = _mm_mul_ps(sz, inverseSide);
+    // realUp = cross(dir, right)
+    const __m128 px = _mm_sub_ps(_mm_mul_ps(dy, rz), _mm_mul_ps(ry, dz));
+    const __m128 py = _mm_sub_ps(_mm_mul_ps(dz, rx), _mm_mul_ps(rz, dx));
+    const __m128 pz = _mm_sub_ps(_mm_mul_ps(dx, ry), _mm_mul_ps(rx, dy));
+    // quat_cast of the basis (right, realUp, dir): m[0] = right, m[1] = realUp, m[2] = dir.
+    const __m128 m00 = rx, m01 = ry, m02 = rz, m10 = px, m11 = py, m12 = pz, m20 = dx, m21 = dy, m22 = dz;
+    const __m128 fourX = _mm_sub_ps(_mm_sub_ps(m00, m11), m22);
+    const __m128 fourY = _mm_sub_ps(_mm_sub_ps(m11, m00), m22);
+    const __m128 fourZ = _mm_sub_ps(_mm_sub_ps(m22, m00), m11);
+    const __m128 fourW = _mm_add_ps(_mm_add_ps(m00, m11), m22);
+    __m128 biggest = fourW;
+    const __m128 isX = _mm_cmpgt_ps(fourX, biggest);
+    biggest = Select(isX, fourX, biggest);
+    const __m128 isY = _mm_cmpgt_ps(fourY, biggest);
+    biggest = Select(isY, fourY, biggest);
+    const __m128 isZ = _mm_cmpgt_ps(fourZ, biggest);
+    biggest = Select(isZ, fourZ, biggest);
+    const __m128 big = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(biggest, one)), _mm_set1_ps(0.5f));
+    const __m128 mult = _mm_div_ps(_mm_set1_ps(0.25f), big);
+    const __m128 a = _mm_mul_ps(_mm_sub_ps(m12, m21), mult);
+    const __m128 b = _mm_mul_ps(_mm_sub_ps(m20, m02), mult);
+    const __m128 c = _mm_mul_ps(_mm_sub_ps(m01, m10), mult);
+    const __m128 d = _mm_mul_ps(_mm_add_ps(m01, m10), mult);
+    const __m128 e = _mm_mul_ps(_mm_add_ps(m20, m02), mult);
+    const __m128 f = _mm_mul_ps(_mm_add_ps(m12, m21), mult);
+    // The cases of the largest term, w first: (big, a, b, c), (a, big, d, e), (b, d, big, f), (c, e, f, big).
+    __m128 qw = big, qx = a, qy = b, qz = c;
+    qw = Select(isX, a, qw), qx = Select(isX, big, qx), qy = Select(isX, d, qy), qz = Select(isX, e, qz);
+    qw = Select(isY, b, qw), qx = Select(isY, d, qx), qy = Select(isY, big, qy), qz = Select(isY, f, qz);
+    qw = Select(isZ, c, qw), qx = Select(isZ, e, qx), qy = Select(isZ, f, qy), qz = Select(isZ, big, qz);
+    // normalize: (w w + x x) + (y y + z z)
+    auto normalize = [&](__m128& w, __m128& i, __m128& j, __m128& k) {
+        const __m128 length = _mm_sqrt_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(w, w), _mm_mul_ps(i, i)), _mm_add_ps(_mm_mul_ps(j, j), _mm_mul_ps(k, k))));
+        special = _mm_or_ps(special, _mm_cmple_ps(length, zero));
+        const __m128 inverse = _mm_div_ps(one, length);
+        w = _mm_mul_ps(w, inverse), i = _mm_mul_ps(i, inverse), j = _mm_mul_ps(j, inverse), k = _mm_mul_ps(k, inverse);
+    };
+    normalize(qw, qx, qy, qz);
+    // toLocal * q, as glm multiplies quaternions.
+    const __m128 lw = _mm_set1_ps(toLocal.w), lx = _mm_set1_ps(toLocal.x), ly = _mm_set1_ps(toLocal.y), lz = _mm_set1_ps(toLocal.z);
+    __m128 ow = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(_mm_mul_ps(lw, qw), _mm_mul_ps(lx, qx)), _mm_mul_ps(ly, qy)), _mm_mul_ps(lz, qz));
+    __m128 ox = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lw, qx), _mm_mul_ps(lx, qw)), _mm_mul_ps(ly, qz)), _mm_mul_ps(lz, qy));
+    __m128 oy = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lw, qy), _mm_mul_ps(ly, qw)), _mm_mul_ps(lz, qx)), _mm_mul_ps(lx, qz));
+    __m128 oz = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lw, qz), _mm_mul_ps(lz, qw)), _mm_mul_ps(lx, qy)), _mm_mul_ps(ly, qx));
+    normalize(ow, ox, oy, oz);
+
+    alignas(16) float rw[4], ri[4], rj[4], rk[4], odd[4];
+    _mm_store_ps(rw, ow);
+    _mm_store_ps(ri, ox);
+    _mm_store_ps(rj, oy);
+    _mm_store_ps(rk, oz);
+    _mm_store_ps(odd, special);
+    for (int i = 0; i < 4; ++i) {
+        uint32_t flag;
+        std::memcpy(&flag, &odd[i], sizeof(flag));
+        if (flag) {
+            turned[i] = LocalLookRotation(toTargets[i], worldUp, toLocal, rotations[i]);
+        } else {
+            rotations[i] = glm::quat(rw[i], ri[i], rj[i], rk[i]);
+            turned[i] = true;
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+void Node::LocalLookRotations(std::span<const glm::vec3> toTargets, const glm::vec3& worldUp, const glm::quat& toLocal,
+                              std::span<glm::quat> rotations, std::span<bool> turned) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= toTargets.size(); i += 4) LocalLookRotations4(&toTargets[i], worldUp, toLocal, &rotations[i], &turned[i]);
+#endif
+    for (; i < toTargets.size(); ++i) turned[i] = LocalLookRotation(toTargets[i], worldUp, toLocal, rotations[i]);
 }
 
 glm::quat Node::EulerToQuat(const glm::vec3& degrees) {

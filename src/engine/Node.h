@@ -11,6 +11,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,17 @@ public:
     // Turns the node so that its forward axis points at the world point, with up as close to worldUp
     // as possible.
     void LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
+    // The world rotation LookAt gives a node that sees its target along toTarget (target minus the
+    // node's world position); false, leaving rotation alone, when the target is (nearly) where the node is.
+    // For turning many nodes at once with the same sums as LookAt.
+    static bool LookRotation(const glm::vec3& toTarget, const glm::vec3& worldUp, glm::quat& rotation);
+    // LookAt for many children of one parent at once, with the same sums and so the same bits: for each
+    // toTargets[i], the local rotation LookAt would give a child of a parent whose inverse world rotation
+    // is toLocal, in rotations[i], and turned[i] true; turned[i] false, rotations[i] left alone, when the
+    // target is where the child is. Four at a time where the processor offers it. The spans are as long
+    // as toTargets.
+    static void LocalLookRotations(std::span<const glm::vec3> toTargets, const glm::vec3& worldUp, const glm::quat& toLocal,
+                                   std::span<glm::quat> rotations, std::span<bool> turned);
     // Euler angles in degrees, applied Z, then X, then Y.
     glm::vec3 LocalEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);

@@ -120,6 +120,14 @@ OneShotTimer::~OneShotTimer() {
     }
 }
 
+void OneShotTimer::Start(int64_t intervalMilliseconds) {
+    {
+        std::lock_guard lock(TimersLock());
+        _state->intervalMilliseconds = std::max<int64_t>(intervalMilliseconds, 0);
+    }
+    Start();
+}
+
 void OneShotTimer::Start() {
     std::lock_guard lock(TimersLock());
     State& state = *_state;

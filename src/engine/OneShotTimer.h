@@ -18,6 +18,8 @@ public:
     OneShotTimer& operator=(const OneShotTimer&) = delete;
 
     void Start();  // (re)arms from now
+    // (Re)arms from now for another interval, which later Starts keep.
+    void Start(int64_t intervalMilliseconds);
     void Stop();
     bool Armed() const;
 

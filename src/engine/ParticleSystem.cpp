@@ -84,18 +84,21 @@ void ParticleSystem::EmitOne() {
 void ParticleSystem::Simulate(float dt) {
     if (dt < 0) dt = 0;
     Reserve();
-    // Swap-and-pop removal: order changes, but deterministically.
-    for (size_t i = 0; i < _particles.size();) {
-        Particle& p = _particles[i];
+    // Swap-and-pop removal: order changes, but deterministically. The live count is kept in a local and
+    // the vector shrunk once, so the loop does not read the vector back after every store.
+    Particle* const particles = _particles.data();
+    size_t live = _particles.size();
+    for (size_t i = 0; i < live;) {
+        Particle& p = particles[i];
         p.lifetime -= dt;
         if (p.lifetime <= 0) {
-            p = _particles.back();
-            _particles.pop_back();
+            p = particles[--live];
             continue;
         }
         p.position += p.velocity * dt;
         ++i;
     }
+    _particles.resize(live);  // only ever shorter: no allocation
 
     if (!_playing) return;
     if (emissionRate <= 0 && !looping) {

@@ -70,6 +70,13 @@ Widget* Widget::AddChild(std::unique_ptr<Widget> child) {
     return _children.back().get();
 }
 
+Widget* Widget::InsertChild(std::unique_ptr<Widget> child, Widget* before) {
+    if (!child) return nullptr;
+    child->_parent = this;
+    const auto at = std::find_if(_children.begin(), _children.end(), [before](auto& c) { return c.get() == before; });
+    return _children.insert(at, std::move(child))->get();
+}
+
 std::unique_ptr<Widget> Widget::DetachChild(Widget* child) {
     auto it = std::find_if(_children.begin(), _children.end(), [child](auto& c) { return c.get() == child; });
     if (it == _children.end()) return nullptr;

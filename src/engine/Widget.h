@@ -75,6 +75,9 @@ public:
     size_t ChildCount() const { return _children.size(); }
     Widget* Child(size_t index) const { return _children[index].get(); }
     Widget* AddChild(std::unique_ptr<Widget> child);
+    // Puts child just before `before` (one of the children; at the end when it is null or not one), so
+    // that what comes later still draws on top of it.
+    Widget* InsertChild(std::unique_ptr<Widget> child, Widget* before);
     template <class T, class... A>
     T* CreateChild(A&&... args) {
         return static_cast<T*>(AddChild(std::make_unique<T>(std::forward<A>(args)...)));

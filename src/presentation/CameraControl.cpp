@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
+#include <span>
 
 #include "engine/FrameLoop.h"
 #include "presentation/WarpFXController.h"
@@ -74,6 +75,52 @@ glm::vec3 CameraControl::SmoothTraslate(const glm::vec3& origin, const glm::vec3
 
 void CameraControl::Roll(engine::Node* ship, const glm::quat& bank) const { ship->SetLocalRotation(ship->LocalRotation() * bank); }
 
+void CameraControl::TurnAllies(const glm::quat& roll) const {
+    // Each ally looks at the ships' look point, then banks: the same sums as LookAt and Roll, but the
+    // formation's world matrix and inverse rotation, shared by all of them, are taken once, the look
+    // rotations are worked out several ships at a time, and each ship's rotation is written once.
+    constexpr size_t Batch = 8;
+    engine::Node* batch[Batch];
+    glm::vec3 toTargets[Batch];
+    glm::quat rotations[Batch];
+    bool turned[Batch];
+    size_t count = 0;
+    const engine::Node* formation = nullptr;
+    glm::mat4 formationWorld(1.0f);
+    glm::quat formationToLocal(1.0f, 0.0f, 0.0f, 0.0f);
+    auto flush = [&] {
+        engine::Node::LocalLookRotations(std::span<const glm::vec3>(toTargets, count), glm::vec3(0, 1, 0), formationToLocal,
+                                         std::span<glm::quat>(rotations, count), std::span<bool>(turned, count));
+        for (size_t i = 0; i < count; ++i)
+            batch[i]->SetLocalRotation((turned[i] ? rotations[i] : batch[i]->LocalRotation()) * roll);
+        count = 0;
+    };
+    for (engine::Node* ally : allies) {
+        if (!ally) continue;
+        engine::Node* parent = ally->Parent();
+        if (!parent) {  // a root node: its world transform is its local one
+            glm::quat look = ally->LocalRotation();  // kept when the look point is where the ship is
+            engine::Node::LookRotation(currentPlayerLook - ally->LocalPosition(), glm::vec3(0, 1, 0), look);
+            ally->SetLocalRotation(look * roll);
+            continue;
+        }
+        if (parent != formation || count == Batch) {
+            if (count) flush();
+            if (parent != formation) {
+                formation = parent;
+                formationWorld = parent->WorldMatrix();
+                formationToLocal = glm::inverse(parent->WorldRotation());
+            }
+        }
+        // The ship's world position, as WorldPosition works it out.
+        const glm::vec3 position(formationWorld * glm::vec4(ally->LocalPosition(), 1.0f));
+        batch[count] = ally;
+        toTargets[count] = currentPlayerLook - position;
+        ++count;
+    }
+    if (count) flush();
+}
+
 glm::vec3 CameraControl::Heading(float t) const {
     auto direction = [](glm::vec3 v) {
         const float length = glm::length(v);
@@ -110,11 +157,7 @@ void CameraControl::Update() {
     // One turn about the forward axis for every ship, worked out once.
     const glm::quat roll = glm::angleAxis(glm::radians(bank * endAngle), glm::vec3(0, 0, 1));
     if (Player) Roll(Player, roll);
-    for (engine::Node* ally : allies) {
-        if (!ally) continue;
-        ally->LookAt(currentPlayerLook);
-        Roll(ally, roll);
-    }
+    TurnAllies(roll);
 
     const glm::vec3 position = SmoothTraslate(playerOrigin, playerDestination, elapsedTime / playerTraslateSpeed);
     if (engine::Node* rig = cameraTranform ? cameraTranform : node) rig->SetWorldPosition(position);

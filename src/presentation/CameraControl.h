@@ -72,6 +72,8 @@ public:
 private:
     // Banks the ship by the turn about its forward axis.
     void Roll(engine::Node* ship, const glm::quat& bank) const;
+    // Turns every ally towards currentPlayerLook and banks it by roll, as LookAt then Roll would.
+    void TurnAllies(const glm::quat& roll) const;
     engine::Connection _lateUpdate;  // from the first Init on
 };
 

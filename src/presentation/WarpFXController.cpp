@@ -29,12 +29,7 @@ WarpFXController::WarpFXController() { canRestart = true; }
 void WarpFXController::Create() {
     canRestart = true;
     _skyboxIndex = 0;
-    EnsureParticleBuffer();
     if (skyboxMat) skyboxMat->SetFloat(FovName, 1);
-}
-
-void WarpFXController::EnsureParticleBuffer() {
-    if (starsParticles && _particles.size() < starsParticles->maxParticles) _particles.resize(starsParticles->maxParticles);
 }
 
 float WarpFXController::TunnelCurve(float b) { return std::min(2 * (1 - std::abs(2 * b - 1)), 1.0f); }
@@ -78,11 +73,9 @@ void WarpFXController::ResetSky() {
 
 void WarpFXController::SetParticleSpeed(engine::ParticleSystem* system, float c) {
     if (!system) return;
-    EnsureParticleBuffer();
-    const size_t count = system->GetParticles(_particles);
+    // In place: copying every star out and back each frame of a warp cost more than the change.
     const glm::vec3 velocity(0, 0, 100 + 500 * c);
-    for (size_t i = 0; i < count; ++i) _particles[i].velocity = velocity;
-    system->SetParticles(_particles, count);
+    for (engine::Particle& p : system->EditParticles()) p.velocity = velocity;
 }
 
 void WarpFXController::FadeZoneText(float from, float to, float time, bool activeOnStart, bool activeOnFinish) {

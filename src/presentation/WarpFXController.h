@@ -102,7 +102,6 @@ private:
     void ResetSky();
     void SetParticleSpeed(engine::ParticleSystem* system, float c);
     void FadeZoneText(float from, float to, float time, bool activeOnStart, bool activeOnFinish);
-    void EnsureParticleBuffer();
 
     void Stretch(float scale);
     void SetCameraFade(float alpha, bool shown);
@@ -110,7 +109,6 @@ private:
 
     int _skyboxIndex = 0;
     glm::vec3 _playerRest{0.0f};
-    std::vector<engine::Particle> _particles;
     engine::TaskHandle _warp;
     engine::TaskHandle _zoneFade;
 };

@@ -55,9 +55,15 @@ glm::vec3 TestHomingParticle::RotationAlong(const glm::vec3& w) {
     return {-AngleFromForward(glm::vec3(0, w.y, w.z)) * signY, AngleFromForward(glm::vec3(w.x, 0, w.z)) * signX, 0};
 }
 
-void TestHomingParticle::Steer(engine::ParticleSystem& system, bool rotate) {
+const std::vector<glm::vec3>& TestHomingParticle::ParticleRotations() const {
+    _rotations.clear();
+    if (rotateTowardsTarget && emitter)
+        for (const engine::Particle& p : emitter->Particles()) _rotations.push_back(RotationAlong(p.velocity));
+    return _rotations;
+}
+
+void TestHomingParticle::Steer(engine::ParticleSystem& system) {
     const std::span<engine::Particle> particles = system.EditParticles();
-    if (rotate) _rotations.resize(particles.size());
     if (particles.empty()) return;  // between volleys
     glm::vec3 localTarget = target;
     if (system.node) localTarget = glm::vec3(system.node->WorldToLocalMatrix() * glm::vec4(target, 1.0f));
@@ -73,14 +79,13 @@ void TestHomingParticle::Steer(engine::ParticleSystem& system, bool rotate) {
         const glm::vec3 turned = v + d * dt * forceToTarget;
         const float turnedLength = std::sqrt(glm::dot(turned, turned));
         if (speed > Tiny && turnedLength > Tiny) p.velocity = turned * (1.0f / turnedLength) * speed;
-        if (rotate) _rotations[i] = RotationAlong(p.velocity);
     }
 }
 
 void TestHomingParticle::LateUpdate() {
     if (!node || !node->ActiveInHierarchy()) return;
-    if (emitter) Steer(*emitter, rotateTowardsTarget);
-    if (followerParticleSystem) Steer(*followerParticleSystem, false);
+    if (emitter) Steer(*emitter);
+    if (followerParticleSystem) Steer(*followerParticleSystem);
 }
 
 }  // namespace game

@@ -5,8 +5,9 @@
 // trail) is steered the same way.
 //
 // Particles live in their emitter's local space; target is a world position and is brought into each
-// emitter's space for steering. With rotateTowardsTarget the particles' Euler angles (degrees) are kept in
-// ParticleRotations(), one per live particle of the emitter in its current order, for the front end.
+// emitter's space for steering. With rotateTowardsTarget ParticleRotations() gives the particles' Euler
+// angles (degrees), one per live particle of the emitter in its current order; they are worked out from
+// the velocities when asked for, not every frame for every particle, as nothing but a reader needs them.
 #include <glm/vec3.hpp>
 #include <vector>
 
@@ -30,7 +31,8 @@ public:
     // Aims anew when no particle of the last volley is left, then plays the emitter.
     void Shoot() override;
 
-    const std::vector<glm::vec3>& ParticleRotations() const { return _rotations; }
+    // Empty without rotateTowardsTarget. The reference stays valid until the next call.
+    const std::vector<glm::vec3>& ParticleRotations() const;
 
     // The Euler angles (degrees) that turn the forward axis (0, 0, 1) along the velocity w.
     static glm::vec3 RotationAlong(const glm::vec3& w);
@@ -41,9 +43,9 @@ private:
     // Runs after the frame's ordinary updates, once the emitters have moved their particles.
     void LateUpdate();
     // Turns the emitter's live particles in place, towards the target brought into its space.
-    void Steer(engine::ParticleSystem& system, bool rotate);
+    void Steer(engine::ParticleSystem& system);
 
-    std::vector<glm::vec3> _rotations;
+    mutable std::vector<glm::vec3> _rotations;  // room for the emitter's maximum, made at Create
     engine::Connection _frameHook;
 };
 

@@ -117,11 +117,11 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
 void UIController::BuildRelicWindows(engine::Widget* before) {
     // The market and the restart window cover the HUD up to the exit question; the prompt goes over them.
     std::string source;
-    engine::Widget* shop = Window::Mount(*_root, Window::LoadLayout(UIRelicShop::LayoutPath, source), before);
+    engine::Widget* shop = _root->InsertChild(Window::LoadLayout(UIRelicShop::LayoutPath, source), before);
     _relicShop = std::make_unique<UIRelicShop>(*shop, source);
-    engine::Widget* restart = Window::Mount(*_root, Window::LoadLayout(UIRestart::LayoutPath, source), before);
+    engine::Widget* restart = _root->InsertChild(Window::LoadLayout(UIRestart::LayoutPath, source), before);
     _restartWindow = std::make_unique<UIRestart>(*restart, source);
-    engine::Widget* prompt = Window::Mount(*_root, Window::LoadLayout(UIPrompt::LayoutPath, source), before);
+    engine::Widget* prompt = _root->InsertChild(Window::LoadLayout(UIPrompt::LayoutPath, source), before);
     _prompt = std::make_unique<UIPrompt>(*prompt, source);
     const std::string tabsSource = engine::Resources::ResolveFile(UITabs::LayoutPath).value_or(std::string(UITabs::LayoutPath));
     _relicStrip = std::make_unique<UIRelicStrip>(_tabs->Page(static_cast<int>(UITabs::Tabs::RelicsTab)), *_relicShop, tabsSource);
@@ -283,10 +283,16 @@ void UIController::UpdateHP(const Enemy* enemy, bool resize) {
     if (!enemy) return;
     _hpFill.Value(static_cast<float>(enemy->hitPoints / enemy->maxHitPoints));
     // Every hit comes through here: build the text in a kept buffer so a hit allocates nothing.
+    const int style = static_cast<int>(NumberFormatter::style);
+    if (style != _maxHpStyle || std::memcmp(&enemy->maxHitPoints, &_maxHpShown, sizeof(double)) != 0) {
+        _maxHpText = NumberFormatter::Format(enemy->maxHitPoints);
+        _maxHpShown = enemy->maxHitPoints;
+        _maxHpStyle = style;
+    }
     _hpBuffer.clear();
     _hpBuffer.append(NumberFormatter::Format(enemy->hitPoints));
     _hpBuffer.append(Const::stringBar);
-    _hpBuffer.append(NumberFormatter::Format(enemy->maxHitPoints));
+    _hpBuffer.append(_maxHpText);
     _hpText->SetText(_hpBuffer);
 }
 

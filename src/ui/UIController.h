@@ -175,6 +175,11 @@ private:
 
     std::unique_ptr<engine::Widget> _root;
     std::string _hpBuffer;
+    // The enemy's full hit points as last shown, and in which notation: every hit shows them again,
+    // and they change only with the enemy.
+    double _maxHpShown = 0;
+    int _maxHpStyle = -1;
+    std::string _maxHpText;
     // The decorative rings behind the health, level and timer rings, each turning on its own.
     std::vector<UICircleHUD> _circles;
     void UpdateCircles();

@@ -6,6 +6,7 @@
 #include "core/GameController.h"
 #include "powerups/PowerUp.h"
 #include "ships/Player.h"
+#include "ui/PanelColors.h"
 #include "ui/WidgetRequire.h"
 
 namespace game {
@@ -13,8 +14,8 @@ namespace game {
 using namespace engine;
 
 namespace {
-constexpr engine::Color White{1, 1, 1, 1};
-constexpr engine::Color Disabled{Const::disabledColor.r, Const::disabledColor.g, Const::disabledColor.b, 1};
+using panelcolors::White;
+using panelcolors::Disabled;
 }  // namespace
 
 UIPowerUp::UIPowerUp(Widget& panel, PowerUp* powerUp, const std::string& source) : powerUp(powerUp), _panel(&panel) {

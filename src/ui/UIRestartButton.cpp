@@ -5,6 +5,7 @@
 #include "core/GameController.h"
 #include "powerups/Restart.h"
 #include "ships/Player.h"
+#include "ui/PanelColors.h"
 #include "ui/WidgetRequire.h"
 
 namespace game {
@@ -12,8 +13,8 @@ namespace game {
 using namespace engine;
 
 namespace {
-constexpr engine::Color White{1, 1, 1, 1};
-constexpr engine::Color Disabled{Const::disabledColor.r, Const::disabledColor.g, Const::disabledColor.b, 1};
+using panelcolors::White;
+using panelcolors::Disabled;
 }  // namespace
 
 UIRestartButton::UIRestartButton(Widget& panel, game::Restart* powerUp, const std::string& source) : powerUp(powerUp), _panel(&panel) {

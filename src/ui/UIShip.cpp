@@ -1,3 +1,4 @@
+#include "ui/PanelColors.h"
 #include "ui/UIShip.h"
 
 #include <algorithm>
@@ -22,8 +23,8 @@ using namespace engine;
 
 namespace {
 
-constexpr engine::Color White{1, 1, 1, 1};
-constexpr engine::Color Disabled{Const::disabledColor.r, Const::disabledColor.g, Const::disabledColor.b, 1};
+using panelcolors::White;
+using panelcolors::Disabled;
 constexpr engine::Color GoldColor{Const::colorGold.r, Const::colorGold.g, Const::colorGold.b, 1};
 
 double Milliseconds(const DateTime& later, const DateTime& earlier) { return (later - earlier).TotalMilliseconds(); }

@@ -11,6 +11,7 @@
 #include "engine/WidgetText.h"
 #include "ships/Ally.h"
 #include "ships/Skill.h"
+#include "ui/PanelColors.h"
 
 namespace game {
 
@@ -18,8 +19,8 @@ using namespace engine;
 
 namespace {
 
-constexpr engine::Color White{1, 1, 1, 1};
-constexpr engine::Color Dimmed{Const::disabledColor.r, Const::disabledColor.g, Const::disabledColor.b, 1};
+using panelcolors::White;
+constexpr engine::Color Dimmed = panelcolors::Disabled;
 constexpr engine::Color GoldColor{Const::colorGold.r, Const::colorGold.g, Const::colorGold.b, 1};
 
 template <class T>

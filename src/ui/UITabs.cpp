@@ -31,18 +31,6 @@ constexpr engine::Color ActiveTabColor{Const::colorRelic.r, Const::colorRelic.g,
 
 std::string SourceOf(std::string_view path) { return Resources::ResolveFile(path).value_or(std::string(path)); }
 
-// Puts child into parent just before `before` (its child), so that what comes later in the parent
-// (the exit question, the loading curtain) still draws on top.
-Widget* InsertBefore(Widget& parent, std::unique_ptr<Widget> child, Widget* before) {
-    size_t at = parent.ChildCount();
-    for (size_t i = 0; i < parent.ChildCount(); ++i)
-        if (parent.Child(i) == before) at = i;
-    std::vector<std::unique_ptr<Widget>> later;
-    while (parent.ChildCount() > at) later.push_back(parent.DetachChild(parent.Child(at)));
-    Widget* added = parent.AddChild(std::move(child));
-    for (auto& w : later) parent.AddChild(std::move(w));
-    return added;
-}
 
 template <class T>
 T* RequireIn(const Widget& root, std::string_view name, WidgetKind kind, const std::string& source) {
@@ -114,8 +102,8 @@ UITabs::UITabs(Widget& hud, Widget* before, const std::string& hudSource) {
     std::unique_ptr<Widget> window = UIAllyInfo::BuildWindow(windowSource);
     Widget* bar = _tabButtons[0];
     while (bar && bar->Parent() != &hud) bar = bar->Parent();
-    _root = InsertBefore(hud, std::move(tabs), bar ? bar : before);
-    Widget* mountedWindow = InsertBefore(hud, std::move(window), before);
+    _root = hud.InsertChild(std::move(tabs), bar ? bar : before);
+    Widget* mountedWindow = hud.InsertChild(std::move(window), before);
     _allyInfo = std::make_unique<UIAllyInfo>(*mountedWindow, windowSource);
 
     _frameUpdate = FrameLoop::Instance().update.Subscribe(this, &UITabs::Update);

@@ -40,15 +40,5 @@ std::unique_ptr<Widget> Window::LoadLayout(std::string_view path, std::string& s
     return engine::WidgetLayout::Load(path);
 }
 
-Widget* Window::Mount(Widget& parent, std::unique_ptr<Widget> child, Widget* before) {
-    size_t at = parent.ChildCount();
-    for (size_t i = 0; i < parent.ChildCount(); ++i)
-        if (parent.Child(i) == before) at = i;
-    std::vector<std::unique_ptr<Widget>> later;
-    while (parent.ChildCount() > at) later.push_back(parent.DetachChild(parent.Child(at)));
-    Widget* added = parent.AddChild(std::move(child));
-    for (auto& w : later) parent.AddChild(std::move(w));
-    return added;
-}
 
 }  // namespace game

@@ -31,9 +31,6 @@ public:
     // The widget tree of a layout file; sourceName receives the file for messages. Throws
     // std::runtime_error naming the file when it is missing or malformed.
     static std::unique_ptr<engine::Widget> LoadLayout(std::string_view path, std::string& sourceName);
-    // Puts child into parent just before `before` (one of its children; at the end when null), so
-    // that what comes later still draws on top.
-    static engine::Widget* Mount(engine::Widget& parent, std::unique_ptr<engine::Widget> child, engine::Widget* before);
     // The widget of that name in the subtree, of that kind (any kind for Panel); throws naming the
     // source and the widget otherwise.
     template <class T>

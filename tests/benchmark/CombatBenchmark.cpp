@@ -6,16 +6,22 @@
 //   - the late game: the ship at level 2000 and all twenty allies at level 999 with every skill, from
 //     level 38 on: kills and warps in quick succession, the camera moving between enemies, the homing
 //     shots steering; once left to run as "advance" does, once tapping every frame as well.
-// Each stretch is one hour of game time. The purchases go through the console's commands, as a player's
-// script would give them. Names given on the command line ("late game") run only those stretches.
+// Each stretch is one hour of game time, played several times over (--runs N, 5 by default) from the same
+// seed: the speed is given as the minimum, median and maximum of the runs, and a run that does not play
+// out like the first (level, kills, warps) is reported as a fault. The purchases go through the console's
+// commands, as a player's script would give them. Names given on the command line ("late game") run only
+// those stretches.
 //
 // The network clock is answered by a local time server, as it would be online: offline, the clock's
-// retries (a query thread every six seconds of game time) would be counted with the game's own work.
+// retries (a query thread after six seconds of game time, then at growing waits) would be counted with
+// the game's own work.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/Console.h"
 #include "console/FixedStepLoop.h"
@@ -92,17 +98,42 @@ Figures Play(int seed, long frames, bool tapping, Setup setup) {
     return f;
 }
 
-void Print(const char* name, const Figures& f) {
+bool SamePlay(const Figures& a, const Figures& b) {
+    return a.levelFrom == b.levelFrom && a.levelTo == b.levelTo && a.kills == b.kills && a.warps == b.warps;
+}
+
+// The runs of one stretch: what the first played out, the speed over all of them, and the allocations
+// of the worst run. Returns false when a run played out differently from the first.
+bool Print(const char* name, const std::vector<Figures>& runs) {
+    const Figures& f = runs.front();
     const double gameSeconds = static_cast<double>(f.frames) / Fps;
-    auto per = [&](uint64_t n) { return n ? static_cast<double>(f.allocations) / static_cast<double>(n) : 0.0; };
     std::printf("%s: %.0f s of game time (%ld frames at 1/%d s), level %d -> %d, %llu kills, %llu warps\n", name,
                 gameSeconds, f.frames, Fps, f.levelFrom, f.levelTo, static_cast<unsigned long long>(f.kills),
                 static_cast<unsigned long long>(f.warps));
-    std::printf("  fast-forward: %.0fx real time (%.0f simulated frames per second)\n", gameSeconds / f.seconds,
-                static_cast<double>(f.frames) / f.seconds);
-    std::printf("  heap allocations: %llu in all, %.4f per frame, %.2f per kill, %.2f per warp\n",
-                static_cast<unsigned long long>(f.allocations), static_cast<double>(f.allocations) / static_cast<double>(f.frames),
-                per(f.kills), per(f.warps));
+    std::vector<double> speeds;
+    const Figures* worst = &f;
+    bool same = true;
+    for (const Figures& run : runs) {
+        speeds.push_back(gameSeconds / run.seconds);
+        if (run.allocations > worst->allocations) worst = &run;
+        if (!SamePlay(run, f)) {
+            same = false;
+            std::printf("  FAULT: a run played out differently: level %d -> %d, %llu kills, %llu warps\n", run.levelFrom,
+                        run.levelTo, static_cast<unsigned long long>(run.kills), static_cast<unsigned long long>(run.warps));
+        }
+    }
+    std::sort(speeds.begin(), speeds.end());
+    const size_t n = speeds.size();
+    const double median = n % 2 ? speeds[n / 2] : (speeds[n / 2 - 1] + speeds[n / 2]) / 2;
+    std::printf("  fast-forward over %zu runs: %.0fx / %.0fx / %.0fx real time (min / median / max; median %.0f frames per second)\n",
+                n, speeds.front(), median, speeds.back(), median * Fps);
+    const Figures& w = *worst;
+    auto per = [&](uint64_t count) { return count ? static_cast<double>(w.allocations) / static_cast<double>(count) : 0.0; };
+    std::printf("  heap allocations (worst run): %llu in all, %.4f per frame, %.2f per kill, %.2f per warp\n",
+                static_cast<unsigned long long>(w.allocations), static_cast<double>(w.allocations) / static_cast<double>(w.frames),
+                per(w.kills), per(w.warps));
+    std::fflush(stdout);
+    return same;
 }
 
 void Run(game::Console& console, const std::string& command) {
@@ -133,18 +164,29 @@ int main(int argc, char** argv) {
     CustomDateTime::SetServer(timeServer.Server());
 
     const long hour = Fps * 3600L;
-    auto wanted = [&](const char* name) {
-        if (argc < 2) return true;
-        for (int i = 1; i < argc; ++i)
-            if (std::string(argv[i]) == name) return true;
-        return false;
+    int runs = 5;
+    std::vector<std::string> names;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else {
+            names.push_back(arg);
+        }
+    }
+    auto wanted = [&](const char* name) { return names.empty() || std::find(names.begin(), names.end(), name) != names.end(); };
+    bool allSame = true;
+    auto measure = [&](const char* name, int seed, bool tapping, auto setup) {
+        std::vector<Figures> figures;
+        for (int r = 0; r < runs; ++r) figures.push_back(Play(seed, hour, tapping, setup));
+        allSame = Print(name, figures) && allSame;
     };
-    if (wanted("start of a run")) Print("start of a run", Play(1, hour, false, [](GameScene&, Console&) {}));
+    if (wanted("start of a run")) measure("start of a run", 1, false, [](GameScene&, Console&) {});
 
-    if (wanted("level 30, tapping")) Print("level 30, tapping", Play(30, hour, true, [](GameScene& scene, Console&) {
-              JumpPast(*scene.controller, 29);
-              scene.player->LevelUp(150, false);
-          }));
+    if (wanted("level 30, tapping")) measure("level 30, tapping", 30, true, [](GameScene& scene, Console&) {
+        JumpPast(*scene.controller, 29);
+        scene.player->LevelUp(150, false);
+    });
 
     auto lateGame = [](GameScene& scene, Console& console) {
         // Gold for everything, given afresh before each purchase: the prices climb past any sum.
@@ -161,9 +203,9 @@ int main(int argc, char** argv) {
         }
         JumpPast(*scene.controller, 37);
     };
-    if (wanted("late game")) Print("late game", Play(38, hour, false, lateGame));
-    if (wanted("late game, tapping")) Print("late game, tapping", Play(38, hour, true, lateGame));
+    if (wanted("late game")) measure("late game", 38, false, lateGame);
+    if (wanted("late game, tapping")) measure("late game, tapping", 38, true, lateGame);
 
     CustomDateTime::Shutdown();
-    return 0;
+    return allSame ? 0 : 1;
 }

@@ -137,6 +137,45 @@ TEST_F(CustomDateTimeTest, RetriesEverySixSecondsUntilAServerAnswers) {
     EXPECT_EQ(answersOnTime, 1);
 }
 
+TEST_F(CustomDateTimeTest, RetryWaitsDoubleAfterTheQuickOnesUpToTheCap) {
+    const int quick = CustomDateTime::RetryMilliseconds;
+    const int cap = CustomDateTime::MaxRetryMilliseconds;
+    const struct { int failures; int delay; } cases[] = {
+        {1, quick}, {CustomDateTime::QuickRetries, quick}, {CustomDateTime::QuickRetries + 1, 2 * quick},
+        {CustomDateTime::QuickRetries + 2, 4 * quick}, {CustomDateTime::QuickRetries + 5, 32 * quick},
+        {CustomDateTime::QuickRetries + 6, cap}, {1000, cap}, {1 << 30, cap},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CustomDateTime::RetryDelayMilliseconds(c.failures), c.delay) << c.failures;
+    EXPECT_EQ(32 * quick, cap) << "the cap is reached by doubling";
+}
+
+// Offline for good (a closed port refuses every query at once): the retries come at the growing waits
+// of the virtual clock, one query at a time, and a server that appears later is still found.
+TEST_F(CustomDateTimeTest, OfflineRetriesBackOff) {
+    const uint16_t port = SntpResponder::ClosedPort();
+    CustomDateTime::SetServer("127.0.0.1:" + std::to_string(port));
+    CustomDateTime::Init();
+    const int failuresOffline = CustomDateTime::QuickRetries + 7;
+    for (int failure = 1; failure <= failuresOffline; ++failure) {
+        SCOPED_TRACE(failure);
+        ASSERT_TRUE(RunPendingWithin());
+        EXPECT_FALSE(CustomDateTime::QueryInFlight());
+        const int delay = CustomDateTime::RetryDelayMilliseconds(failure);
+        Advance(TimeSpan::FromMilliseconds(delay - 10));
+        EXPECT_EQ(CustomDateTime::QueryCount(), failure) << "retried before " << delay << " ms";
+        Advance(TimeSpan::FromMilliseconds(20));
+        EXPECT_EQ(CustomDateTime::QueryCount(), failure + 1);
+    }
+    ASSERT_TRUE(RunPendingWithin());  // the last one failed too: the next wait is the longest
+    SntpResponder responder(SntpResponder::Family::Ipv4, port);
+    responder.SetTransmitTime(NewYear2024, HalfSecond);
+    Advance(TimeSpan::FromMilliseconds(CustomDateTime::MaxRetryMilliseconds + 10));
+    EXPECT_EQ(CustomDateTime::QueryCount(), failuresOffline + 2);
+    ASSERT_TRUE(RunPendingWithin());
+    EXPECT_TRUE(CustomDateTime::IsAvailable());
+    EXPECT_EQ(responder.Requests(), 1);
+}
+
 TEST_F(CustomDateTimeTest, ServerComesFromTheSettingsAndOnlyTheFirstInitActs) {
     SntpResponder responder;
     responder.SetTransmitTime(NewYear2024, HalfSecond);
@@ -240,7 +279,10 @@ TEST_F(CustomDateTimeTest, RetryTicksWhileAQueryRunsStartNoSecondOne) {
     lookup.Open();  // the lookup fails at last
     ASSERT_TRUE(RunPendingWithin());
     EXPECT_FALSE(CustomDateTime::QueryInFlight());
-    Advance(TimeSpan::FromMilliseconds(CustomDateTime::RetryMilliseconds));
+    // After a hundred failures the retry waits its longest.
+    Advance(TimeSpan::FromMilliseconds(CustomDateTime::MaxRetryMilliseconds - 10));
+    EXPECT_EQ(CustomDateTime::QueryCount(), 1);
+    Advance(TimeSpan::FromMilliseconds(10));
     EXPECT_EQ(CustomDateTime::QueryCount(), 2);
     ASSERT_TRUE(RunPendingWithin());
     EXPECT_EQ(lookup.Started(), 2);

@@ -310,3 +310,34 @@ TEST(EventTest, APausedSubscriberIsSkippedWhereItStandsAndCalledInItsTurnOnceUnp
     cd.SetPaused(true);  // ended: nothing to pause
     EXPECT_FALSE(cd.Connected());
 }
+
+// Entries ended during an invocation are removed after it; the paused state of the others stays with
+// them as they close up, and a subscriber ended while paused is never called again.
+TEST(EventTest, PausesStayWithTheirSubscribersWhenEndedOnesAreRemoved) {
+    std::vector<std::string> log;
+    Listener a{&log, "a"}, b{&log, "b"}, c{&log, "c"}, d{&log, "d"}, f{&log, "f"};
+    Event<int> e;
+    Connection ca = e.Subscribe(&a, &Listener::OnValue);
+    Connection cb;
+    Connection ender = e.Subscribe([&](int) {
+        ca.Disconnect();
+        cb.Disconnect();  // paused when it ends
+    });
+    cb = e.Subscribe(&b, &Listener::OnValue);
+    Connection cc = e.Subscribe(&c, &Listener::OnValue);
+    Connection cd = e.Subscribe(&d, &Listener::OnValue);
+    Connection cf = e.Subscribe(&f, &Listener::OnValue);
+    cb.SetPaused(true);
+    cd.SetPaused(true);
+    e.Invoke(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:1", "c:1", "f:1"}));
+    log.clear();
+    e.Invoke(2);  // a and b are gone; d is still paused, c and f still run
+    EXPECT_EQ(log, (std::vector<std::string>{"c:2", "f:2"}));
+    log.clear();
+    cd.SetPaused(false);
+    cc.SetPaused(true);
+    e.Invoke(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"d:3", "f:3"}));
+    EXPECT_EQ(e.Count(), 4u);  // the ender, c, d, f
+}

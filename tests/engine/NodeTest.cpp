@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <functional>
 #include <glm/gtc/epsilon.hpp>
 #include <string>
@@ -48,6 +51,45 @@ TEST_F(NodeTest, LookAtPointsForwardAtTheTargetWithUpKept) {
     EXPECT_TRUE(Near(n->Up(), {0, 1, 0}));
     n->LookAt({10, 10, 0});
     EXPECT_TRUE(Near(n->Forward(), glm::normalize(glm::vec3(1, 1, 0))));
+}
+
+// The batch gives every child the bits LookAt gives it, whatever lane it lands in: directions all
+// round (each quaternion term the largest in turn), the special cases among ordinary ones, odd counts
+// that leave a remainder after the groups of four.
+TEST_F(NodeTest, LocalLookRotationsMatchLookAtBitForBit) {
+    std::vector<glm::vec3> toTargets;
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / static_cast<float>(1 << 24) * 2 - 1;
+    };
+    for (int i = 0; i < 997; ++i) toTargets.emplace_back(next() * 60, next() * 60, next() * 60);
+    const glm::vec3 specials[] = {{0, 0, 0}, {0, 1e-7f, 0}, {0, 5, 0}, {0, -3, 0}, {0, 0, -8}, {0, 0, 8},
+                                  {1e-30f, 7, 0}, {-0.0f, 0, -1}, {1e30f, 0, 0}};
+    for (size_t k = 0; k < std::size(specials); ++k) toTargets.insert(toTargets.begin() + static_cast<std::ptrdiff_t>(k * 7 + 1), specials[k]);
+    const glm::quat parents[] = {glm::quat(1, 0, 0, 0), glm::angleAxis(2.5f, glm::normalize(glm::vec3(0.3f, -1, 0.4f))),
+                                 glm::inverse(glm::angleAxis(-0.7f, glm::normalize(glm::vec3(1, 0.2f, 0))))};
+    const glm::vec3 ups[] = {{0, 1, 0}, glm::normalize(glm::vec3(0.2f, 1, -0.1f))};
+    const glm::quat untouched(0.5f, 0.5f, 0.5f, 0.5f);
+    for (const glm::quat& toLocal : parents) {
+        for (const glm::vec3& up : ups) {
+            std::vector<glm::quat> rotations(toTargets.size(), untouched);
+            std::unique_ptr<bool[]> turned(new bool[toTargets.size()]);
+            Node::LocalLookRotations(toTargets, up, toLocal, rotations, std::span<bool>(turned.get(), toTargets.size()));
+            int different = 0, kept = 0;
+            for (size_t i = 0; i < toTargets.size(); ++i) {
+                // One at a time, as LookAt turns a child: LookRotation, then SetWorldRotation's sum.
+                glm::quat reference = untouched;
+                const bool looks = Node::LookRotation(toTargets[i], up, reference);
+                if (looks) reference = glm::normalize(toLocal * reference);
+                EXPECT_EQ(turned[i], looks) << i;
+                kept += !looks;
+                if (std::memcmp(&rotations[i], &reference, sizeof(glm::quat)) != 0) ++different;
+            }
+            EXPECT_EQ(different, 0);
+            EXPECT_EQ(kept, 2) << "the zero and the tiny direction";
+        }
+    }
 }
 
 TEST_F(NodeTest, EulerAnglesRoundTrip) {

@@ -65,6 +65,25 @@ TEST_F(VirtualTimers, FiresOnceWhenTheDeadlinePasses) {
     EXPECT_EQ(fired, 1);
 }
 
+TEST_F(VirtualTimers, StartWithAnIntervalKeepsItForLaterStarts) {
+    int fired = 0;
+    OneShotTimer timer(6000, [&] { ++fired; });
+    timer.Start(12'000);
+    TimeSource::Advance(11'999 * Ms);
+    EXPECT_EQ(fired, 0);
+    TimeSource::Advance(1 * Ms);
+    EXPECT_EQ(fired, 1);
+    timer.Start();  // the new interval stays
+    TimeSource::Advance(11'999 * Ms);
+    EXPECT_EQ(fired, 1);
+    TimeSource::Advance(1 * Ms);
+    EXPECT_EQ(fired, 2);
+    timer.Start(-5);  // no negative wait: due now, not in the past
+    EXPECT_EQ(fired, 2);
+    TimeSource::Advance(0);
+    EXPECT_EQ(fired, 3);
+}
+
 TEST_F(VirtualTimers, FireInDeadlineOrderWithTheClockAtEachDeadline) {
     std::vector<std::pair<std::string, int64_t>> fired;
     auto record = [&](std::string name) {

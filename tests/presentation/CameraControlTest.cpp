@@ -130,6 +130,34 @@ TEST_F(CameraControlTest, ShipsBankAtTheMiddleOfTheCameraTurnAndLevelOut) {
     }
 }
 
+// The allies are turned in one pass over the formation: without a bank every ally ends each frame
+// of a move with exactly the rotation LookAt gives it, in the turning formation and as a node of its own.
+TEST_F(CameraControlTest, AlliesTurnExactlyAsLookAtWould) {
+    engine::Node* loner = engine::Node::Create("loner");
+    loner->SetLocalPosition({7, 1, -3});
+    allyNodes.push_back(loner);
+    control->allies = allyNodes;
+    // A turn on the spot (the rig and the formation stay at the origin), so that a reference node placed
+    // after the frame sees the formation as the allies did.
+    control->StartTransition(glm::vec3(-30, 8, 20), rig->WorldPosition(), 0);
+    for (int frame = 0; frame < 12; ++frame) {
+        RunFrames(1);
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(formation->WorldPosition(), glm::vec3(0));
+        for (size_t i = 0; i < allyNodes.size(); ++i) {
+            engine::Node* reference = engine::Node::Create("reference");
+            reference->SetParent(allyNodes[i]->Parent());
+            reference->SetLocalPosition(allyNodes[i]->LocalPosition());
+            reference->LookAt(control->currentPlayerLook);
+            const glm::quat expected = reference->LocalRotation();
+            const glm::quat actual = allyNodes[i]->LocalRotation();
+            EXPECT_TRUE(actual.w == expected.w && actual.x == expected.x && actual.y == expected.y && actual.z == expected.z)
+                << i;
+            engine::Node::Destroy(reference);
+        }
+    }
+}
+
 TEST_F(CameraControlTest, RecentringKeepsTheCameraOnTheSameEnemy) {
     const glm::vec3 look(60, 0, 100);
     const glm::vec3 destination(50, 0, 60);

@@ -146,6 +146,14 @@ TEST_F(UIControllerTest, HitPointsRingAndText) {
     }
     ui->UpdateHP(nullptr, true);  // no enemy: nothing changes
     EXPECT_EQ(Text("HPText"), "2.50B / 10.00B");
+    // The full hit points are shown anew in another notation, though they have not changed.
+    const NumberFormatter::Style before = NumberFormatter::style;
+    NumberFormatter::style = NumberFormatter::Style::Scientific;
+    ui->UpdateHP(&enemy, false);
+    EXPECT_EQ(Text("HPText"), "2.50e6 / 1.00e7");
+    NumberFormatter::style = before;
+    ui->UpdateHP(&enemy, false);
+    EXPECT_EQ(Text("HPText"), "2.50B / 10.00B");
 }
 
 TEST_F(UIControllerTest, EnemyRingShrinksAndItsReadoutMovesBelowWhileATabIsOut) {
