@@ -162,20 +162,27 @@ void GlSkyboxes::Update() {
         std::lock_guard<std::mutex> lock(_shared->mutex);
         done.swap(_shared->results);
     }
+    // The driver copies what it is given, so each face's pixels go as soon as they are up: a sky is
+    // megabytes, and the peak would otherwise hold it twice.
     for (auto& result : done) {
         glBindTexture(GL_TEXTURE_CUBE_MAP, _ambient[result.sky]);
         for (int f = 0; f < 6; ++f) {
-            const MipLevel& a = result.ambient[static_cast<size_t>(f)];
+            MipLevel& a = result.ambient[static_cast<size_t>(f)];
             glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, a.width, a.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          a.pixels.data());
+            decltype(a.pixels)().swap(a.pixels);
         }
         // A sky the screen moved on from while it was being made is not uploaded.
-        if (!_residency->Arrived(result.sky)) continue;
+        if (!_residency->Arrived(result.sky)) {
+            for (auto& face : result.faces) decltype(face.rgba)().swap(face.rgba);
+            continue;
+        }
         glBindTexture(GL_TEXTURE_CUBE_MAP, _textures[result.sky]);
         for (int f = 0; f < 6; ++f) {
-            const auto& face = result.faces[static_cast<size_t>(f)];
+            auto& face = result.faces[static_cast<size_t>(f)];
             glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, face.size, face.size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          face.rgba.data());
+            decltype(face.rgba)().swap(face.rgba);
         }
         ++_uploads;
     }

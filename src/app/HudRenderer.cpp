@@ -145,6 +145,7 @@ struct HudRenderer::Impl {
 
     // Per frame.
     ImDrawList* list = nullptr;
+    std::vector<CoverRect> opaque;
     glm::vec2 origin{0, 0};  // window point of the canvas origin
     float scale = 1;         // window points per canvas unit
     glm::vec2 pointer{-1, -1};
@@ -168,6 +169,8 @@ struct HudRenderer::Impl {
     void DrawRelicIcon(std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawButtonFace(const engine::WidgetButton& button, bool on, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawPanel(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
+    // A plain rectangle; an opaque one is remembered with the part the clip leaves of it.
+    void FillRect(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawShade(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawDock(const Color& color, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawBar(const Color& color, glm::vec2 min, glm::vec2 max, float alpha, bool glow);
@@ -325,6 +328,7 @@ void HudRenderer::Draw(const engine::Widget& root, const Viewport& viewport, glm
     m.scale = viewport.width / Widget::CanvasWidth;
     m.pointer = pointer;
     m.time = realTime;
+    m.opaque.clear();
     m.list->PushClipRect(ImVec2(static_cast<float>(viewport.x), static_cast<float>(viewport.y)),
                          ImVec2(static_cast<float>(viewport.x + viewport.width), static_cast<float>(viewport.y + viewport.height)), true);
     m.DrawWidget(root, glm::vec2(0, 0), 1.0f);
@@ -333,6 +337,8 @@ void HudRenderer::Draw(const engine::Widget& root, const Viewport& viewport, glm
     if (m.frame % 600 == 0)
         std::erase_if(m.layouts, [&](const auto& entry) { return m.frame - entry.second.lastUsed > 600; });
 }
+
+const std::vector<CoverRect>& HudRenderer::OpaqueRects() const { return _impl->opaque; }
 
 void HudRenderer::DrawFloatingTexts(const game::UIInfoController& info, const Viewport& viewport) {
     Impl& m = *_impl;
@@ -570,7 +576,7 @@ void HudRenderer::Impl::DrawSprite(std::string_view sprite, const Color& color, 
         list->PushClipRect(V(clipMin), V(clipMax), true);
     }
     if (sprite.empty()) {
-        list->AddRectFilled(V(min), V(max), Col(color, alpha));
+        FillRect(color, min, max, alpha);
     } else if (sprite == "Shade") {
         DrawShade(color, min, max, alpha);
     } else if (sprite == "Dock") {
@@ -684,6 +690,15 @@ void HudRenderer::Impl::DrawButtonFace(const engine::WidgetButton& button, bool 
                   Col(accent, alpha * 0.9f), line * 1.2f);
 }
 
+void HudRenderer::Impl::FillRect(const Color& color, glm::vec2 min, glm::vec2 max, float alpha) {
+    const ImU32 col = Col(color, alpha);
+    list->AddRectFilled(V(min), V(max), col);
+    if ((col >> IM_COL32_A_SHIFT & 0xFF) != 0xFF) return;
+    const ImVec2 clipMin = list->GetClipRectMin(), clipMax = list->GetClipRectMax();
+    const CoverRect shown{std::max(min.x, clipMin.x), std::max(min.y, clipMin.y), std::min(max.x, clipMax.x), std::min(max.y, clipMax.y)};
+    if (shown.minX < shown.maxX && shown.minY < shown.maxY) opaque.push_back(shown);
+}
+
 void HudRenderer::Impl::DrawPanel(const Color& color, glm::vec2 min, glm::vec2 max, float alpha) {
     const Color tint = IsWhite(color) ? Color{1, 1, 1, color.a} : color;
     // Opaque: the bright ships and their glows would otherwise show through a page over them.
@@ -732,7 +747,7 @@ void HudRenderer::Impl::DrawShade(const Color& color, glm::vec2 min, glm::vec2 m
 void HudRenderer::Impl::DrawDock(const Color& color, glm::vec2 min, glm::vec2 max, float alpha) {
     // The bottom bar: a solid band (the fleet and the pages end above it), with the top bar's lit rule
     // along its upper edge.
-    list->AddRectFilled(V(min), V(max), Col(color, alpha));
+    FillRect(color, min, max, alpha);
     const float line = std::max(1.0f, 2 * scale);
     const float y = min.y + line * 0.5f;
     const float w = max.x - min.x;

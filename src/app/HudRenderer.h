@@ -7,7 +7,9 @@
 #include <glm/vec2.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/OpaqueCover.h"
 #include "app/SceneRenderer.h"
 
 namespace engine {
@@ -44,6 +46,9 @@ public:
     void SetDrawOffset(const engine::Widget* widget, glm::vec2 offset);
     // The floating combat numbers, over the widget tree.
     void DrawFloatingTexts(const game::UIInfoController& info, const Viewport& viewport);
+    // The fully opaque plain rectangles the last Draw laid out (window points, clipped as drawn): what
+    // the 3D view under them need not draw.
+    const std::vector<CoverRect>& OpaqueRects() const;
 
 private:
     struct Impl;

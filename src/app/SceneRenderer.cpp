@@ -156,7 +156,8 @@ struct SceneRenderer::Impl {
     };
     // [shimmer]
     ShipProgram shipPrograms[2];
-    GlProgram sprite, ribbon, glyph;
+    GlProgram sprite, ribbon, glyph, skyCopy;
+    GLint skyCopyPicture = -1, skyCopyOrigin = -1;
     GLint spriteView = -1, spriteProjection = -1, spritePixelAngle = -1;
     GLint ribbonViewProjection = -1, ribbonGlow = -1;
     GLint glyphViewProjection = -1, glyphAtlas = -1, glyphTexel = -1;
@@ -187,6 +188,8 @@ struct SceneRenderer::Impl {
 
     // The aspect of the last drawn view, which WorldToCanvas projects with.
     float aspect = CameraMath::CanvasAspect;
+    // This frame's rows at the bottom of the view that opaque interface covers.
+    int hiddenRows = 0;
 
     // Current sky state, read from the sky material each frame: the slots' full cube maps (black when
     // the slot is not drawn this frame) and their ambient cubes for the ships.
@@ -289,6 +292,9 @@ bool SceneRenderer::Impl::Init(std::string& error) {
     if (!build(sprite, "sprite", "Shaders/Sprite.vert", "Shaders/Sprite.frag", {})) return false;
     if (!build(ribbon, "line", "Shaders/Ribbon.vert", "Shaders/Ribbon.frag", {})) return false;
     if (!build(glyph, "label", "Shaders/Glyph.vert", "Shaders/Glyph.frag", {})) return false;
+    if (!build(skyCopy, "sky copy", "Shaders/Sky.vert", "Shaders/SkyCopy.frag", {})) return false;
+    skyCopyPicture = skyCopy.Uniform("uPicture");
+    skyCopyOrigin = skyCopy.Uniform("uOrigin");
 
     spriteView = sprite.Uniform("uView");
     spriteProjection = sprite.Uniform("uProjection");
@@ -373,6 +379,7 @@ void SceneRenderer::Impl::Release() {
     sprite.Release();
     ribbon.Release();
     glyph.Release();
+    skyCopy.Release();
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
     if (skySampler) glDeleteSamplers(1, &skySampler);
     if (blackCube) glDeleteTextures(1, &blackCube);
@@ -526,12 +533,20 @@ void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat&
             glDrawArrays(GL_TRIANGLES, 0, 3);
             glEnable(GL_SCISSOR_TEST);
             glViewport(viewport.x, glY, viewport.width, viewport.height);
+            glScissor(viewport.x, glY + hiddenRows, viewport.width, viewport.height - hiddenRows);
             skyCacheKey = key;
         }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, skyCacheFbo);
+        // Drawn into the window rather than blitted: a blit switches the rasteriser's target there and
+        // back, and each switch makes it run (and wake all its threads for) what was queued so far.
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
-        glBlitFramebuffer(0, 0, viewport.width, viewport.height, viewport.x, glY, viewport.x + viewport.width,
-                          glY + viewport.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        skyCopy.Use();
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, skyCacheTexture);
+        glBindSampler(0, 0);
+        glUniform1i(skyCopyPicture, 0);
+        glUniform2i(skyCopyOrigin, viewport.x, glY);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindTexture(GL_TEXTURE_2D, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
     } else if (!tunnel) {
         glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -826,13 +841,24 @@ bool SceneRenderer::Init(std::string& error) {
 
 void SceneRenderer::Shutdown() { _impl->Release(); }
 
-void SceneRenderer::Render(const game::GameScene& scene, const Viewport& viewport, double realTime) {
+void SceneRenderer::Render(const game::GameScene& scene, const Viewport& viewport, double realTime, int hiddenRows) {
     Impl& r = *_impl;
-    if (!r.ready || !scene.root || viewport.width <= 0 || viewport.height <= 0) return;
+    if (!r.ready || viewport.width <= 0 || viewport.height <= 0) return;
+    if (!scene.root) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
     if (!r.playerLookLoaded) r.LoadPlayerLook();
     r.skies.Update();
     const engine::Node* cameraNode = r.CameraNode(scene);
-    if (!cameraNode) return;
+    if (!cameraNode) {
+        // The window leaves the view's pixels to the sky; with no camera they are black.
+        glViewport(0, 0, viewport.windowWidth, viewport.windowHeight);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
 
     r.aspect = static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
     const glm::mat4 cameraWorld = cameraNode->WorldMatrix();
@@ -875,15 +901,20 @@ void SceneRenderer::Render(const game::GameScene& scene, const Viewport& viewpor
     const GLint glY = viewport.windowHeight - viewport.y - viewport.height;
     glViewport(viewport.x, glY, viewport.width, viewport.height);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(viewport.x, glY, viewport.width, viewport.height);
+    r.hiddenRows = std::clamp(hiddenRows, 0, viewport.height);
+    glScissor(viewport.x, glY + r.hiddenRows, viewport.width, viewport.height - r.hiddenRows);
     glDisable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+
+    // The sky comes first: it paints every shown pixel of the view, so the window needs no clear.
+    const float time = static_cast<float>(std::fmod(realTime, 3600.0));
+    r.DrawSky(scene, cameraRotation, time, viewport, glY);
+    // The whole depth buffer at once: a partial clear would be drawn instead of filled.
+    glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
-
-    const float time = static_cast<float>(std::fmod(realTime, 3600.0));
-    r.DrawSky(scene, cameraRotation, time, viewport, glY);
+    glEnable(GL_SCISSOR_TEST);
     r.DrawShips(viewProjection, eye, cameraRotation, realTime);
     r.BuildSprites(realTime);
     r.AddDust(eye, cameraRotation, realTime);

@@ -30,8 +30,10 @@ public:
     // Needs a current GL 3.3 core context. False with a reason when a shader or texture cannot be made.
     bool Init(std::string& error);
     // Draws the scene into the viewport of the current framebuffer; realTime animates the glow and
-    // shimmer of the ships.
-    void Render(const game::GameScene& scene, const Viewport& viewport, double realTime);
+    // shimmer of the ships. Every pixel of the viewport is painted (the sky first) and the depth is
+    // cleared here, so the caller need not clear the viewport. hiddenRows rows at the bottom of the
+    // viewport, covered by opaque interface, are left undrawn.
+    void Render(const game::GameScene& scene, const Viewport& viewport, double realTime, int hiddenRows = 0);
     // Where a world point appears, in canvas units (1080 x 1920, origin top-left); none when behind
     // the camera. The HUD uses it to place the enemy's health ring and the floating texts.
     std::optional<glm::vec2> WorldToCanvas(const game::GameScene& scene, const glm::vec3& world) const;

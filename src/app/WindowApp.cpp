@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -266,7 +267,8 @@ bool WindowApp::Impl::OpenWindow(std::string& error, bool& noDisplay) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // Nothing draws with a stencil; without one the depth clear is a plain fill.
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     window = SDL_CreateWindow("Starwake", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWidth, DefaultHeight,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
@@ -438,10 +440,23 @@ void WindowApp::Impl::Frame() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, pixelsW, pixelsH);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // The 3D view paints every pixel of its viewport (sky first) and clears its own depth; only the
+    // letterbox around it, or a window without the 3D view, needs the clear.
+    const bool viewCoversWindow = sceneRendererReady && pixels.x == 0 && pixels.y == 0 && pixels.width == pixelsW &&
+                                  pixels.height == pixelsH;
+    if (!viewCoversWindow) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glBindVertexArray(vao);
-    if (sceneRendererReady) sceneRenderer.Render(scene, pixels, realTime);
+    if (sceneRendererReady) {
+        // The rows of the view that an open page and the bottom bar hide, from the layout just made.
+        const CoverRect view{static_cast<float>(points.x), static_cast<float>(points.y), static_cast<float>(points.x + points.width),
+                             static_cast<float>(points.y + points.height)};
+        const float hiddenPoints = view.maxY - UncoveredBottom(view, hud.OpaqueRects());
+        const float pixelsPerPoint = windowH > 0 ? static_cast<float>(pixelsH) / static_cast<float>(windowH) : 1.0f;
+        sceneRenderer.Render(scene, pixels, realTime, static_cast<int>(std::floor(hiddenPoints * pixelsPerPoint)));
+    }
     // Only when timing: wait for the 3D view to be drawn, so its share of the drawing can be told apart
     // (a software renderer would otherwise do all the work inside the swap).
     if (options.timing) glFinish();

@@ -465,8 +465,10 @@ SynthTrackStream::SynthTrackStream(const SynthTrack& track, float sampleRate, fl
         bar += section.bars;
     }
     std::stable_sort(_voices.begin(), _voices.end(), [](const Voice& a, const Voice& b) { return a.startFrame < b.startFrame; });
-    // Room for a block and the longest note starting in it, and as much again so moving down is rare.
-    const size_t capacity = 2 * (_longest + BlockFrames);
+    // Room for a block and the longest note starting in it, and a few blocks more so that moving down
+    // comes every few blocks rather than every one. Twice the longest note would move even less, but the
+    // longest pads ring for seconds and the window holds two streams at times (playing and measuring).
+    const size_t capacity = _longest + MoveEveryBlocks * BlockFrames;
     for (SynthBuffer* b : {&_dry, &_room, &_echo}) {
         b->left.assign(capacity, 0.0f);
         b->right.assign(capacity, 0.0f);
@@ -500,6 +502,7 @@ size_t SynthTrackStream::Next(float* left, float* right) {
         if (part.delay > 0 && _track.delay.mix > 0) sends[sendCount++] = {&_echo, part.delay};
         SynthNote note = v.note;
         note.start = static_cast<double>(v.startFrame - static_cast<int64_t>(_base)) / _sampleRate;
+        note.bufferStart = static_cast<double>(_base) / _sampleRate;
         SynthVoice::Render(part.voice, note, std::span<const SynthSend>(sends, sendCount));
     }
 

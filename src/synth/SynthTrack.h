@@ -94,6 +94,9 @@ private:
 class SynthTrackStream {
 public:
     static constexpr size_t BlockFrames = 4096;
+    // The notes' buffers hold the longest note and this many blocks; what is still to come moves down to
+    // their start once every this many blocks less one.
+    static constexpr size_t MoveEveryBlocks = 8;
 
     // The track must outlive the stream. gain is LevelGain's; without it the stream is raw (no level
     // normalisation and no limiter), which is how LevelGain measures.

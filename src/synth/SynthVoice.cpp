@@ -149,7 +149,7 @@ void SynthVoice::Render(const SynthVoiceSettings& settings, const SynthNote& not
             float cutoff = settings.cutoff * std::exp(cutoffLog * progress);
             if (settings.filterLfoDepth > 0) {
                 // In track time, so the wander carries on smoothly from one chord to the next.
-                double absolute = static_cast<double>(startFrame + offset) * inverseRate;
+                double absolute = note.bufferStart + static_cast<double>(startFrame + offset) * inverseRate;
                 float phase = static_cast<float>(std::fmod(absolute * settings.filterLfoRate, 1.0));
                 cutoff *= std::exp2(settings.filterLfoDepth * SynthOscillator::Sine(phase));
             }

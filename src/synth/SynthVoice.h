@@ -54,6 +54,9 @@ struct SynthNote {
     float velocity = 1;
     float pan = 0;
     uint64_t seed = 0;
+    // Seconds from the track's start to the buffer's (a streamed track's buffer starts later), so the
+    // filter's wander keeps to track time.
+    double bufferStart = 0;
 };
 
 // A mix bus a note is added to, at a gain.
