@@ -61,16 +61,10 @@ constexpr DirectionStep DirectionTable[8] = {{-1, +20}, {0, +20}, {+1, +20}, {+1
 // ---------------------------------------------------------------------------------------------------
 // Currencies
 
-namespace {
-
-// Amounts stay finite: an amount past the largest double (a debug "set" of 1e308 twice, a sum that
-// overflows) is held at the largest one, so no total turns into infinity and then into nonsense.
-double Finite(double value) {
+double GameController::Finite(double value) {
     if (std::isnan(value)) return 0;
     return std::clamp(value, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
 }
-
-}  // namespace
 
 void GameController::Gold(double value) {
     value = Finite(value);

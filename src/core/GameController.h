@@ -239,6 +239,10 @@ public:
     void GetOfflineGold();
 
 private:
+    // Amounts stay finite: an amount past the largest double (a debug "set" of 1e308 twice, a sum that
+    // overflows, a saved value) is held at the largest one, so no total turns into infinity and then
+    // into nonsense; NaN is 0.
+    static double Finite(double value);
     engine::Task Invulnerability(float seconds);
     engine::Task RestartTask(double relicGoldToAdd);
     void OnRosterLoaded();

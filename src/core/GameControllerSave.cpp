@@ -75,11 +75,6 @@ std::array<PowerUp*, 6> SavedPowerUps() {
             IncreaseAlliesSpeed::Instance, IncreaseGold::Instance, IncreaseCritical::Instance};
 }
 
-double Finite(double value) {
-    if (std::isnan(value)) return 0;
-    return std::clamp(value, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
-}
-
 }  // namespace
 
 std::vector<uint8_t> GameController::GetBytes(const std::string& text) { return savefile::GetBytes(text); }

@@ -5,6 +5,7 @@
 #include "core/StringCipher.h"
 #include "engine/Crypto.h"
 #include "engine/RecordJson.h"
+#include "engine/Utf8.h"
 
 namespace game {
 
@@ -37,24 +38,6 @@ std::array<int32_t*, AchievementTypeCount> Fields(AchievementLevels& a) {
             &a.extraGoldKilled, &a.taps, &a.criticals, &a.restarts, &a.timedBonus};
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xc0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += char(0xe0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3f));
-        out += char(0x80 | (cp & 0x3f));
-    } else {
-        out += char(0xf0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3f));
-        out += char(0x80 | ((cp >> 6) & 0x3f));
-        out += char(0x80 | (cp & 0x3f));
-    }
-}
-
 constexpr uint32_t replacement = 0xfffd;
 
 }  // namespace
@@ -84,30 +67,11 @@ std::vector<uint8_t> GetBytes(std::string_view utf8) {
         out.push_back(uint8_t(u & 0xff));
         out.push_back(uint8_t(u >> 8));
     };
-    size_t i = 0;
-    while (i < utf8.size()) {
-        const uint8_t b = uint8_t(utf8[i]);
-        uint32_t cp = replacement;
-        size_t length = 1;
-        if (b < 0x80) {
-            cp = b;
-        } else {
-            const size_t extra = (b & 0xe0) == 0xc0 ? 1 : (b & 0xf0) == 0xe0 ? 2 : (b & 0xf8) == 0xf0 ? 3 : 0;
-            if (extra > 0 && i + extra < utf8.size()) {
-                uint32_t value = b & (0x3f >> extra);
-                bool good = true;
-                for (size_t k = 1; k <= extra && good; ++k) {
-                    const uint8_t c = uint8_t(utf8[i + k]);
-                    good = (c & 0xc0) == 0x80;
-                    value = value << 6 | (c & 0x3f);
-                }
-                static constexpr uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-                if (good && value >= least[extra] && value <= 0x10ffff && !(value >= 0xd800 && value <= 0xdfff)) {
-                    cp = value;
-                    length = extra + 1;
-                }
-            }
-        }
+    for (size_t i = 0; i < utf8.size();) {
+        // A byte that starts no well-formed character stands for U+FFFD.
+        const engine::utf8::Character c = engine::utf8::At(utf8, i);
+        uint32_t cp = c.length ? c.codePoint : replacement;
+        i += c.length ? c.length : 1;
         if (cp >= 0x10000) {
             cp -= 0x10000;
             unit(0xd800 | (cp >> 10));
@@ -115,7 +79,6 @@ std::vector<uint8_t> GetBytes(std::string_view utf8) {
         } else {
             unit(cp);
         }
-        i += length;
     }
     return out;
 }
@@ -128,12 +91,12 @@ std::string GetString(std::span<const uint8_t> bytes) {
     for (size_t k = 0; k < units; ++k) {
         const uint32_t u = at(k);
         if (u >= 0xd800 && u <= 0xdbff && k + 1 < units && at(k + 1) >= 0xdc00 && at(k + 1) <= 0xdfff) {
-            AppendUtf8(out, 0x10000 + ((u - 0xd800) << 10) + (at(k + 1) - 0xdc00));
+            engine::utf8::Append(out, 0x10000 + ((u - 0xd800) << 10) + (at(k + 1) - 0xdc00));
             ++k;
         } else if (u >= 0xd800 && u <= 0xdfff) {
-            AppendUtf8(out, replacement);
+            engine::utf8::Append(out, replacement);
         } else {
-            AppendUtf8(out, u);
+            engine::utf8::Append(out, u);
         }
     }
     return out;

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "engine/Crypto.h"
+#include "engine/Utf8.h"
 
 namespace game {
 
@@ -18,40 +19,6 @@ struct Derivation {
 Derivation& CurrentDerivation() {
     static Derivation derivation;
     return derivation;
-}
-
-// Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
-bool IsUtf8(std::span<const uint8_t> bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const uint8_t b = bytes[i];
-        size_t extra;
-        uint32_t cp;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if ((b & 0xe0) == 0xc0) {
-            extra = 1;
-            cp = b & 0x1f;
-        } else if ((b & 0xf0) == 0xe0) {
-            extra = 2;
-            cp = b & 0x0f;
-        } else if ((b & 0xf8) == 0xf0) {
-            extra = 3;
-            cp = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= bytes.size()) return false;  // cut short
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((bytes[i + k] & 0xc0) != 0x80) return false;
-            cp = cp << 6 | (bytes[i + k] & 0x3f);
-        }
-        static constexpr uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < least[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 }  // namespace
@@ -99,7 +66,8 @@ std::string StringCipher::Decrypt(std::string_view cipherText, std::string_view 
         engine::crypto::Pbkdf2HmacSha1(DerivationPassword(passPhrase), salt, DerivationIterations, Keysize / 8);
     const engine::Rijndael cipher(blockBytes, key);
     const std::vector<uint8_t> plain = cipher.DecryptCbc(body, iv);
-    if (!IsUtf8(plain)) throw engine::CipherError("the deciphered text is not UTF-8");
+    if (!engine::utf8::IsValid(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size())))
+        throw engine::CipherError("the deciphered text is not UTF-8");
     return std::string(plain.begin(), plain.end());
 }
 
