@@ -163,6 +163,17 @@ const std::map<std::string, std::string, std::less<>>& EnglishWords() {
         {"ExtraGoldChanceSkillDesc", "Chance of a treasure ship +#value0%"},
         {"ExtraGoldAmountSkillName", "Deep holds"},
         {"ExtraGoldAmountSkillDesc", "Gold from treasure ships +#value0%"},
+        // The achievements: #value0 is the threshold of the level.
+        {"ATotalGold", "Earn #value0 gold"},
+        {"ATotalRelicGold", "Earn #value0 relic gold"},
+        {"ATopLevel", "Reach level #value0"},
+        {"AEnemiesKilled", "Destroy #value0 enemies"},
+        {"ABossesKilled", "Defeat #value0 bosses"},
+        {"AExtraGoldKilled", "Destroy #value0 treasure ships"},
+        {"ATaps", "Fire #value0 shots by tapping"},
+        {"ACriticals", "Land #value0 critical hits by tapping"},
+        {"ARestarts", "Restart #value0 times"},
+        {"ATimedBonus", "Collect #value0 timed bonuses"},
     };
     return words;
 }
