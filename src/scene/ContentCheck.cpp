@@ -1,5 +1,7 @@
 #include "scene/ContentCheck.h"
 
+#include <algorithm>
+
 #include <functional>
 #include <stdexcept>
 
@@ -14,6 +16,7 @@
 #include "shipmesh/ShipLook.h"
 #include "ships/GameConfigSerializer.h"
 #include "synth/SoundSynth.h"
+#include "ui/UIAchievementToast.h"
 #include "ui/UIController.h"
 #include "ui/UIPowerUps.h"
 
@@ -74,6 +77,12 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
                                                  .value_or(std::string(UIController::LayoutPath)));
     });
     attempt([] { SoundSynth::Load(); });  // the sound definitions, every clip and track recipe checked
+    attempt([] {
+        AchievementsController::ReadIdentifiers();
+        const std::vector<std::string> clips = SoundSynth::ClipNames();
+        if (std::find(clips.begin(), clips.end(), UIAchievementToast::Sound) == clips.end())
+            throw std::runtime_error("Sounds/Sounds: no clip \"" + std::string(UIAchievementToast::Sound) + "\" for the achievement toast");
+    });
     attempt([&] {
         GameConfigSerializer::Load();
         for (const AllyConfig& ally : GameConfigSerializer::allyConfig) attempt([&] { AllyLook(ally.shipIndex); });
@@ -88,7 +97,7 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
     });
     report.checked = std::to_string(lists) + " enemy lists, " + std::to_string(models) +
                      " enemy models with their looks, the HUD layout, the sound definitions, the ally configuration and " +
-                     std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the skies";
+                     std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the skies, the achievements' identifiers";
     return report;
 }
 

@@ -21,10 +21,12 @@ class UIStats : public Window, public engine::TaskHost {
 public:
     static constexpr std::string_view LayoutPath = "UI/Stats";
     static constexpr float RefreshSeconds = 1;
-    // The value fields, in the window's order.
+    // The value fields, in the window's order, named after their captions' words (the HUD already has
+    // a "GoldText").
     static constexpr std::array<std::string_view, 12> FieldNames = {
-        "GoldText",    "RelicGoldText",  "EnemyKillsText",   "BossKillsText",   "ExtraGoldKillsText", "TapsText",
-        "CriticalsText", "TopLevelTexts", "RestartsText", "DaysFromStartText", "HoursPlayedText",   "TimedBonusText"};
+        "TotalGoldValue",      "TotalRelicGoldValue", "EnemyKillsValue",   "BossKillsValue",
+        "ExtraGoldKillsValue", "TotalTapsValue",      "TotalCriticalsValue", "TopLevelValue",
+        "RestartCountValue",   "DaysFromStartValue",  "HoursPlayedValue",  "TotalTimedBonusValue"};
 
     UIStats(engine::Widget& root, const std::string& sourceName);
     ~UIStats() override;
