@@ -62,7 +62,7 @@ void Medal(ImDrawList* list, int which, glm::vec2 min, glm::vec2 max, float alph
     const float size = std::min(max.x - min.x, max.y - min.y);
     const glm::vec2 c = (min + max) * 0.5f;
     const float r = size * 0.48f;
-    const float a = alpha * 255.0f;
+    const float a = alpha;
     const ImU32 dark = Col(base, a, -0.8f), hue = Col(base, a), ink = Col(base, a, 0.55f), soft = Col(base, a * 0.5f);
     const float line = std::max(1.2f, size * 0.05f);
     // The medal: a dark disc lit from below with a rim in the type's colour.
@@ -159,7 +159,7 @@ void Trophy(ImDrawList* list, glm::vec2 min, glm::vec2 max, float alpha) {
     const glm::vec2 c = (min + max) * 0.5f;
     const float g = size * 0.42f;
     const Rgb gold{1.0f, 0.8f, 0.25f};
-    const ImU32 hue = Col(gold, alpha * 255), ink = Col(gold, alpha * 255, 0.5f);
+    const ImU32 hue = Col(gold, alpha), ink = Col(gold, alpha, 0.5f);
     const float line = std::max(1.5f, size * 0.07f);
     // The cup, its handles, the stem and the base.
     list->AddRectFilled(V(c + glm::vec2(-g * 0.6f, -g * 0.85f)), V(c + glm::vec2(g * 0.6f, -g * 0.2f)), hue);
@@ -176,7 +176,7 @@ void Chart(ImDrawList* list, glm::vec2 min, glm::vec2 max, float alpha) {
     const glm::vec2 c = (min + max) * 0.5f;
     const float g = size * 0.42f;
     const Rgb cyan{0.3f, 0.85f, 1.0f};
-    const ImU32 hue = Col(cyan, alpha * 255), ink = Col(cyan, alpha * 255, 0.6f);
+    const ImU32 hue = Col(cyan, alpha), ink = Col(cyan, alpha, 0.6f);
     const float line = std::max(1.5f, size * 0.06f);
     // Axes, three rising bars and the trend over them.
     list->AddLine(V(c + glm::vec2(-g, -g)), V(c + glm::vec2(-g, g)), ink, line);
@@ -205,8 +205,8 @@ bool DrawAchievementPicture(ImDrawList* list, std::string_view sprite, glm::vec2
         const glm::vec2 c = (min + max) * 0.5f;
         const bool on = sprite == "AchievementStarOn";
         const Rgb color = on ? Rgb{1.0f, 0.82f, 0.25f} : Rgb{0.35f, 0.4f, 0.5f};
-        Star(list, c, size * 0.46f, size * 0.19f, Col(color, alpha * 255, on ? -0.35f : -0.2f));
-        Star(list, c, size * 0.38f, size * 0.155f, Col(color, alpha * 255 * (on ? 1.0f : 0.7f)));
+        Star(list, c, size * 0.46f, size * 0.19f, Col(color, alpha, on ? -0.35f : -0.2f));
+        Star(list, c, size * 0.38f, size * 0.155f, Col(color, alpha * (on ? 1.0f : 0.7f)));
         return true;
     }
     if (sprite == "TrophyIcon") {
