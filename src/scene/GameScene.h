@@ -22,6 +22,7 @@ class GameController;
 class Player;
 class PowerUp;
 class AutoShooter;
+class ShopController;
 class ShotParticleController;
 class SoundController;
 class UIController;
@@ -59,6 +60,7 @@ public:
     std::vector<PowerUp*> powerUps;
     AutoShooter* autoShooter = nullptr;
     UIPowerUps* powerUpUi = nullptr;
+    ShopController* shop = nullptr;
     engine::Material* skyMaterial = nullptr;
     engine::ParticleSystem* stars = nullptr;
     // What the 3D view looks through: a child of the camera that tilts down while a tab's page covers

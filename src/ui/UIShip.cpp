@@ -163,6 +163,17 @@ const std::map<std::string, std::string, std::less<>>& EnglishWords() {
         {"ExtraGoldChanceSkillDesc", "Chance of a treasure ship +#value0%"},
         {"ExtraGoldAmountSkillName", "Deep holds"},
         {"ExtraGoldAmountSkillDesc", "Gold from treasure ships +#value0%"},
+        // The diamond shop and the daily bonus.
+        {"DiamondGoldName", "Treasure chest"},
+        {"DiamondGoldDescription", "#value0 gold at once"},
+        {"DiamondAutofingerName", "Automatic finger"},
+        {"DiamondAutofingerDescription", "Your ship fires on its own for one hour"},
+        {"DiamondRestartName", "Relic harvest"},
+        {"DiamondRestartDescription", "#value0 relic gold now, without restarting"},
+        {"Buy", "Buy"},
+        {"Use", "Use"},
+        {"ShopStoredUses", "Stored:"},
+        {"DailyBonusDay", "Day #value0"},
     };
     return words;
 }
