@@ -60,6 +60,7 @@ void ShopController::Start() {
     if (gameController) {
         _followed.push_back(gameController->ChangeLevelAction.Subscribe(this, &ShopController::ChangeLevel));
         _followed.push_back(gameController->PreRelicGoldUpdateAction.Subscribe(this, &ShopController::PreRelicGoldUpdate));
+        _followed.push_back(gameController->RefreshTimerAction.Subscribe([this] { RefreshTexts(); }));
     }
     _items.clear();
     _items.push_back(std::make_unique<ShopItem>(
@@ -91,6 +92,7 @@ void ShopController::Start() {
     for (auto& item : _items) AddToUI(*item);
     UpdateGoldAmount();
     PreRelicGoldUpdate(gameController ? gameController->PreRelicGold() : 0);
+    RefreshTexts(true);
     _followed.push_back(MessageSystem::AttachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &ShopController::RefreshNotation)));
 }
 
@@ -176,8 +178,9 @@ ShopController::Spent ShopController::Buy(ShopItem& item) {
 void ShopController::PreRelicGoldUpdate(double preRelicGold) {
     const double multiplier = gameController ? static_cast<double>(gameController->relicGoldFromPRGMultiplier) : 1.0;
     relicGoldAmount = multiplier * preRelicGold;
+    _textsDirty = true;
+    RefreshTexts();
     if (UIShop* entry = Entry(ShopItemDiamond::restart)) {
-        entry->descriptionText.SetValue(0, RichAmount(Const::relicGoldRich, "& ", relicGoldAmount));
         entry->canBuyCondition = preRelicGold > 0;
         entry->RefreshDiamond(gameController ? gameController->Diamond() : 0);
     }
@@ -189,13 +192,21 @@ void ShopController::UpdateGoldAmount() {
     const int level = gameController ? gameController->level : 1;
     const double multiplier = gameController ? static_cast<double>(gameController->goldMultiplier) : 1.0;
     goldAmount = Enemy::GetMaxHP(level) * static_cast<double>(Const::goldMaxPercent) * GoldEnemies * multiplier;
+    _textsDirty = true;
+    RefreshTexts();
+}
+
+void ShopController::RefreshTexts(bool force) {
+    if (!_textsDirty || !contentView) return;
+    if (!force && !contentView->VisibleInHierarchy()) return;
+    _textsDirty = false;
     if (UIShop* entry = Entry(ShopItemDiamond::gold)) entry->descriptionText.SetValue(0, RichAmount(Const::goldRich, "$ ", goldAmount));
+    if (UIShop* entry = Entry(ShopItemDiamond::restart))
+        entry->descriptionText.SetValue(0, RichAmount(Const::relicGoldRich, "& ", relicGoldAmount));
 }
 
 bool ShopController::RefreshNotation(BaseMessage*) {
-    UpdateGoldAmount();
-    // The relic-gold offer is written in the notation too.
-    PreRelicGoldUpdate(gameController ? gameController->PreRelicGold() : 0);
+    UpdateGoldAmount();  // both amounts are written again, in the new notation
     return false;
 }
 

@@ -68,9 +68,14 @@ public:
     void ChangeLevel();
     void UpdateGoldAmount();
     bool RefreshNotation(BaseMessage* message);
+    // Writes the amounts into the entries' descriptions when they changed since, and only while the
+    // diamonds tab shows them (or always, with force): the level changes at every warp, and a hidden
+    // page is not worth a string a warp.
+    void RefreshTexts(bool force = false);
 
 private:
     void Relayout();
+    bool _textsDirty = true;
     std::vector<std::unique_ptr<ShopItem>> _items;  // gold, automatic finger, relic gold
     // Last, so they end first: the game controller's lists and the bus.
     std::vector<engine::Connection> _followed;

@@ -68,19 +68,25 @@ void UIShop::Refresh() {
     RefreshDiamond(HeldDiamonds());
 }
 
+bool UIShop::CanPress(int diamonds) const {
+    if (!item) return false;
+    // While it runs: its start and end ask the shop to look again, between which `active` holds.
+    const bool fingerRuns = item->type == ShopItemDiamond::autofinger && AutoFinger::Instance && AutoFinger::Instance->active;
+    return (diamonds >= item->cost || item->amount > 0) && (canBuyOffline || CustomDateTime::IsAvailable()) && canBuyCondition &&
+           !fingerRuns;
+}
+
 std::string UIShop::LockReason(int diamonds) const {
+    if (CanPress(diamonds)) return {};
     if (!item) return "no item";
     if (diamonds < item->cost && item->amount <= 0)
         return "not enough diamonds: " + std::to_string(item->cost) + " needed, " + std::to_string(diamonds) + " held";
     if (!canBuyOffline && !CustomDateTime::IsAvailable()) return "it needs network time, which is not known yet";
     if (!canBuyCondition) return "there is no pre-relic gold to turn into relic gold";
-    // While it runs: its start and end ask the shop to look again, between which `active` holds.
-    if (item->type == ShopItemDiamond::autofinger && AutoFinger::Instance && AutoFinger::Instance->active)
-        return "the automatic finger is running";
-    return {};
+    return "the automatic finger is running";
 }
 
-void UIShop::RefreshDiamond(int diamonds) { levelUpButton->enabled = LockReason(diamonds).empty(); }
+void UIShop::RefreshDiamond(int diamonds) { levelUpButton->enabled = CanPress(diamonds); }
 
 ShopController::Spent UIShop::Buy() {
     if (!item || !ShopController::Instance) return ShopController::Spent::nothing;

@@ -49,7 +49,9 @@ public:
     void Init(ShopItem* item, bool canBuyOffline);
     void Refresh();
     void RefreshDiamond(int diamonds);
-    // Why the button is locked with these diamonds, or empty when it can be pressed.
+    // Whether the button can be pressed with these diamonds (cheap: it runs at every change of them),
+    // and why not in words, empty when it can.
+    bool CanPress(int diamonds) const;
     std::string LockReason(int diamonds) const;
     ShopController::Spent Buy();
     void Click();

@@ -152,6 +152,7 @@ TEST_F(ShopTest, AStoredUseGoesFirstAndCostsNoDiamonds) {
 
 TEST_F(ShopTest, TheRelicGoldItemNeedsPreRelicGoldAndLeavesTheRunAlone) {
     StartGame(3);
+    scene.ui->SetActiveTab(3);  // the descriptions are written while the diamonds tab shows them
     gc->Diamond(1000);
     UIShop& entry = Entry(ShopItemDiamond::restart);
     EXPECT_FALSE(Enabled(ShopItemDiamond::restart)) << "no pre-relic gold to turn into relic gold";
@@ -199,19 +200,25 @@ TEST_F(ShopTest, TheAutomaticFingerWaitsForNetworkTimeAndIsLockedWhileItRuns) {
 
 TEST_F(ShopTest, AmountsFollowTheLevelTheMultiplierAndTheNotation) {
     StartGame(3);
+    UIShop& gold = Entry(ShopItemDiamond::gold);
+    const std::string atStart = gold.descriptionText.Text()->Text();
     const double atOne = Shop().goldAmount;
     gc->level = 5;
     gc->goldMultiplier = 2;
     gc->ChangeLevelAction.Invoke();
     EXPECT_NEAR(Shop().goldAmount / atOne, std::pow(static_cast<double>(1.53f), 4) * 2, 1e-9);
+    EXPECT_EQ(gold.descriptionText.Text()->Text(), atStart) << "a hidden page's text waits";
+    scene.ui->SetActiveTab(3);
+    Seconds(0.2);
+    EXPECT_NE(gold.descriptionText.Text()->Text().find("$ " + game::NumberFormatter::Format(Shop().goldAmount)), std::string::npos)
+        << "written once the tab shows it";
     gc->level = 1;
     gc->goldMultiplier = 1;
     gc->ChangeLevelAction.Invoke();
     game::NumberFormatter::style = game::NumberFormatter::Style::Scientific;
     game::MessageSystem::SendMessage(game::MessageType::NotationChange, nullptr, true);
-    EXPECT_NE(Entry(ShopItemDiamond::gold).descriptionText.Text()->Text().find("$ " + game::NumberFormatter::Format(atOne)),
-              std::string::npos);
-    EXPECT_EQ(Entry(ShopItemDiamond::gold).descriptionText.Text()->Text().find("21.42A"), std::string::npos);
+    EXPECT_NE(gold.descriptionText.Text()->Text().find("$ " + game::NumberFormatter::Format(atOne)), std::string::npos);
+    EXPECT_EQ(gold.descriptionText.Text()->Text().find("21.42A"), std::string::npos);
 }
 
 TEST_F(ShopTest, AReceivedUseMarksTheEntryAndTheTabUntilPressed) {
