@@ -291,7 +291,7 @@ std::span<const Console::Command> Console::Commands() {
         {"help", "help [COMMAND]", "the commands with their usage, or only the one named", &Console::Help},
         {"state", "state",
          "the run as JSON: level, kills, currencies, stage, boss time left, the enemy, the zone, the player's ship, "
-         "the allies, their total damage per second, the lifetime statistics, the clock",
+         "the allies, their total damage per second, the lifetime statistics, the clock, the language in force",
          &Console::StateCommand},
         {"tap", "tap [N] with N from 1 to 100000",
          "N taps on the battle view (1 by default); the hits land after the shot's flight time", &Console::Tap},

@@ -12,6 +12,7 @@
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/Utf8.h"
 #include "lang/EnumWords.h"
 #include "lang/LanguageSet.h"
 #include "support/ConsoleProcess.h"
@@ -149,6 +150,23 @@ TEST(LanguageSetImportTest, TheShippedTableSpeaksEveryKeyInTheFourLanguages) {
     LanguageSet::SetLanguage(LanguageCode::French);
     EXPECT_NE(LanguageSet::GetText(EnumWords::Day).find("#value0"), std::string::npos);
     EXPECT_NE(LanguageSet::GetText(EnumWords::RestartPrompt).find("#value0"), std::string::npos);
+}
+
+TEST(LanguageSetImportTest, EveryShippedTextIsMadeOfCharactersTheWindowDraws) {
+    // The window's text atlas bakes printable ASCII, Latin-1 and basic Cyrillic; a letter past them
+    // ("œ", curly quotes) would show as a gap.
+    auto drawable = [](uint32_t c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF) || (c >= 0x400 && c < 0x460); };
+    LanguageData data;
+    ASSERT_EQ(LanguageSetImport::Import(data, ShippedTable(), "shipped"), "");
+    for (const Words& words : data.words)
+        for (const auto& [language, text] : words.texts)
+            for (size_t i = 0; i < text.size();) {
+                const engine::utf8::Character c = engine::utf8::At(text, i);
+                ASSERT_GT(c.length, 0u) << words.name << " in " << LanguageCodeName(language) << " is not UTF-8";
+                EXPECT_TRUE(drawable(c.codePoint)) << words.name << " in " << LanguageCodeName(language) << ": U+" << std::hex
+                                                   << c.codePoint << " in \"" << text << "\"";
+                i += c.length;
+            }
 }
 
 TEST(LanguageSetImportTest, TheContentCheckNamesEveryFaultOfATable) {
