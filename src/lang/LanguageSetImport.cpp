@@ -211,7 +211,8 @@ std::vector<std::string> LanguageSetImport::Check(std::string_view text, std::st
             continue;
         }
         if (!seen.insert(entry.index).second) errors.push_back(entryName + " translates " + std::string(keyName) + " again");
-        if (entry.name != keyName) errors.push_back(entryName + " is named " + Quoted(entry.name) + " but translates " + std::string(keyName));
+        if (entry.name != keyName)
+            errors.push_back(entryName + " is named " + Quoted(entry.name) + " but translates " + std::string(keyName));
         const auto english = entry.texts.find(LanguageCode::English);
         for (LanguageCode language : offered) {
             auto t = entry.texts.find(language);

@@ -33,7 +33,8 @@ LanguageUpdater::LanguageUpdater(engine::WidgetText* text, EnumWords word, bool 
 
 void LanguageUpdater::Start() {
     Refresh();
-    if (LanguageSet* set = LanguageSet::Instance()) _languageChange = set->UpdateOnChangeLanguage.Subscribe(this, &LanguageUpdater::Refresh);
+    if (LanguageSet* set = LanguageSet::Instance())
+        _languageChange = set->UpdateOnChangeLanguage.Subscribe(this, &LanguageUpdater::Refresh);
 }
 
 void LanguageUpdater::Word(EnumWords word) {
