@@ -189,12 +189,6 @@ std::vector<std::string> LanguageSetImport::Check(std::string_view text, std::st
         if (std::find(offered.begin(), offered.end(), language) == offered.end())
             errors.push_back(where + ": \"languagesArray\" does not offer " + std::string(LanguageCodeName(language)) +
                              ", which the settings let the player choose");
-    for (LanguageCode language : offered)
-        if (std::find(settingsOffer.begin(), settingsOffer.end(), language) == settingsOffer.end())
-            errors.push_back(where + ": \"languagesArray\" offers " +
-                             (LanguageCodeName(language).empty() ? "language " + std::to_string(static_cast<int>(language))
-                                                                 : std::string(LanguageCodeName(language))) +
-                             ", which the settings cannot choose");
 
     const Json& words = root["words"];
     std::set<int32_t> seen;

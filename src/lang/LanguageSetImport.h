@@ -31,7 +31,8 @@ public:
     // Everything wrong with a stored table for the content check: damaged entries (all of them, not only
     // the first), entries of no key or of a key twice, keys without an entry, a missing or empty text in
     // an offered language, translations whose placeholders ("#value0") or currency symbols differ from
-    // the English text, and a set of offered languages other than the settings' four.
+    // the English text, and a language of the settings' four that the table does not offer. A language
+    // offered beyond those four is fine (it is shown when the device speaks it) once its texts are all there.
     static std::vector<std::string> Check(std::string_view text, std::string_view source);
     // The same for the resource; a missing resource is one error.
     static std::vector<std::string> CheckResource();

@@ -212,10 +212,19 @@ TEST(LanguageSetImportTest, TheContentCheckNamesEveryFaultOfATable) {
          {"translates OK again"}},
         {"a misnamed entry", [&](Json& t) { entryOf(t, EnumWords::OK)["name"] = "Ok"; },
          {"is named \"Ok\" but translates OK"}},
-        {"a fifth language", [&](Json& t) { t["languagesArray"][15] = true; },
-         {"offers German, which the settings cannot choose", "(\"Player\", index 0) has no German text"},
-         // and every other entry lacks its German text too
-         2 + AllEnumWords().size() - 1},
+        // A fifth language may be offered, but then every key needs its text.
+        {"a fifth language without its texts", [&](Json& t) { t["languagesArray"][15] = true; },
+         {"(\"Player\", index 0) has no German text", "(\"Allies\", index 1) has no German text"},
+         AllEnumWords().size()},
+        {"a fifth language with all its texts",
+         [](Json& t) {
+             t["languagesArray"][30] = true;
+             for (Json& entry : t["words"]) {
+                 entry["textKey"].push_back(30);
+                 entry["textValue"].push_back(entry["textValue"][0]);
+             }
+         },
+         {}},
         {"a missing settings language", [&](Json& t) { t["languagesArray"][28] = false; },
          {"does not offer Portuguese, which the settings let the player choose"}},
     };
