@@ -17,6 +17,7 @@
 #include "lang/LanguageSet.h"
 #include "support/ConsoleProcess.h"
 #include "support/Files.h"
+#include "ui/UIShip.h"
 
 using namespace game;
 using Json = nlohmann::json;
@@ -150,6 +151,20 @@ TEST(LanguageSetImportTest, TheShippedTableSpeaksEveryKeyInTheFourLanguages) {
     LanguageSet::SetLanguage(LanguageCode::French);
     EXPECT_NE(LanguageSet::GetText(EnumWords::Day).find("#value0"), std::string::npos);
     EXPECT_NE(LanguageSet::GetText(EnumWords::RestartPrompt).find("#value0"), std::string::npos);
+}
+
+TEST(LanguageSetImportTest, TheTablesEnglishIsTheWordingThePanelsShowToday) {
+    // Until the panels read the table, their built-in English and the table's must not drift apart.
+    LanguageData data;
+    ASSERT_EQ(LanguageSetImport::Import(data, ShippedTable(), "shipped"), "");
+    int compared = 0;
+    for (const Words& words : data.words) {
+        const std::string panels = UIShip::EnglishText(words.name);
+        if (panels == words.name) continue;  // a key the panels have no text for (they show its name)
+        ++compared;
+        EXPECT_EQ(words.texts.at(LanguageCode::English), panels) << words.name;
+    }
+    EXPECT_GT(compared, 0);
 }
 
 TEST(LanguageSetImportTest, EveryShippedTextIsMadeOfCharactersTheWindowDraws) {
