@@ -28,6 +28,8 @@
 #include "powerups/AutoFinger.h"
 #include "powerups/Restart.h"
 #include "engine/WidgetButton.h"
+#include "lang/LanguageCode.h"
+#include "lang/LanguageSet.h"
 #include "ships/Ally.h"
 #include "ships/AlliesController.h"
 #include "relics/Relic.h"
@@ -326,6 +328,7 @@ std::string Console::State() const {
     Json clock{{"available", CustomDateTime::IsAvailable()}, {"queries", CustomDateTime::QueryCount()}};
     if (CustomDateTime::IsAvailable()) clock["now"] = CustomDateTime::Now().ToIso8601();
     j["clock"] = clock;
+    j["language"] = LanguageCodeTag(LanguageSet::GetLanguage());
     j["dailyBonus"] = DailyBonusState(gc);
     if (_scene.shop) j["shop"] = ShopState(*_scene.shop);
     return Answer(std::move(j));
@@ -336,7 +339,7 @@ std::span<const Console::Command> Console::Commands() {
         {"help", "help [COMMAND]", "the commands with their usage, or only the one named", &Console::Help},
         {"state", "state",
          "the run as JSON: level, kills, currencies, stage, boss time left, the enemy, the zone, the player's ship, "
-         "the allies, their total damage per second, the lifetime statistics, the clock",
+         "the allies, their total damage per second, the lifetime statistics, the clock, the language in force",
          &Console::StateCommand},
         {"tap", "tap [N] with N from 1 to 100000",
          "N taps on the battle view (1 by default); the hits land after the shot's flight time", &Console::Tap},
@@ -357,6 +360,9 @@ std::span<const Console::Command> Console::Commands() {
         {"format", "format NUMBER", "the number as the game shows it", &Console::Format},
         {"notation", "notation 0|1|2", "number notation: simplified (1.00A), scientific (1.00e3), engineering",
          &Console::Notation},
+        {"language", "language en|es|fr|pt",
+         "selects the language of every text, as the settings window does, and answers the language in force",
+         &Console::Language},
         {"formattime", "formattime SECONDS HOURS PADMINUTES (flags 0 or 1)", "a timer text", &Console::FormatTime},
         {"ui", "ui [PATH]", "the interface's widget tree as JSON, or the subtree at PATH", &Console::Ui},
         {"press", "press PATH", "presses and releases a button (a click); answers with the widget afterwards",
@@ -661,6 +667,15 @@ std::string Console::Format(Args args) {
     double value = 0;
     if (!ParseDouble(args[0], value)) throw UsageError{};
     return Answer(Json{{"text", NumberFormatter::Format(value)}});
+}
+
+std::string Console::Language(Args args) {
+    ArgCount(args, 1, 1);
+    std::optional<LanguageCode> language = LanguageCodeFromTag(args[0]);
+    const auto& offered = LanguageSet::languagesConversor;
+    if (!language || std::find(offered.begin(), offered.end(), *language) == offered.end()) throw UsageError{};
+    const LanguageCode inForce = LanguageSet::SetLanguage(*language);
+    return Answer(Json{{"language", LanguageCodeTag(inForce)}, {"name", LanguageCodeName(inForce)}});
 }
 
 std::string Console::Notation(Args args) {

@@ -9,6 +9,7 @@
 #include "core/JsonHelper.h"
 #include "engine/NodeTemplate.h"
 #include "engine/Resources.h"
+#include "lang/LanguageSetImport.h"
 #include "presentation/SkyGenerator.h"
 #include "scene/GameScene.h"
 #include "shipmesh/ShipLook.h"
@@ -94,9 +95,10 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
                                      std::to_string(skies.size()) + " skies; the game shows one in each of its " +
                                      std::to_string(GameScene::SkyboxCount) + " zones");
     });
+    for (std::string& error : LanguageSetImport::CheckResource()) report.errors.push_back(std::move(error));
     report.checked = std::to_string(lists) + " enemy lists, " + std::to_string(models) +
                      " enemy models with their looks, the HUD layout, the shop entry, the sound definitions, the ally configuration and " +
-                     std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the skies";
+                     std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the skies, the language table";
     return report;
 }
 

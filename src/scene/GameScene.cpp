@@ -20,6 +20,10 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "engine/Task.h"
+#include "lang/LanguageCode.h"
+#include "lang/LanguageSet.h"
+#include "lang/LanguageSetImport.h"
+#include "lang/LanguageSetLoad.h"
 #include "powerups/AlliesDamage.h"
 #include "powerups/AutoFinger.h"
 #include "powerups/AutoShooter.h"
@@ -265,6 +269,12 @@ void GameScene::Build(std::optional<int> seed) {
     RegisterComponents();
     auto& loop = engine::FrameLoop::Instance();
 
+    // The texts come first, in the player's stored language or the device's, so every label built
+    // below finds them. A missing table is logged and the game runs on with empty texts.
+    _languages = std::make_unique<LanguageSet>();
+    LanguageSetImport::Import(*_languages);
+    LanguageSetLoad::Start(DeviceLanguage::Current());
+
     root = engine::Node::Create("Game");
     engine::Node* controllerNode = root->CreateChild("GameController");
     controller = controllerNode->AddComponent<GameController>();
@@ -466,7 +476,10 @@ void GameScene::FollowZoom() {
 
 void GameScene::Teardown() {
     _wiring.clear();
-    if (!_built) return;
+    if (!_built) {
+        _languages.reset();
+        return;
+    }
     _cameraNode = nullptr;
     _formation = nullptr;
     _textAnchor = nullptr;
@@ -477,6 +490,7 @@ void GameScene::Teardown() {
     _powerUpUi.reset();
     powerUpUi = nullptr;
     _ui.reset();
+    _languages.reset();
     TemplateList::ClearDictionaries();
     root = nullptr;
     controller = nullptr;

@@ -19,6 +19,7 @@ namespace game {
 class CameraControl;
 class ExplosionController;
 class GameController;
+class LanguageSet;
 class Player;
 class PowerUp;
 class AutoShooter;
@@ -71,6 +72,8 @@ private:
     void FollowZoom();
     std::unique_ptr<UIController> _ui;
     std::unique_ptr<UIPowerUps> _powerUpUi;
+    // The language table lives as long as the scene, so a torn-down scene leaves no texts behind.
+    std::unique_ptr<LanguageSet> _languages;
     engine::Node* _cameraNode = nullptr;
     engine::Node* _formation = nullptr;
     engine::Node* _textAnchor = nullptr;

@@ -90,6 +90,8 @@ void ShopController::Start() {
         },
         0, MessageType::DiamondRelicShow));
     for (auto& item : _items) AddToUI(*item);
+    if (UIShop* finger = Entry(ShopItemDiamond::autofinger))
+        finger->descriptionText.SetValue(0, NumberFormatter::FormatTime(AutofingerSeconds, true, true));
     UpdateGoldAmount();
     PreRelicGoldUpdate(gameController ? gameController->PreRelicGold() : 0);
     RefreshTexts(true);

@@ -18,7 +18,7 @@ engine::Color Of(const game::Color& c) { return engine::Color{c.r, c.g, c.b, c.a
 
 UIIndividualDayBonus::UIIndividualDayBonus(Widget& entry, const std::string& source) : _entry(&entry) {
     typeImage = Window::Require<WidgetImage>(entry, "typeImage", WidgetKind::Image, source);
-    dayText = UIShip::Label(Window::Require<WidgetText>(entry, "dayText", WidgetKind::Text, source), "DailyBonusDay");
+    dayText = UIShip::Label(Window::Require<WidgetText>(entry, "dayText", WidgetKind::Text, source), "Day");
     qtyText = Window::Require<WidgetText>(entry, "qtyText", WidgetKind::Text, source);
     today = Window::Require<Widget>(entry, "today", WidgetKind::Panel, source);
     background = Window::Require<WidgetImage>(entry, "background", WidgetKind::Image, source);

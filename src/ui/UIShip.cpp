@@ -164,16 +164,16 @@ const std::map<std::string, std::string, std::less<>>& EnglishWords() {
         {"ExtraGoldAmountSkillName", "Deep holds"},
         {"ExtraGoldAmountSkillDesc", "Gold from treasure ships +#value0%"},
         // The diamond shop and the daily bonus.
-        {"DiamondGoldName", "Treasure chest"},
-        {"DiamondGoldDescription", "#value0 gold at once"},
+        {"DiamondGoldName", "Lots of gold"},
+        {"DiamondGoldDescription", "Get #value0 right away"},
         {"DiamondAutofingerName", "Automatic finger"},
-        {"DiamondAutofingerDescription", "Your ship fires on its own for one hour"},
-        {"DiamondRestartName", "Relic harvest"},
-        {"DiamondRestartDescription", "#value0 relic gold now, without restarting"},
+        {"DiamondAutofingerDescription", "30 automatic taps a second for #value0"},
+        {"DiamondRestartName", "Fast restart"},
+        {"DiamondRestartDescription", "Get #value0 now, as a restart would pay, and keep playing"},
         {"Buy", "Buy"},
         {"Use", "Use"},
-        {"ShopStoredUses", "Stored:"},
-        {"DailyBonusDay", "Day #value0"},
+        {"Uses", "Uses:"},
+        {"Day", "Day #value0"},
     };
     return words;
 }

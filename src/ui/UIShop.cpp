@@ -25,7 +25,7 @@ UIShop::UIShop(Widget& panel, const std::string& source) : _panel(&panel) {
     nameText = UIShip::Label(Window::Require<WidgetText>(panel, "nameText", WidgetKind::Text, source));
     descriptionText = UIShip::Label(Window::Require<WidgetText>(panel, "descriptionText", WidgetKind::Text, source));
     buttonText = UIShip::Label(Window::Require<WidgetText>(panel, "buttonText", WidgetKind::Text, source), "Buy");
-    amountText = UIShip::Label(Window::Require<WidgetText>(panel, "amountText", WidgetKind::Text, source), "ShopStoredUses");
+    amountText = UIShip::Label(Window::Require<WidgetText>(panel, "amountText", WidgetKind::Text, source), "Uses");
     image = Window::Require<WidgetImage>(panel, "image", WidgetKind::Image, source);
     levelUpButton = Window::Require<WidgetButton>(panel, "levelUpButton", WidgetKind::Button, source);
     imageNew = Window::Require<Widget>(panel, "imageNew", WidgetKind::Panel, source);

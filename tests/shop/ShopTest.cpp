@@ -89,9 +89,9 @@ TEST_F(ShopTest, TheEntriesHeadTheDiamondsTabInTheirOrder) {
         ShopItemDiamond type;
         int cost;
         const char* name;
-    } items[] = {{ShopItemDiamond::gold, 100, "Treasure chest"},
+    } items[] = {{ShopItemDiamond::gold, 100, "Lots of gold"},
                  {ShopItemDiamond::autofinger, 200, "Automatic finger"},
-                 {ShopItemDiamond::restart, 300, "Relic harvest"}};
+                 {ShopItemDiamond::restart, 300, "Fast restart"}};
     for (const auto& i : items) {
         SCOPED_TRACE(i.name);
         EXPECT_EQ(Shop().Item(i.type)->cost, i.cost);
@@ -99,6 +99,8 @@ TEST_F(ShopTest, TheEntriesHeadTheDiamondsTabInTheirOrder) {
         EXPECT_EQ(Entry(i.type).nameText.Text()->Text(), i.name);
         EXPECT_EQ(Entry(i.type).image->sprite, "TexturesPack/ShopItems/" + std::string(game::ShopItemDiamondName(i.type)));
     }
+    EXPECT_EQ(Entry(ShopItemDiamond::autofinger).descriptionText.Text()->Text(),
+              "30 automatic taps a second for " + game::NumberFormatter::FormatTime(3600, true, true));
 }
 
 TEST_F(ShopTest, AtAHundredDiamondsTheGoldUnlocksAndBuyingSpendsThem) {
@@ -132,7 +134,7 @@ TEST_F(ShopTest, AStoredUseGoesFirstAndCostsNoDiamonds) {
     EXPECT_EQ(entry.buttonText.Text()->Text(), "Use");
     EXPECT_FALSE(entry.diamondText->visible);
     EXPECT_TRUE(entry.amountText.Text()->visible);
-    EXPECT_EQ(entry.amountText.Text()->Text(), "Stored: 1");
+    EXPECT_EQ(entry.amountText.Text()->Text(), "Uses: 1");
     const double gold = gc->Gold();
     entry.Click();
     EXPECT_EQ(gc->Diamond(), 500) << "the stored use paid";
@@ -161,7 +163,7 @@ TEST_F(ShopTest, TheRelicGoldItemNeedsPreRelicGoldAndLeavesTheRunAlone) {
     gc->PreRelicGold(8);
     EXPECT_TRUE(Enabled(ShopItemDiamond::restart));
     EXPECT_DOUBLE_EQ(Shop().relicGoldAmount, 12);
-    EXPECT_EQ(entry.descriptionText.Text()->Text(), "<color=#24FFE5FF>& 12</color> relic gold now, without restarting");
+    EXPECT_EQ(entry.descriptionText.Text()->Text(), "Get <color=#24FFE5FF>& 12</color> now, as a restart would pay, and keep playing");
     const int level = gc->level;
     entry.Click();
     EXPECT_DOUBLE_EQ(gc->RelicGold(), 12);
