@@ -35,6 +35,7 @@ class BaseMessage;
 class Enemy;
 class GameController;
 class Relic;
+class UIDailyBonus;
 class UIPrompt;
 class UIRelicShop;
 class UIRelicStrip;
@@ -99,6 +100,8 @@ public:
     const std::vector<std::unique_ptr<UIAchievementToast>>& Toasts() const { return _toasts; }
     // A level is being granted: its toast comes in under those still showing.
     void ShowAchievementToast(AchievementType type);
+    // The daily bonus panel, mounted with the relic windows.
+    UIDailyBonus& DailyBonus() const { return *_dailyBonus; }
     // The restart's black veil over the 3D view ("CameraFade", the HUD's first child).
     engine::Widget* CameraFade() const { return _cameraFade; }
 
@@ -236,6 +239,7 @@ private:
     std::unique_ptr<UIRelicShop> _relicShop;
     std::unique_ptr<UIRestart> _restartWindow;
     std::unique_ptr<UIPrompt> _prompt;
+    std::unique_ptr<UIDailyBonus> _dailyBonus;
     std::unique_ptr<UIRelicStrip> _relicStrip;
     void BuildAchievementWindows(engine::Widget* before);
     std::unique_ptr<UIAchievements> _achievementsWindow;

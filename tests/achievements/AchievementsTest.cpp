@@ -267,7 +267,7 @@ TEST_F(AchievementsTest, TheHudButtonOpensTheWindowWithTheCurrentLevels) {
     ASSERT_TRUE(window.IsOpen());
     const UIAchievement& taps = *window.Rows()[size_t(AchievementType::taps)];
     EXPECT_EQ(taps.progress->Text(), "150/" + NumberFormatter::Format(1000));
-    EXPECT_EQ(taps.description.Text()->Text(), "Fire " + NumberFormatter::Format(1000) + " shots by tapping");
+    EXPECT_EQ(taps.description.Text()->Text(), "Tap " + NumberFormatter::Format(1000) + " times");
     EXPECT_EQ(Stars(*taps.panelStars), StarRow(1));
 }
 
