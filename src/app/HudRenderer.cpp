@@ -1,4 +1,5 @@
 #include "app/HudRenderer.h"
+#include "app/AchievementIcons.h"
 #include "app/BonusPictures.h"
 #include "app/PowerUpIcons.h"
 
@@ -600,6 +601,7 @@ void HudRenderer::Impl::DrawSprite(std::string_view sprite, const Color& color, 
         DrawPowerUpIcon(list, sprite, color, min, max, alpha, scale);
     } else if (sprite == "PowerUpGlow") {
         DrawPowerUpGlow(list, color, min, max, alpha);
+    } else if (DrawAchievementPicture(list, sprite, min, max, alpha)) {
     } else if (DrawBonusPicture(list, sprite, color, min, max, alpha, scale)) {
         // the daily bonus and the diamond shop
     } else {
