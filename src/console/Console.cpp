@@ -493,7 +493,10 @@ std::string Console::Help(Args args) {
     ArgCount(args, 0, 2);
     Json list = Json::array();
     std::string wanted;
-    for (std::string_view word : args) wanted += (wanted.empty() ? "" : " ") + std::string(word);
+    for (std::string_view word : args) {
+        if (!wanted.empty()) wanted += ' ';
+        wanted += word;
+    }
     for (const Command& command : Commands()) {
         // "help buy" lists both forms of buy.
         const bool named = command.name == wanted || FirstWord(command.name) == wanted;
