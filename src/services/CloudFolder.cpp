@@ -34,7 +34,7 @@ void Skip(const std::string& file, const std::string& why) {
 bool ReadCapped(const std::string& file, size_t maxBytes, const std::string& what, std::string& text,
                 std::string& error, bool& missing) {
     std::error_code ec;
-    missing = !fs::exists(fs::symlink_status(file, ec)) && !ec;
+    missing = fs::symlink_status(file, ec).type() == fs::file_type::not_found;
     if (missing) {
         error = "there is no such file";
         return false;
