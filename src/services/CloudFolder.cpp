@@ -155,6 +155,8 @@ std::string CloudFolder::SavesFolder() const { return (fs::path(_root) / "saves"
 
 bool CloudFolder::IsSlotName(std::string_view name) {
     if (name.empty() || name.size() > MaxSlotCharacters) return false;
+    // "Autosave_conflict-20261224-101500" is made of slot letters too, but a sync tool wrote it.
+    if (Lower(name).find("conflict") != std::string::npos) return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     });

@@ -68,7 +68,8 @@ public:
     // Removes a slot's three files; a conflict copy is refused.
     bool DeleteSavedGame(const std::string& fileName, std::string& error) const;
 
-    // 1 to MaxSlotCharacters of A-Z, a-z, 0-9, '-' and '_' (the only names the game writes).
+    // 1 to MaxSlotCharacters of A-Z, a-z, 0-9, '-' and '_', without the word "conflict" (the only names
+    // the game writes).
     static bool IsSlotName(std::string_view name);
     static bool IsProfileId(std::string_view id);
     // The slot that a sync tool's conflict copy of it (named by the file's name without its extension)
