@@ -272,8 +272,9 @@ void GameServices::FinishLeaderboard(const ScoreList& last) {
 }
 
 void GameServices::DeleteGameData(const std::string& filename) {
-    _platform.OpenSavedGame(filename, [this](bool success, const SavedGameMetadata& game) {
-        if (success) _platform.DeleteSavedGame(game);
+    std::weak_ptr<int> alive = _alive;
+    _platform.OpenSavedGame(filename, [this, alive](bool success, const SavedGameMetadata& game) {
+        if (success && !alive.expired()) _platform.DeleteSavedGame(game);
     });
 }
 

@@ -47,8 +47,8 @@ SavedGameMetadata Slot(const std::string& name, int level) {
 TEST(CloudFolderTest, PlayerRecordsRoundTripAndDamagedOnesAreSkippedWithTheirFileNamed) {
     TempFolder temp;
     CloudFolder cloud(temp.Path().string());
-    PlayerRecord good{GoodId, "Ana Łopez", {{"leaderboard_top_level", 40}}, {{"achievement_taps_1", 100}}};
-    good.name = "Ана Ló";  // Cyrillic and Latin-1 letters are drawn
+    // Cyrillic and Latin-1 letters are drawn.
+    const PlayerRecord good{GoodId, "Ана Ló", {{"leaderboard_top_level", 40}}, {{"achievement_taps_1", 100}}};
     std::string error;
     ASSERT_TRUE(cloud.WritePlayer(good, error)) << error;
 

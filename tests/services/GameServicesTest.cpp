@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -258,6 +260,48 @@ TEST(GameServicesTest, TwoProfilesSharingACloudFolderMeetOnTheLeaderboard) {
     ASSERT_EQ(Levels(*anaServices.leaderboardData), std::vector<int>{35});
     EXPECT_EQ(anaServices.leaderboardData->usersData.at(35).at(0).name, "Борис");
     EndFrame();  // the snapshots' messages go out; nobody listens here
+}
+
+TEST(GameServicesTest, TheFolderBoardRanksEveryProfileAndCentresOnThePlayer) {
+    TwoMachines machines;
+    game::CloudFolder cloud(machines.cloud.string());
+    std::string error;
+    // 40 others at 200, 198, ..., 124, the last two tied at 124.
+    for (int i = 0; i < 40; ++i) {
+        char id[17];
+        std::snprintf(id, sizeof id, "%016x", i + 1);
+        const int64_t value = 200 - 2 * std::min(i, 38);
+        ASSERT_TRUE(cloud.WritePlayer({id, "P" + std::to_string(i), {{TopLevel, value}}, {}}, error)) << error;
+    }
+    DesktopServices me = machines.Machine("me", "machine-m");
+    SignInAs(me, "Me");
+    GameServices services(me, {.level = [] { return 1; }});
+    services.ReportScore(TopLevel, 151);  // 25 profiles are ahead
+    const std::string own = me.Profile()->id;
+
+    ScoreList top, centred;
+    me.LoadScores(TopLevel, game::LeaderboardStart::TopScores, 25, game::LeaderboardCollection::Social,
+                  [&](const ScoreList& l) { top = l; });
+    me.LoadScores(TopLevel, game::LeaderboardStart::PlayerCentered, 25, game::LeaderboardCollection::Public,
+                  [&](const ScoreList& l) { centred = l; });
+    ASSERT_EQ(top.scores.size(), 25u);
+    EXPECT_EQ(top.scores.front().value, 200);
+    EXPECT_EQ(top.scores.back().rank, 25);
+    EXPECT_EQ(top.player.userId, own);
+    EXPECT_EQ(top.player.rank, 26);
+    ASSERT_EQ(centred.scores.size(), 25u);
+    EXPECT_EQ(centred.scores.front().rank, 14);
+    EXPECT_EQ(centred.scores[12].userId, own);
+    EXPECT_EQ(centred.scores.back().rank, 38);
+
+    ScoreList bottom;
+    me.LoadScores(TopLevel, game::LeaderboardStart::TopScores, 50, game::LeaderboardCollection::Social,
+                  [&](const ScoreList& l) { bottom = l; });
+    ASSERT_EQ(bottom.scores.size(), 41u);
+    // Equal levels share a rank; the next rank counts both.
+    EXPECT_EQ(bottom.scores[39].rank, 40);
+    EXPECT_EQ(bottom.scores[40].rank, 40);
+    EXPECT_EQ(bottom.scores[38].rank, 39);
 }
 
 TEST(GameServicesTest, ACloudSaveMadeOnOneMachineLoadsOnTheOther) {
