@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bonuses/DailyBonusController.h"
 #include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
 #include "core/Const.h"
@@ -34,12 +35,17 @@
 #include "relics/Relic.h"
 #include "relics/RelicController.h"
 #include "ships/Player.h"
+#include "shop/ShopController.h"
+#include "shop/ShopItem.h"
+#include "ui/UIDailyBonus.h"
+#include "ui/UIShop.h"
 #include "ui/UIController.h"
 #include "ui/UIRelicShop.h"
 #include "ui/UIRestart.h"
 #include "ui/UIPowerUp.h"
 #include "ui/UIPowerUps.h"
 #include "ui/UIShip.h"
+#include "ui/UIStats.h"
 #include "ui/UITabs.h"
 
 namespace game {
@@ -221,11 +227,85 @@ Json PowerUpState(PowerUp& p) {
                 {"durationLeft", durationLeft}};
 }
 
+// The daily cycle as the state shows it: the streak, the cycle day the next collection pays (today's
+// when ready, else the one tomorrow brings), whether a bonus is due and the last collection's date.
+Json DailyBonusState(const GameController& gc) {
+    const bool ready = DailyBonusController::CheckDailyBonus();
+    const int streak = gc.loadData.dailyBonusStreak;
+    Json day = nullptr;
+    if (ready) day = DailyBonusController::GetCurrentDailyBonus();
+    else if (CustomDateTime::IsAvailable() && DailyBonusController::DaysSinceLastBonus() == 0)
+        day = streak < DailyBonusController::TOTAL_DAYS ? streak + 1 : 1;
+    Json last = nullptr;
+    if (gc.loadData.lastDailyBonus != 0) {
+        try {
+            last = engine::DateTime::FromBinary(gc.loadData.lastDailyBonus).ToIso8601().substr(0, 10);
+        } catch (const std::exception&) {
+        }
+    }
+    const bool shown = UIDailyBonus::Instance && UIDailyBonus::Instance->IsOpen();
+    return Json{{"streak", streak}, {"day", day}, {"ready", ready}, {"lastCollected", last}, {"shown", shown}};
+}
+
+Json ShopState(const ShopController& shop) {
+    Json j = Json::object();
+    const int diamonds = GameController::Instance ? GameController::Instance->Diamond() : 0;
+    for (ShopItemDiamond type : {ShopItemDiamond::gold, ShopItemDiamond::autofinger, ShopItemDiamond::restart}) {
+        const ShopItem* item = shop.Item(type);
+        if (!item) continue;
+        const UIShop* entry = shop.Entry(type);
+        Json one{{"qty", item->amount}, {"price", item->cost}};
+        if (type == ShopItemDiamond::gold) one["amount"] = shop.goldAmount;
+        if (type == ShopItemDiamond::restart) one["amount"] = shop.relicGoldAmount;
+        if (entry) {
+            const std::string lock = entry->LockReason(diamonds);
+            one["enabled"] = lock.empty();
+            if (!lock.empty()) one["locked"] = lock;
+            one["new"] = entry->imageNew->visible;
+        }
+        j[std::string(ShopItemDiamondName(type))] = std::move(one);
+    }
+    return j;
+}
+
 const char* StageName(const GameController& gc) {
     if (gc.warping) return "warp";
     if (gc.timedStage) return "boss";
     if (gc.preBossStage) return "preBoss";
     return "ordinary";
+}
+
+// Per achievement type: the level reached, the counter it follows, the next threshold (null once all
+// five are reached) and the window's progress text.
+Json AchievementsState(const GameController& gc) {
+    const AchievementsController& a = gc.achievementsController;
+    Json j = Json::object();
+    for (int i = 0; i < AchievementTypeCount; ++i) {
+        const auto type = AchievementType(i);
+        const int level = a.GetLevel(type);
+        Json entry{{"level", level},
+                   {"progress", AchievementsController::CounterOf(gc.stats, type).ToDouble()},
+                   {"next", nullptr},
+                   {"diamonds", a.GetDiamondsAmount(type)},
+                   {"text", a.GetAchievementProgress(type)}};
+        if (level < AchievementLevelCount) entry["next"] = a.NextThreshold(type).ToDouble();
+        j[std::string(AchievementTypeName(type))] = entry;
+    }
+    j["initialized"] = a.initialized;
+    return j;
+}
+
+// Every field of the statistics (dates in their binary form, as saved), the two dates again as ISO
+// text, and the figures of the statistics window: hours played with the running session, and days.
+Json StatsState(const GameController& gc) {
+    Json j = gc.stats;
+    j["firstPlayDateIso"] = engine::DateTime::FromBinary(gc.stats.firstPlayDate).ToIso8601();
+    j["lastRestartDateIso"] = engine::DateTime::FromBinary(gc.stats.lastRestartDate).ToIso8601();
+    const double hours = gc.stats.totalHoursPlayed + gc.GetHoursPlayed();
+    j["hoursPlayed"] = hours;
+    j["hoursPlayedText"] = UIStats::FormatHoursPlayed(hours);
+    j["daysFromStart"] = UIStats::DaysFromStart(engine::DateTime::FromBinary(gc.stats.firstPlayDate), CustomDateTime::NowLocal());
+    return j;
 }
 
 }  // namespace
@@ -272,7 +352,8 @@ std::string Console::State() const {
     Json powerUps = Json::object();
     for (PowerUp* p : _scene.powerUps) powerUps[std::string(p->KindName())] = PowerUpState(*p);
     j["powerUps"] = powerUps;
-    j["stats"] = gc.stats;
+    j["stats"] = StatsState(gc);
+    j["achievements"] = AchievementsState(gc);
     j["offlineGold"] = gc.OfflineGold();
     j["lastPlayed"] = gc.loadData.lastPlayed;
     j["canSave"] = gc.canSave;
@@ -283,6 +364,8 @@ std::string Console::State() const {
     if (CustomDateTime::IsAvailable()) clock["now"] = CustomDateTime::Now().ToIso8601();
     j["clock"] = clock;
     j["language"] = LanguageCodeTag(LanguageSet::GetLanguage());
+    j["dailyBonus"] = DailyBonusState(gc);
+    if (_scene.shop) j["shop"] = ShopState(*_scene.shop);
     return Answer(std::move(j));
 }
 
@@ -291,7 +374,7 @@ std::span<const Console::Command> Console::Commands() {
         {"help", "help [COMMAND]", "the commands with their usage, or only the one named", &Console::Help},
         {"state", "state",
          "the run as JSON: level, kills, currencies, stage, boss time left, the enemy, the zone, the player's ship, "
-         "the allies, their total damage per second, the lifetime statistics, the clock, the language in force",
+         "the allies, their total damage per second, the lifetime statistics, the achievements, the clock, the language in force",
          &Console::StateCommand},
         {"tap", "tap [N] with N from 1 to 100000",
          "N taps on the battle view (1 by default); the hits land after the shot's flight time", &Console::Tap},
@@ -338,6 +421,17 @@ std::span<const Console::Command> Console::Commands() {
          "IncreaseCritical, AutoFinger, Restart): buys levels paid with gold, starts it as its button does, or "
          "runs it free for that long as the timed bonus does; answers whether it happened and why not",
          &Console::PowerUpCommand},
+        {"bonus", "bonus daily collect",
+         "collects today's daily bonus as closing its panel does (opening the panel first when it is not shown); "
+         "answers what it paid, or why there is none",
+         &Console::Bonus},
+        {"shop buy", "shop buy ITEM with ITEM gold, autofinger or restart",
+         "presses the diamond shop entry's button as a click does: a stored use goes first, else the price in "
+         "diamonds; answers which it spent, or why the entry is locked",
+         &Console::ShopBuy},
+        {"shop use", "shop use ITEM with ITEM gold, autofinger or restart",
+         "uses a stored use of the item through its entry's button; refused without one or while the entry is locked",
+         &Console::ShopUse},
         {"save", "save", "saves now; answers the file and the bytes written, or why nothing was written",
          &Console::SaveCommand},
         {"export", "export", "the save as one line of text, to keep or to import on another machine",
@@ -808,6 +902,76 @@ std::string Console::RelicRefresh(Args args) {
     Json answer{{"refreshed", ok}, {"availableRefreshes", relics.AvailableRefreshes()}, {"offer", RelicOffer(relics)}};
     if (!ok) answer["reason"] = "no refresh left";
     return Answer(std::move(answer));
+}
+
+std::string Console::Bonus(Args args) {
+    if (args.size() == 2 && args[0] == "daily" && args[1] == "collect") return BonusDailyCollect();
+    throw UsageError{};
+}
+
+std::string Console::BonusDailyCollect() {
+    GameController& gc = *_scene.controller;
+    auto refused = [&](const std::string& reason) {
+        return Answer(Json{{"collected", false}, {"reason", reason}, {"dailyBonus", DailyBonusState(gc)}});
+    };
+    if (!CustomDateTime::IsAvailable()) return refused("the daily bonus follows network time, which is not known yet");
+    if (gc.tutorialPart != -1) return refused("the tutorial is not over yet");
+    const int days = DailyBonusController::DaysSinceLastBonus();
+    if (days == 0) return refused("today's bonus is collected already; the next one comes after local midnight");
+    if (days < 0) return refused("the clock is earlier than the last collection; the next bonus comes on a later day");
+    UIDailyBonus& panel = _scene.ui->DailyBonus();
+    if (!panel.IsOpen()) panel.Show();
+    if (!panel.todayBonus) return refused("the panel has no bonus for today");
+    const DailyBonus bonus = *panel.todayBonus;
+    panel.Close();
+    return Answer(Json{{"collected", true},
+                       {"day", bonus.day},
+                       {"type", DailyBonusTypeName(bonus.type)},
+                       {"quantity", bonus.quantity},
+                       {"gold", gc.Gold()},
+                       {"relicGold", gc.RelicGold()},
+                       {"diamond", gc.Diamond()},
+                       {"dailyBonus", DailyBonusState(gc)}});
+}
+
+std::string Console::ShopBuy(Args args) { return ShopPress(args, false); }
+
+std::string Console::ShopUse(Args args) { return ShopPress(args, true); }
+
+std::string Console::ShopPress(Args args, bool storedUseOnly) {
+    ArgCount(args, 1, 1);
+    const std::optional<ShopItemDiamond> type = ParseShopItemDiamond(args[0]);
+    if (!type) throw UsageError{};
+    GameController& gc = *_scene.controller;
+    UIShop* entry = _scene.shop ? _scene.shop->Entry(*type) : nullptr;
+    if (!entry || !entry->item) return Error("the diamond shop has no entries");
+    const ShopItem& item = *entry->item;
+    const char* field = storedUseOnly ? "used" : "bought";
+    Json answer{{field, false}, {"item", ShopItemDiamondName(*type)}};
+    auto finish = [&](Json j) {
+        j["qty"] = item.amount;
+        j["diamond"] = gc.Diamond();
+        j["gold"] = gc.Gold();
+        j["relicGold"] = gc.RelicGold();
+        return Answer(std::move(j));
+    };
+    if (storedUseOnly && item.amount <= 0) {
+        answer["reason"] = "no stored use of this item (the daily bonus hands them out)";
+        return finish(std::move(answer));
+    }
+    if (std::string lock = entry->LockReason(gc.Diamond()); !lock.empty()) {
+        answer["reason"] = "the entry is locked: " + lock;
+        return finish(std::move(answer));
+    }
+    // What the entry's button runs on a click, so the purchase goes exactly as one does (also with the
+    // diamonds tab closed, when the button itself is hidden).
+    const int qtyBefore = item.amount;
+    const int diamondsBefore = gc.Diamond();
+    entry->Click();
+    const char* spent = item.amount < qtyBefore ? "storedUse" : gc.Diamond() < diamondsBefore ? "diamonds" : "nothing";
+    answer[field] = std::string_view(spent) != "nothing";
+    answer["spent"] = spent;
+    return finish(std::move(answer));
 }
 
 std::string Console::Quit(Args args) {

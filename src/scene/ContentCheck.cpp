@@ -1,5 +1,7 @@
 #include "scene/ContentCheck.h"
 
+#include <algorithm>
+
 #include <functional>
 #include <stdexcept>
 
@@ -15,6 +17,9 @@
 #include "shipmesh/ShipLook.h"
 #include "ships/GameConfigSerializer.h"
 #include "synth/SoundSynth.h"
+#include "ui/UIAchievementToast.h"
+#include "ui/UIShop.h"
+#include "ui/Window.h"
 #include "ui/UIController.h"
 #include "ui/UIPowerUps.h"
 
@@ -74,7 +79,19 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
         UIPowerUps::CheckLayouts(hud.Root(), engine::Resources::ResolveFile(UIController::LayoutPath)
                                                  .value_or(std::string(UIController::LayoutPath)));
     });
+    attempt([] {
+        // The diamond shop's entry, bound as the shop binds it (the HUD above holds the daily panel).
+        std::string source;
+        std::unique_ptr<engine::Widget> entry = Window::LoadLayout(UIShop::LayoutPath, source);
+        UIShop check(*entry, source);
+    });
     attempt([] { SoundSynth::Load(); });  // the sound definitions, every clip and track recipe checked
+    attempt([] {
+        AchievementsController::ReadIdentifiers();
+        const std::vector<std::string> clips = SoundSynth::ClipNames();
+        if (std::find(clips.begin(), clips.end(), UIAchievementToast::Sound) == clips.end())
+            throw std::runtime_error("Sounds/Sounds: no clip \"" + std::string(UIAchievementToast::Sound) + "\" for the achievement toast");
+    });
     attempt([&] {
         GameConfigSerializer::Load();
         for (const AllyConfig& ally : GameConfigSerializer::allyConfig) attempt([&] { AllyLook(ally.shipIndex); });
@@ -89,8 +106,8 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
     });
     for (std::string& error : LanguageSetImport::CheckResource()) report.errors.push_back(std::move(error));
     report.checked = std::to_string(lists) + " enemy lists, " + std::to_string(models) +
-                     " enemy models with their looks, the HUD layout, the sound definitions, the ally configuration and " +
-                     std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the skies, the language table";
+                     " enemy models with their looks, the HUD layout, the shop entry, the sound definitions, the ally configuration and " +
+                     std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the skies, the language table, the achievements' identifiers";
     return report;
 }
 

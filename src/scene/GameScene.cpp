@@ -46,7 +46,9 @@
 #include "ships/TestHomingParticle.h"
 #include "ships/Player.h"
 #include "ships/ShotParticleController.h"
+#include "shop/ShopController.h"
 #include "ui/UIController.h"
+#include "ui/UIDailyBonus.h"
 #include "ui/UIInfoController.h"
 #include "ui/UIRestart.h"
 #include "ui/UIPowerUps.h"
@@ -414,6 +416,12 @@ void GameScene::Build(std::optional<int> seed) {
     _powerUpUi = std::make_unique<UIPowerUps>(ui->Root(), hudSource, ui->Tabs().List(0), powerUps);
     powerUpUi = _powerUpUi.get();
     _wiring.push_back(controller->LoadedAction.Subscribe(powerUpUi, &UIPowerUps::Init));
+    // The diamond shop fills the diamonds tab; the daily bonus is offered once the game has started.
+    shop = controllerNode->AddComponent<ShopController>();
+    shop->contentView = &ui->Tabs().List(static_cast<int>(UITabs::Tabs::DiamondsTab));
+    shop->emptyText = ui->Tabs().Page(static_cast<int>(UITabs::Tabs::DiamondsTab)).FindByName("Empty");
+    shop->Awake();
+    _wiring.push_back(controller->LoadedAction.Subscribe([this] { ui->DailyBonus().OfferWhenDue(); }));
     info = controllerNode->AddComponent<UIInfoController>();
     // The numbers' layer rides on a node of its own in the rig: its height puts them just above the
     // enemy, in the fleet view and in the tab view alike (FollowZoom moves it with the view).
@@ -439,6 +447,7 @@ void GameScene::Build(std::optional<int> seed) {
     player->Start();
     for (Ally* ally : controller->allies) ally->Start();
     autoShooter->Start();
+    shop->Start();
     controller->Start();
 }
 
@@ -493,6 +502,7 @@ void GameScene::Teardown() {
     camera = nullptr;
     explosions = nullptr;
     autoShooter = nullptr;
+    shop = nullptr;
     powerUps.clear();
     skyMaterial = nullptr;
     stars = nullptr;

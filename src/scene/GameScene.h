@@ -23,6 +23,7 @@ class LanguageSet;
 class Player;
 class PowerUp;
 class AutoShooter;
+class ShopController;
 class ShotParticleController;
 class SoundController;
 class UIController;
@@ -60,6 +61,7 @@ public:
     std::vector<PowerUp*> powerUps;
     AutoShooter* autoShooter = nullptr;
     UIPowerUps* powerUpUi = nullptr;
+    ShopController* shop = nullptr;
     engine::Material* skyMaterial = nullptr;
     engine::ParticleSystem* stars = nullptr;
     // What the 3D view looks through: a child of the camera that tilts down while a tab's page covers
