@@ -12,8 +12,9 @@
 //   level, firstPlayDate = GameController::level, stats.firstPlayDate
 //   screenshot    = the front end's cover render (PNG) with the zone caption
 //   playImageColor = the sign-in indicator of the settings window
-// and the controller will call Autosave every 300 s, ReportScore on ChangeLevelAction and
-// RestartLevelReportAction, and GrantAchievement from the achievements controller.
+// and the controller will call Autosave every 300 s and ReportScore(leaderboard_top_level, level) on
+// ChangeLevelAction and RestartLevelReportAction; GrantAchievement subscribes to the achievements
+// controller's GrantAchievementAction.
 #include <cstdint>
 #include <functional>
 #include <map>

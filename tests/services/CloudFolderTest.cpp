@@ -48,7 +48,7 @@ TEST(CloudFolderTest, PlayerRecordsRoundTripAndDamagedOnesAreSkippedWithTheirFil
     TempFolder temp;
     CloudFolder cloud(temp.Path().string());
     // Cyrillic and Latin-1 letters are drawn.
-    const PlayerRecord good{GoodId, "Ана Ló", {{"leaderboard_top_level", 40}}, {{"achievement_taps_1", 100}}};
+    const PlayerRecord good{GoodId, "Ана Ló", {{"leaderboard_top_level", 40}}, {{"starwake.achievement.taps.1", 100}}};
     std::string error;
     ASSERT_TRUE(cloud.WritePlayer(good, error)) << error;
 
@@ -67,7 +67,7 @@ TEST(CloudFolderTest, PlayerRecordsRoundTripAndDamagedOnesAreSkippedWithTheirFil
         {"a name too long", "00000000000000b6", PlayerJson("00000000000000b6", "\"" + std::string(25, 'n') + "\"")},
         {"a score as text", "00000000000000b7", PlayerJson("00000000000000b7", "\"Boris\"", R"({"leaderboard_top_level": "99"})")},
         {"a name as a number", "00000000000000b8", PlayerJson("00000000000000b8", "7")},
-        {"an achievement past 100", "00000000000000b9", PlayerJson("00000000000000b9", "\"Boris\"", "{}", R"({"achievement_taps_1": 250})")},
+        {"an achievement past 100", "00000000000000b9", PlayerJson("00000000000000b9", "\"Boris\"", "{}", R"({"starwake.achievement.taps.1": 250})")},
         {"someone else's id inside", "00000000000000ba", PlayerJson(GoodId, "\"Boris\"")},
         {"an array instead of an object", "00000000000000bb", "[1, 2, 3]"},
         {"an empty file", "00000000000000bc", ""},
@@ -80,7 +80,7 @@ TEST(CloudFolderTest, PlayerRecordsRoundTripAndDamagedOnesAreSkippedWithTheirFil
     EXPECT_EQ(players[0].id, GoodId);
     EXPECT_EQ(players[0].name, good.name);
     EXPECT_EQ(players[0].scores.at("leaderboard_top_level"), 40);
-    EXPECT_EQ(players[0].achievements.at("achievement_taps_1"), 100);
+    EXPECT_EQ(players[0].achievements.at("starwake.achievement.taps.1"), 100);
     for (const Case& c : cases) EXPECT_TRUE(log.Mentions({"skipped", c.id + ".json"})) << c.what;
 }
 

@@ -186,7 +186,7 @@ TEST(GameServicesTest, TheLeaderboardButtonSignsInFirstAndOpensOnlyOnSuccess) {
     EXPECT_EQ(platform.leaderboardScreens, 0);
     // Reports while signed out are dropped.
     services.ReportScore(TopLevel, 5);
-    services.GrantAchievement("achievement_taps_1", 100);
+    services.GrantAchievement("starwake.achievement.taps.1", 100);
     EXPECT_EQ(platform.reports, 0);
     platform.authenticates = true;
     services.ShowLeaderboard();
@@ -383,8 +383,8 @@ TEST(GameServicesTest, TheProfileRemembersItsNameItsSignOutAndWhatItWasGranted) 
         SignInAs(ana, "Ana");
         services.SignIn();
         ASSERT_TRUE(services.isSignIn);
-        services.GrantAchievement("achievement_taps_1", 40);
-        services.GrantAchievement("achievement_taps_1", 100);
+        services.GrantAchievement("starwake.achievement.taps.1", 40);
+        services.GrantAchievement("starwake.achievement.taps.1", 100);
         services.ReportScore(TopLevel, 9);
         id = ana.Profile()->id;
     }
@@ -394,7 +394,7 @@ TEST(GameServicesTest, TheProfileRemembersItsNameItsSignOutAndWhatItWasGranted) 
         GameServices services(ana, {});
         ASSERT_TRUE(services.isSignIn);
         EXPECT_EQ(ana.Profile()->id, id);
-        EXPECT_EQ(ana.Profile()->achievements.at("achievement_taps_1"), 100);
+        EXPECT_EQ(ana.Profile()->achievements.at("starwake.achievement.taps.1"), 100);
         EXPECT_EQ(ana.Profile()->scores.at(TopLevel), 9);
         const auto file = nlohmann::json::parse(testing_support::ReadFile(machines.cloud / "players" / (id + ".json")));
         EXPECT_EQ(file["name"], "Ana");
