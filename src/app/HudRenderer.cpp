@@ -150,7 +150,17 @@ struct HudRenderer::Impl {
         uint64_t changed = 0;
         uint64_t lastUsed = 0;
         bool seen = false;
+        // Drawn live, the widget comes after the whole still layer: an opaque band drawn after it in
+        // the tree (a page over the enemy's ring) would no longer hide it, so it is cut off where the
+        // bands laid out after it on the last frame began.
+        float coveredFrom = FLT_MAX;
     };
+    struct LiveRoot {
+        uint64_t id;
+        size_t opaqueBefore;
+    };
+    std::vector<LiveRoot> liveRoots;
+    CoverRect view;
     std::unordered_map<uint64_t, Look> looks;
     uint64_t frame = 0;
     const Widget* offsetWidget = nullptr;
@@ -346,9 +356,16 @@ void HudRenderer::Draw(const engine::Widget& root, const Viewport& viewport, glm
     const ImVec2 clipMax(static_cast<float>(viewport.x + viewport.width), static_cast<float>(viewport.y + viewport.height));
     m.list->PushClipRect(clipMin, clipMax, true);
     ImGui::GetForegroundDrawList()->PushClipRect(clipMin, clipMax, true);
+    m.view = CoverRect{clipMin.x, clipMin.y, clipMax.x, clipMax.y};
+    m.liveRoots.clear();
     m.DrawWidget(root, glm::vec2(0, 0), 1.0f);
     ImGui::GetForegroundDrawList()->PopClipRect();
     m.list->PopClipRect();
+    for (const Impl::LiveRoot& r : m.liveRoots) {
+        const std::vector<CoverRect> after(m.opaque.begin() + static_cast<std::ptrdiff_t>(r.opaqueBefore), m.opaque.end());
+        const float bottom = UncoveredBottom(m.view, after);
+        m.looks[r.id].coveredFrom = bottom < m.view.maxY ? bottom : FLT_MAX;
+    }
     // Texts that left the tree take their layouts with them after a while.
     if (m.frame % 600 == 0) {
         std::erase_if(m.layouts, [&](const auto& entry) { return m.frame - entry.second.lastUsed > 600; });
@@ -396,7 +413,11 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
     if (goesLive && list != liveList) {
         ImDrawList* still = list;
         list = liveList;
+        liveRoots.push_back({w.Id(), opaque.size()});
+        const bool cut = look.coveredFrom < view.maxY;
+        if (cut) list->PushClipRect(ImVec2(view.minX, view.minY), ImVec2(view.maxX, look.coveredFrom), true);
         DrawWidget(w, parentOrigin, groupAlpha);
+        if (cut) list->PopClipRect();
         list = still;
         return;
     }
