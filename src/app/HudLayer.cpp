@@ -113,7 +113,9 @@ bool HudLayer::Init(std::string& error) {
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<const void*>(2 * sizeof(float)));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(static_cast<GLuint>(previousVao));
     m.ready = true;
@@ -145,6 +147,8 @@ void HudLayer::Impl::EnsureTarget(int w, int h) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
@@ -173,13 +177,15 @@ void HudLayer::Impl::MarkCells(const ImDrawList& list, const ImDrawData& frame) 
     quads.clear();
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     for (const PixelRect& r : cells.Runs()) {
-        // Clip space, y up.
-        const float x0 = r.minX / w * 2 - 1, x1 = r.maxX / w * 2 - 1;
-        const float y0 = 1 - r.maxY / h * 2, y1 = 1 - r.minY / h * 2;
-        const float corners[12] = {x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1};
-        quads.insert(quads.end(), corners, corners + 12);
+        // Texture space (y up, as GL keeps the picture) and clip space from it.
+        const float u0 = r.minX / w, u1 = r.maxX / w;
+        const float v0 = 1 - r.maxY / h, v1 = 1 - r.minY / h;
+        const float x0 = u0 * 2 - 1, x1 = u1 * 2 - 1, y0 = v0 * 2 - 1, y1 = v1 * 2 - 1;
+        const float corners[24] = {x0, y0, u0, v0, x1, y0, u1, v0, x1, y1, u1, v1,
+                                   x0, y0, u0, v0, x1, y1, u1, v1, x0, y1, u0, v1};
+        quads.insert(quads.end(), corners, corners + 24);
     }
-    copyVertices = static_cast<GLsizei>(quads.size() / 2);
+    copyVertices = static_cast<GLsizei>(quads.size() / 4);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(float)), quads.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
