@@ -157,7 +157,7 @@ struct HudRenderer::Impl {
     };
     struct LiveRoot {
         uint64_t id;
-        size_t opaqueBefore;
+        size_t opaqueAfter;  // the opaque rectangles laid out before the subtree ended
     };
     std::vector<LiveRoot> liveRoots;
     CoverRect view;
@@ -362,7 +362,7 @@ void HudRenderer::Draw(const engine::Widget& root, const Viewport& viewport, glm
     ImGui::GetForegroundDrawList()->PopClipRect();
     m.list->PopClipRect();
     for (const Impl::LiveRoot& r : m.liveRoots) {
-        const std::vector<CoverRect> after(m.opaque.begin() + static_cast<std::ptrdiff_t>(r.opaqueBefore), m.opaque.end());
+        const std::vector<CoverRect> after(m.opaque.begin() + static_cast<std::ptrdiff_t>(r.opaqueAfter), m.opaque.end());
         const float bottom = UncoveredBottom(m.view, after);
         m.looks[r.id].coveredFrom = bottom < m.view.maxY ? bottom : FLT_MAX;
     }
@@ -413,12 +413,16 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
     if (goesLive && list != liveList) {
         ImDrawList* still = list;
         list = liveList;
-        liveRoots.push_back({w.Id(), opaque.size()});
-        const bool cut = look.coveredFrom < view.maxY;
-        if (cut) list->PushClipRect(ImVec2(view.minX, view.minY), ImVec2(view.maxX, look.coveredFrom), true);
+        // The live list is clipped as the still one is here (a scroll area around the widget), and
+        // where the bands drawn after it in the tree begin.
+        ImVec2 clipMin = still->GetClipRectMin(), clipMax = still->GetClipRectMax();
+        clipMax.y = std::max(clipMin.y, std::min(clipMax.y, look.coveredFrom));
+        list->PushClipRect(clipMin, clipMax, false);
         DrawWidget(w, parentOrigin, groupAlpha);
-        if (cut) list->PopClipRect();
+        list->PopClipRect();
         list = still;
+        // Only bands that come after the whole subtree cover it; its own are drawn with it.
+        liveRoots.push_back({w.Id(), opaque.size()});
         return;
     }
     const int firstVertex = list->VtxBuffer.Size;
@@ -474,11 +478,19 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
     if (childAlpha <= 0.002f || w.ChildCount() == 0) return;
     const bool clip = w.Kind() == WidgetKind::ScrollArea;
     if (clip) list->PushClipRect(V(min), V(max), true);
+    const size_t liveBefore = liveRoots.size();
     for (size_t i = 0; i < w.ChildCount(); ++i) DrawWidget(*w.Child(i), childOrigin, childAlpha);
     if (clip) {
         list->PopClipRect();
         const auto& area = static_cast<const engine::WidgetScrollArea&>(w);
-        // A thin scroll indicator when the content is taller than the area.
+        // A thin scroll indicator when the content is taller than the area. It goes over the rows,
+        // so it follows a live one into the live list.
+        ImDrawList* const still = list;
+        const bool overLive = liveRoots.size() != liveBefore && list != ImGui::GetForegroundDrawList();
+        if (overLive) {
+            list = ImGui::GetForegroundDrawList();
+            list->PushClipRect(still->GetClipRectMin(), still->GetClipRectMax(), false);
+        }
         if (area.contentSize.y > w.rect.height && w.rect.height > 0) {
             const float visible = w.rect.height / area.contentSize.y;
             const float along = area.MaxOffset().y > 0 ? area.ContentOffset().y / area.MaxOffset().y : 0;
@@ -487,6 +499,10 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
             const float top = min.y + (trackHeight - thumb) * along;
             list->AddRectFilled(ImVec2(max.x - 8 * scale, top), ImVec2(max.x - 2 * scale, top + thumb), Col(Accent, 0.5f * childAlpha),
                                 3 * scale);
+        }
+        if (overLive) {
+            list->PopClipRect();
+            list = still;
         }
     }
 }
