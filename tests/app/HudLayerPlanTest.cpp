@@ -59,11 +59,14 @@ TEST(HudLayerPlanTest, RunsCoverEveryMarkedPixelOnceAndLittleElse) {
             EXPECT_EQ(runs[i].maxX, c.runs[i].maxX) << i;
             EXPECT_EQ(runs[i].maxY, c.runs[i].maxY) << i;
         }
-        for (const Box& b : c.boxes)
-            for (float y = b.minY; y < b.maxY; y += 1)
-                for (float x = b.minX; x < b.maxX; x += 1)
-                    if (x >= 0 && y >= 0 && x < c.width && y < c.height)
-                        EXPECT_EQ(Covering(runs, static_cast<int>(x), static_cast<int>(y)), 1) << x << "," << y;
+        for (const Box& b : c.boxes) {
+            for (float y = b.minY; y < b.maxY; y += 1) {
+                for (float x = b.minX; x < b.maxX; x += 1) {
+                    if (x < 0 || y < 0 || x >= c.width || y >= c.height) continue;
+                    EXPECT_EQ(Covering(runs, static_cast<int>(x), static_cast<int>(y)), 1) << x << "," << y;
+                }
+            }
+        }
     }
 }
 
