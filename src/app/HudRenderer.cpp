@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <climits>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -156,12 +157,27 @@ struct HudRenderer::Impl {
         // the tree (a page over the enemy's ring) would no longer hide it, so it is cut off where the
         // bands laid out after it on the last frame began.
         float coveredFrom = FLT_MAX;
+        // The last frame on which the widget, drawn after a live one in the tree, overlapped it (a
+        // window over the ring, a caption inside a turning circle): it goes live too, after it, so
+        // the two keep their order.
+        uint64_t overlaps = 0;
     };
     struct LiveRoot {
         uint64_t id;
         size_t opaqueAfter;  // the opaque rectangles laid out before the subtree ended
+        int stillAfter;      // the still list's vertices drawn before anything after the subtree
+        ImVec2 min, max;     // what it covers, in window points, as clipped
     };
     std::vector<LiveRoot> liveRoots;
+    // What each widget drew itself into the still list: vertices [first, end).
+    struct StillRange {
+        uint64_t id;
+        int first, end;
+    };
+    std::vector<StillRange> stillRanges;
+    bool liveAllowed = true;
+    uint64_t topLevelSignature = 0;
+    void MarkOverlaps();
     CoverRect view;
     std::unordered_map<uint64_t, Look> looks;
     uint64_t frame = 0;
@@ -360,9 +376,20 @@ void HudRenderer::Draw(const engine::Widget& root, const Viewport& viewport, glm
     ImGui::GetForegroundDrawList()->PushClipRect(clipMin, clipMax, true);
     m.view = CoverRect{clipMin.x, clipMin.y, clipMax.x, clipMax.y};
     m.liveRoots.clear();
+    m.stillRanges.clear();
+    // A window, panel or curtain that appears at the top of the tree may cover a live widget on its
+    // very first frame, before the overlap was seen: that frame is drawn all in tree order.
+    uint64_t signature = 1469598103934665603ull;
+    for (size_t i = 0; i < root.ChildCount(); ++i) {
+        const Widget& child = *root.Child(i);
+        signature = (signature ^ (child.Id() * 2 + (child.visible ? 1 : 0))) * 1099511628211ull;
+    }
+    m.liveAllowed = signature == m.topLevelSignature;
+    m.topLevelSignature = signature;
     m.DrawWidget(root, glm::vec2(0, 0), 1.0f);
     ImGui::GetForegroundDrawList()->PopClipRect();
     m.list->PopClipRect();
+    m.MarkOverlaps();
     for (const Impl::LiveRoot& r : m.liveRoots) {
         const std::vector<CoverRect> after(m.opaque.begin() + static_cast<std::ptrdiff_t>(r.opaqueAfter), m.opaque.end());
         const float bottom = UncoveredBottom(m.view, after);
@@ -404,13 +431,56 @@ void HudRenderer::DrawFloatingTexts(const game::UIInfoController& info, const Vi
     list->PopClipRect();
 }
 
+void HudRenderer::Impl::MarkOverlaps() {
+    // A widget that went live for an overlap stays live while it still overlaps one before it.
+    for (size_t j = 1; j < liveRoots.size(); ++j) {
+        Look& later = looks[liveRoots[j].id];
+        if (!later.overlaps) continue;
+        const LiveRoot& r = liveRoots[j];
+        for (size_t i = 0; i < j; ++i) {
+            const LiveRoot& e = liveRoots[i];
+            if (r.min.x < e.max.x && r.max.x > e.min.x && r.min.y < e.max.y && r.max.y > e.min.y) {
+                later.overlaps = frame;
+                break;
+            }
+        }
+    }
+    if (liveRoots.empty() || stillRanges.empty()) return;
+    int earliest = INT_MAX;
+    for (const LiveRoot& r : liveRoots)
+        if (r.min.x < r.max.x && r.min.y < r.max.y) earliest = std::min(earliest, r.stillAfter);
+    // A still triangle drawn after a live widget and over it: its widget goes live from the next frame.
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+        if (cmd.UserCallback || cmd.ElemCount == 0) continue;
+        const ImDrawIdx* index = list->IdxBuffer.Data + cmd.IdxOffset;
+        for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+            const int a = static_cast<int>(cmd.VtxOffset + index[i]), b = static_cast<int>(cmd.VtxOffset + index[i + 1]),
+                      c = static_cast<int>(cmd.VtxOffset + index[i + 2]);
+            const int first = std::min({a, b, c});
+            if (first < earliest) continue;
+            const ImVec2 &pa = list->VtxBuffer[a].pos, &pb = list->VtxBuffer[b].pos, &pc = list->VtxBuffer[c].pos;
+            const ImVec2 min(std::max(std::min({pa.x, pb.x, pc.x}), cmd.ClipRect.x), std::max(std::min({pa.y, pb.y, pc.y}), cmd.ClipRect.y));
+            const ImVec2 max(std::min(std::max({pa.x, pb.x, pc.x}), cmd.ClipRect.z), std::min(std::max({pa.y, pb.y, pc.y}), cmd.ClipRect.w));
+            if (min.x >= max.x || min.y >= max.y) continue;
+            bool over = false;
+            for (const LiveRoot& r : liveRoots)
+                over = over || (first >= r.stillAfter && min.x < r.max.x && max.x > r.min.x && min.y < r.max.y && max.y > r.min.y);
+            if (!over) continue;
+            const auto owner = std::upper_bound(stillRanges.begin(), stillRanges.end(), first,
+                                                [](int v, const StillRange& range) { return v < range.first; });
+            if (owner != stillRanges.begin() && first < std::prev(owner)->end) looks[std::prev(owner)->id].overlaps = frame;
+        }
+    }
+}
+
 void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, float groupAlpha) {
     if (!w.visible) return;
     Look& look = looks[w.Id()];
     look.lastUsed = frame;
     // The subtree that follows the enemy moves on every frame, and one that changed within the last
     // LiveFrames is likely to again (a counter, a pulse): both go to the live list.
-    const bool goesLive = &w == offsetWidget || (look.changed && frame - look.changed < LiveFrames);
+    const bool goesLive = liveAllowed && (&w == offsetWidget || (look.changed && frame - look.changed < LiveFrames) ||
+                                          (look.overlaps && look.overlaps + 1 >= frame));
     ImDrawList* const liveList = ImGui::GetForegroundDrawList();
     if (goesLive && list != liveList) {
         ImDrawList* still = list;
@@ -419,12 +489,21 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
         // where the bands drawn after it in the tree begin.
         ImVec2 clipMin = still->GetClipRectMin(), clipMax = still->GetClipRectMax();
         clipMax.y = std::max(clipMin.y, std::min(clipMax.y, look.coveredFrom));
+        const int firstVertex = list->VtxBuffer.Size;
         list->PushClipRect(clipMin, clipMax, false);
         DrawWidget(w, parentOrigin, groupAlpha);
         list->PopClipRect();
+        ImVec2 min(FLT_MAX, FLT_MAX), max(-FLT_MAX, -FLT_MAX);
+        for (int i = firstVertex; i < list->VtxBuffer.Size; ++i) {
+            const ImVec2& p = list->VtxBuffer[i].pos;
+            min = ImVec2(std::min(min.x, p.x), std::min(min.y, p.y));
+            max = ImVec2(std::max(max.x, p.x), std::max(max.y, p.y));
+        }
+        min = ImVec2(std::max(min.x, clipMin.x), std::max(min.y, clipMin.y));
+        max = ImVec2(std::min(max.x, clipMax.x), std::min(max.y, clipMax.y));
         list = still;
         // Only bands that come after the whole subtree cover it; its own are drawn with it.
-        liveRoots.push_back({w.Id(), opaque.size()});
+        liveRoots.push_back({w.Id(), opaque.size(), still->VtxBuffer.Size, min, max});
         return;
     }
     const int firstVertex = list->VtxBuffer.Size;
@@ -475,6 +554,8 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
     if (look.seen && hash != look.hash) look.changed = frame;
     look.seen = true;
     look.hash = hash;
+    if (list != ImGui::GetForegroundDrawList() && list->VtxBuffer.Size > firstVertex)
+        stillRanges.push_back({w.Id(), firstVertex, list->VtxBuffer.Size});
 
     const float childAlpha = w.Kind() == WidgetKind::AlphaGroup ? groupAlpha * std::clamp(w.alpha, 0.0f, 1.0f) : groupAlpha;
     if (childAlpha <= 0.002f || w.ChildCount() == 0) return;

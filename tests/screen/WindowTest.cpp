@@ -284,6 +284,52 @@ TEST(WindowScreen, AnOpenPageHidesTheSceneAndTheDpsStaysInSight) {
     EXPECT_GT(CountIn(shots[0], ToWindow(430), ToWindow(122), ToWindow(930), ToWindow(182), white), 40);
 }
 
+// A window over the battle view hides the enemy's ring, which moves on every frame: over a second the
+// part of the statistics window in front of the ring stays the same, while without the window that
+// part of the screen moves.
+TEST(WindowScreen, AnOpenWindowHidesTheMovingRing) {
+    GameWindow game(WithConsole());
+    game.WaitForState("the first enemy to take damage", Playing);
+    auto shotPair = [&](const std::string& name) {
+        std::vector<Picture> shots;
+        for (int i = 0; i < 2; ++i) {
+            const std::string picture = PicturePath(name + std::to_string(i));
+            const json answer = game.Send("screenshot " + picture);
+            EXPECT_EQ(answer["screenshot"], picture) << answer.dump();
+            shots.push_back(LoadPng(picture));
+            std::filesystem::remove(picture);
+            game.Send("advance 1");
+        }
+        return shots;
+    };
+    const std::vector<Picture> open = [&] {
+        const std::vector<Picture> before = shotPair("ring");
+        game.Send("press HUD/AchievementsCorner/StatsButton");
+        game.Send("advance 1");
+        std::vector<Picture> after = shotPair("window");
+        after.insert(after.begin(), before.begin(), before.end());
+        return after;
+    }();
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
+    ASSERT_EQ(open.size(), 4u);
+    for (const Picture& p : open) ASSERT_EQ(p.width, 540);
+
+    // Canvas x 160 to 900 and y 560 to 1300: the ring's part of the screen, inside the window's box.
+    auto changed = [&](const Picture& a, const Picture& b) {
+        int count = 0;
+        for (int y = ToWindow(560); y < ToWindow(1300); ++y)
+            for (int x = ToWindow(160); x < ToWindow(900); ++x) {
+                const unsigned char* p = a.At(x, y);
+                const unsigned char* q = b.At(x, y);
+                count += (std::abs(p[0] - q[0]) > 2 || std::abs(p[1] - q[1]) > 2 || std::abs(p[2] - q[2]) > 2) ? 1 : 0;
+            }
+        return count;
+    };
+    EXPECT_GT(changed(open[0], open[1]), 200) << "the ring did not move: the check below proves nothing";
+    EXPECT_EQ(changed(open[2], open[3]), 0) << "the battle view shows through the window";
+}
+
 TEST(WindowScreen, APowerUpButtonRunsAndCoolsDownWithItsRingThroughAHiddenWindow) {
     GameWindow game(WithConsole());
     game.WaitForState("the first enemy to take damage", Playing);
