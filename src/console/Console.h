@@ -75,6 +75,9 @@ private:
     std::string RelicBuy(Args args);
     std::string RelicUp(Args args);
     std::string RelicRefresh(Args args);
+    // The bonuses, one function a kind.
+    std::string BonusTimed(Args args);
+    std::string BonusDps(Args args);
 
     GameScene& _scene;
     std::function<void(long)> _advance;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "bonuses/TimedBonusController.h"
 #include "common/TemplateList.h"
 #include "core/Const.h"
 #include "core/EnemyRoster.h"
@@ -80,6 +81,12 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
     });
     attempt([] { ShipLook::Load("Player/PlayerShip"); });
     attempt([] {
+        auto bonus = TemplateList::Load<engine::NodeTemplate>(TimedBonusController::TemplatePath);
+        if (!bonus) throw std::runtime_error(std::string(TimedBonusController::TemplatePath) + ": the timed bonus's template is missing");
+        if (!bonus->ComponentData("TimedBonus"))
+            throw std::runtime_error(bonus->Source() + ": the timed bonus's template has no \"TimedBonus\" component");
+    });
+    attempt([] {
         const std::vector<SkyDescription> skies = LoadSkies();
         if (skies.size() < static_cast<size_t>(GameScene::SkyboxCount))
             throw std::runtime_error(engine::Resources::ResolveFile("Skies/Skies").value_or("Skies/Skies") + ": \"skies\" holds " +
@@ -88,7 +95,7 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
     });
     report.checked = std::to_string(lists) + " enemy lists, " + std::to_string(models) +
                      " enemy models with their looks, the HUD layout, the sound definitions, the ally configuration and " +
-                     std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the skies";
+                     std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the timed bonus, the skies";
     return report;
 }
 

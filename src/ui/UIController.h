@@ -38,6 +38,7 @@ class UIPrompt;
 class UIRelicShop;
 class UIRelicStrip;
 class UIRestart;
+class UIAdBonus;
 
 class UIController : public engine::TaskHost {
 public:
@@ -83,6 +84,8 @@ public:
     UIRelicShop& RelicShop() const { return *_relicShop; }
     UIRestart& RestartWindow() const { return *_restartWindow; }
     UIPrompt& Prompt() const { return *_prompt; }
+    // The reward panel of the timed and DPS bonuses.
+    UIAdBonus& AdBonus() const { return *_adBonus; }
     // The restart's black veil over the 3D view ("CameraFade", the HUD's first child).
     engine::Widget* CameraFade() const { return _cameraFade; }
 
@@ -138,6 +141,10 @@ public:
     glm::vec2 EnemyRingCentre(glm::vec2 enemyOnCanvas) const;
     static constexpr float RingSway = 160;
     static constexpr float RingRise = 300;
+    // The DPS bonus's button: its time left (hours:minutes:seconds) while it runs, else its offer.
+    void UpdateDPSBonusTimer(bool active, int remainingSeconds);
+    const std::string& DPSBonusTimerText() const;
+    void SetDPSBonusAction(std::function<void()> action) { _dpsBonusAction = std::move(action); }
     // Back key with no window open: shows the exit question, or hides it again.
     void Exit();
 
@@ -220,6 +227,10 @@ private:
     std::unique_ptr<UIRelicShop> _relicShop;
     std::unique_ptr<UIRestart> _restartWindow;
     std::unique_ptr<UIPrompt> _prompt;
+    std::unique_ptr<UIAdBonus> _adBonus;
+    engine::WidgetButton* _dpsBonusButton = nullptr;
+    engine::WidgetText* _dpsBonusTimerText = nullptr;
+    std::function<void()> _dpsBonusAction;
     std::unique_ptr<UIRelicStrip> _relicStrip;
     engine::Widget* _cameraFade = nullptr;
     engine::TaskHandle _fade;
