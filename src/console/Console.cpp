@@ -22,6 +22,7 @@
 #include "core/GameController.h"
 #include "core/SaveStore.h"
 #include "engine/DurableFile.h"
+#include "presentation/CameraMath.h"
 #include "scene/GameScene.h"
 #include "engine/RecordJson.h"
 #include "engine/Settings.h"
@@ -233,10 +234,17 @@ const char* StageName(const GameController& gc) {
 
 // The flying bonus, the reward offered for the last one tapped (while its panel is open) and the wait
 // for the next one.
-Json TimedBonusState(const GameController& gc) {
-    bool visible = false;
-    for (const TimedBonus* bonus : TimedBonus::Live()) visible = visible || !bonus->Gone();
-    Json j{{"visible", visible}, {"type", nullptr}, {"reward", nullptr}, {"nextIn", nullptr}};
+Json TimedBonusState(const GameController& gc, const GameScene& scene) {
+    const TimedBonus* flying = nullptr;
+    for (const TimedBonus* bonus : TimedBonus::Live())
+        if (!bonus->Gone() && !flying) flying = bonus;
+    Json j{{"visible", flying != nullptr}, {"type", nullptr}, {"reward", nullptr}, {"nextIn", nullptr}};
+    // Where it shows on the 1080 x 1920 canvas, for a click on it.
+    if (flying && scene.viewpoint) {
+        const glm::mat4 vp = CameraMath::ProjectionMatrix(CameraMath::CanvasAspect) * CameraMath::ViewMatrix(scene.viewpoint->WorldMatrix());
+        if (const auto at = CameraMath::WorldToCanvas(vp, flying->node->WorldPosition()))
+            j["at"] = Json::array({std::round(at->x), std::round(at->y)});
+    }
     if (const UIAdBonus* panel = UIAdBonus::Instance; panel && panel->HasOffer() && panel->Type() != TimedBonusType::dpsExtra) {
         j["type"] = TimedBonusTypeName(panel->Type());
         j["reward"] = panel->bonusText->PlainText();
@@ -303,7 +311,7 @@ std::string Console::State() const {
     if (gc.relicController) j["relics"] = RelicsState(*gc.relicController);
     j["restartOffer"] = OfferState(UIRestart::Current());
     j["restarting"] = gc.Restarting();
-    j["timedBonus"] = TimedBonusState(gc);
+    j["timedBonus"] = TimedBonusState(gc, _scene);
     j["dpsBonus"] = DpsBonusState(gc);
     Json clock{{"available", CustomDateTime::IsAvailable()}, {"queries", CustomDateTime::QueryCount()}};
     if (CustomDateTime::IsAvailable()) clock["now"] = CustomDateTime::Now().ToIso8601();
@@ -364,6 +372,8 @@ std::span<const Console::Command> Console::Commands() {
          "taps the timed bonus flying by (or takes the reward its open panel offers) and takes the normal reward, or "
          "five times it with video; answers what was paid, or why nothing was",
          &Console::BonusTimed},
+        {"bonus timed send", "bonus timed send", "debug: sends a timed bonus across the view now, as the tutorial does",
+         &Console::BonusTimedSend},
         {"bonus dps start", "bonus dps start",
          "starts the DPS bonus (20 % more damage for 4 hours) as the answer yes to its offer does; answers whether it "
          "happened and the time left",
@@ -775,7 +785,7 @@ std::string Console::BonusTimed(Args args) {
     UIAdBonus* panel = UIAdBonus::Instance;
     auto refused = [&](std::string reason) {
         Json j{{"collected", false}, {"reason", std::move(reason)}};
-        j["timedBonus"] = TimedBonusState(gc);
+        j["timedBonus"] = TimedBonusState(gc, _scene);
         return Answer(std::move(j));
     };
     if (!panel) return refused("this game has no reward panel");
@@ -809,7 +819,17 @@ std::string Console::BonusTimed(Args args) {
         answer["state"] = PowerUp::StateText(p->state);
     }
     answer["timedBonusCount"] = gc.stats.timedBonus;
-    answer["timedBonus"] = TimedBonusState(gc);
+    answer["timedBonus"] = TimedBonusState(gc, _scene);
+    return Answer(std::move(answer));
+}
+
+std::string Console::BonusTimedSend(Args args) {
+    ArgCount(args, 0, 0);
+    GameController& gc = *_scene.controller;
+    gc.GenerateTimedBonus();
+    Json answer{{"sent", !TimedBonus::Live().empty()}};
+    if (!TimedBonus::Live().empty()) answer["path"] = TimedBonus::Live().back()->pathName;
+    answer["timedBonus"] = TimedBonusState(gc, _scene);
     return Answer(std::move(answer));
 }
 

@@ -77,6 +77,7 @@ private:
     std::string RelicRefresh(Args args);
     // The bonuses, one function a kind.
     std::string BonusTimed(Args args);
+    std::string BonusTimedSend(Args args);
     std::string BonusDps(Args args);
 
     GameScene& _scene;
