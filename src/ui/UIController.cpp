@@ -23,6 +23,7 @@
 #include "ships/Player.h"
 #include "bonuses/BonusWords.h"
 #include "ui/UIAdBonus.h"
+#include "ui/UIDailyBonus.h"
 #include "ui/UIPrompt.h"
 #include "ui/UIRelicShop.h"
 #include "ui/UIRelicStrip.h"
@@ -129,6 +130,8 @@ void UIController::BuildRelicWindows(engine::Widget* before) {
     _relicShop = std::make_unique<UIRelicShop>(*shop, source);
     engine::Widget* restart = _root->InsertChild(Window::LoadLayout(UIRestart::LayoutPath, source), before);
     _restartWindow = std::make_unique<UIRestart>(*restart, source);
+    engine::Widget* daily = _root->InsertChild(Window::LoadLayout(UIDailyBonus::LayoutPath, source), before);
+    _dailyBonus = std::make_unique<UIDailyBonus>(*daily, source);
     engine::Widget* prompt = _root->InsertChild(Window::LoadLayout(UIPrompt::LayoutPath, source), before);
     _prompt = std::make_unique<UIPrompt>(*prompt, source);
     engine::Widget* adBonus = _root->InsertChild(Window::LoadLayout(UIAdBonus::LayoutPath, source), prompt);
@@ -149,6 +152,7 @@ UIController::~UIController() {
     _relicStrip.reset();
     _adBonus.reset();
     _prompt.reset();
+    _dailyBonus.reset();
     _restartWindow.reset();
     _relicShop.reset();
     _tabs.reset();

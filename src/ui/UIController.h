@@ -34,6 +34,7 @@ class BaseMessage;
 class Enemy;
 class GameController;
 class Relic;
+class UIDailyBonus;
 class UIPrompt;
 class UIRelicShop;
 class UIRelicStrip;
@@ -86,6 +87,8 @@ public:
     UIPrompt& Prompt() const { return *_prompt; }
     // The reward panel of the timed and DPS bonuses.
     UIAdBonus& AdBonus() const { return *_adBonus; }
+    // The daily bonus panel, mounted with the relic windows.
+    UIDailyBonus& DailyBonus() const { return *_dailyBonus; }
     // The restart's black veil over the 3D view ("CameraFade", the HUD's first child).
     engine::Widget* CameraFade() const { return _cameraFade; }
 
@@ -231,6 +234,7 @@ private:
     engine::WidgetButton* _dpsBonusButton = nullptr;
     engine::WidgetText* _dpsBonusTimerText = nullptr;
     std::function<void()> _dpsBonusAction;
+    std::unique_ptr<UIDailyBonus> _dailyBonus;
     std::unique_ptr<UIRelicStrip> _relicStrip;
     engine::Widget* _cameraFade = nullptr;
     engine::TaskHandle _fade;
