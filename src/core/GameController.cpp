@@ -207,7 +207,7 @@ void GameController::GetDPSBonus() {
     if (bonusDPSController) bonusDPSController->Activate();
 }
 
-bool GameController::TutorialFinished() const { return true; }
+bool GameController::TutorialFinished() const { return tutorialPart == -1; }
 
 engine::Task GameController::StartRefresh() {
     while (playing) {
@@ -235,8 +235,8 @@ void GameController::LoadStart() {
     // One autosave loop per controller: a reload restarts it rather than adding another.
     _autosave.Stop();
     _autosave = node->StartTask(Autosave());
-    // What the tutorial's start-up will do once there is one: with the tutorial over, bonuses fly.
-    if (TutorialFinished()) StartTimedBonuses(0);
+    // What the tutorial's start-up does: bonuses fly once it is over, and during its parts 3 to 5.
+    if (tutorialPart < 0 || (tutorialPart >= 3 && tutorialPart <= 5)) StartTimedBonuses(0);
 }
 
 void GameController::GameReset(bool restarting) {

@@ -142,7 +142,7 @@ public:
     static void OfflineGoldNotification(bool on);
     static bool DailyBonusNotification();
     static void DailyBonusNotification(bool on);
-    // The first-run tutorial is over (it is not part of the game yet, so always).
+    // The first-run tutorial is over (part -1).
     bool TutorialFinished() const;
 
     // Callback lists: the displays of the currencies, the panels' refresh tick, the stage changes.
