@@ -103,7 +103,7 @@ TEST_F(BonusDPSTest, ALoadedStartRunsOnByTheClock) {
         double hoursBefore;
         bool active;
         int left;
-    } cases[] = {{2, true, 7200}, {5, false, -3600}};
+    } cases[] = {{2, true, 7200}, {4, false, 0}, {5, false, -3600}};  // at exactly none left it does not start
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hoursBefore);
         game::SaveData record;
