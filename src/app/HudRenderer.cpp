@@ -1,5 +1,6 @@
 #include "app/HudRenderer.h"
 #include "app/BonusIcons.h"
+#include "app/AchievementIcons.h"
 #include "app/BonusPictures.h"
 #include "app/PowerUpIcons.h"
 
@@ -603,6 +604,7 @@ void HudRenderer::Impl::DrawSprite(std::string_view sprite, const Color& color, 
         DrawBonusIcon(list, sprite, color, min, max, alpha, scale);
     } else if (sprite == "PowerUpGlow") {
         DrawPowerUpGlow(list, color, min, max, alpha);
+    } else if (DrawAchievementPicture(list, sprite, min, max, alpha)) {
     } else if (DrawBonusPicture(list, sprite, color, min, max, alpha, scale)) {
         // the daily bonus and the diamond shop
     } else {

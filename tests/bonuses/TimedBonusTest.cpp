@@ -196,7 +196,18 @@ TEST_F(TimedBonusTest, GoldIsWhatTwentyEnemiesOfTheLevelPayAtMostFiveTimesWithTh
     TimedBonus::Pay(TimedBonus::MakeReward(TimedBonusType::Diamond), true);
     EXPECT_EQ(gc->Diamond() - diamonds, 6);
     EXPECT_EQ(gc->stats.timedBonus, 4u);
-    EXPECT_EQ(gc->achievementsController.LastValue(game::AchievementType::timedBonus), 4);
+
+    // Each bonus taken is counted for its achievement at once: its first level comes with the bonus that
+    // reaches the threshold.
+    const auto kind = game::AchievementType::timedBonus;
+    const double threshold = gc->achievementsController.NextThreshold(kind).ToDouble();
+    ASSERT_GT(threshold, 4);
+    ASSERT_LT(threshold, 1000);
+    while (static_cast<double>(gc->stats.timedBonus) < threshold) {
+        EXPECT_EQ(gc->achievementsController.GetLevel(kind), 0) << gc->stats.timedBonus;
+        TimedBonus::Pay(TimedBonus::MakeReward(TimedBonusType::Gold), false);
+    }
+    EXPECT_EQ(gc->achievementsController.GetLevel(kind), 1);
 }
 
 TEST_F(TimedBonusTest, APowerUpBonusLengthensARunOrStartsOne) {
