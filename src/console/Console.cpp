@@ -532,7 +532,10 @@ std::string Console::Help(Args args) {
     ArgCount(args, 0, 3);  // the longest names have three words ("bonus timed collect")
     Json list = Json::array();
     std::string wanted;
-    for (std::string_view word : args) wanted += (wanted.empty() ? "" : " ") + std::string(word);
+    for (std::string_view word : args) {
+        if (!wanted.empty()) wanted += ' ';
+        wanted += word;
+    }
     for (const Command& command : Commands()) {
         // "help buy" lists both forms of buy.
         const bool named = command.name == wanted || FirstWord(command.name) == wanted;
