@@ -119,11 +119,11 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     }));
     UpdateDPSBonusTimer(false, 0);
 
-    // The two record buttons go under the tab pages, which slide over them.
-    std::string cornerSource;
-    _root->InsertChild(Window::LoadLayout(CornerLayoutPath, cornerSource), _exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
     // The tab pages and the ally window go under the exit question and the loading curtain.
     _tabs = std::make_unique<UITabs>(*_root, _exitPanel->Parent() == _root.get() ? _exitPanel : nullptr, _source);
+    // The two record buttons go under the tab pages, which slide over them.
+    std::string cornerSource;
+    _root->InsertChild(Window::LoadLayout(CornerLayoutPath, cornerSource), &_tabs->Root());
     BuildRelicWindows(_exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
     BuildAchievementWindows(_exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
 
