@@ -1,4 +1,5 @@
 #include "app/HudRenderer.h"
+#include "app/BonusIcons.h"
 #include "app/AchievementIcons.h"
 #include "app/BonusPictures.h"
 #include "app/PowerUpIcons.h"
@@ -764,6 +765,8 @@ void HudRenderer::Impl::DrawSprite(std::string_view sprite, const Color& color, 
         DrawRelicIcon(sprite, min, max, alpha);
     } else if (sprite.starts_with(PowerUpSpritePrefix)) {
         DrawPowerUpIcon(list, sprite, color, min, max, alpha, scale);
+    } else if (sprite.starts_with(BonusSpritePrefix)) {
+        DrawBonusIcon(list, sprite, color, min, max, alpha, scale);
     } else if (sprite == "PowerUpGlow") {
         DrawPowerUpGlow(list, color, min, max, alpha);
     } else if (DrawAchievementPicture(list, sprite, min, max, alpha)) {

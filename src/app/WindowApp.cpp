@@ -27,6 +27,7 @@
 #include "app/SceneRenderer.h"
 #include "app/Screenshot.h"
 #include "app/StartupNotices.h"
+#include "bonuses/TimedBonus.h"
 #include "console/Console.h"
 #include "console/ConsoleText.h"
 #include "console/LineReader.h"
@@ -166,6 +167,8 @@ struct WindowApp::Impl {
     void PumpEvents();
     void HandleQueuedInput();
     void Tap();
+    // A click on a timed bonus in flight takes it instead of firing.
+    bool TapBonus(glm::vec2 canvas);
     void BackKey();
     void BulkKeys(Uint16 modifiers);
     void ToggleFullscreen();
@@ -594,7 +597,7 @@ void WindowApp::Impl::HandleQueuedInput() {
                 // The black bars beside the play field are not part of the game.
                 const engine::Rect field{0, 0, engine::Widget::CanvasWidth, engine::Widget::CanvasHeight};
                 if (!field.Contains(canvas)) break;
-                if (!input->PointerDown(canvas)) Tap();
+                if (!input->PointerDown(canvas) && !TapBonus(canvas)) Tap();
                 break;
             }
             case QueuedInput::Up:
@@ -613,6 +616,11 @@ void WindowApp::Impl::HandleQueuedInput() {
         }
     }
     queued.clear();
+}
+
+bool WindowApp::Impl::TapBonus(glm::vec2 canvas) {
+    if (game::TimedBonus::Live().empty()) return false;
+    return game::TimedBonus::TapAt(canvas, [this](const glm::vec3& world) { return sceneRenderer.WorldToCanvas(scene, world); });
 }
 
 void WindowApp::Impl::Tap() {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <vector>
 #include <iostream>
@@ -24,6 +25,7 @@
 #include "core/GameController.h"
 #include "scene/ContentCheck.h"
 #include "scene/GameScene.h"
+#include "platform/DesktopBridge.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -57,6 +59,24 @@ void SetUpFolders(const app::Options& options) {
                   << "); the log goes to standard error only\n";
     engine::Settings::Shared() = engine::Settings(options.configDir + "/settings.json");
     engine::Settings::Shared().Load();
+}
+
+// The desktop's native services for this run. Only a player's own session in the window (no console,
+// no fixed number of frames) reaches the session's service manager, unless the settings key
+// "DesktopNotifications" is 0. Headless runs play on a virtual clock for automation and the balance
+// simulator, and console and --frames runs are driven by scripts and the tests: what they would
+// schedule only goes to the log, and they leave the player's pending notifications alone.
+std::unique_ptr<game::DesktopBridge> MakeBridge(const app::Options& options, bool playerSession) {
+    game::DesktopBridge::Options bridgeOptions;
+    bridgeOptions.analyticsFile =
+        (std::filesystem::path(options.logFile).parent_path() / "starwake-analytics.log").string();
+    const bool real = playerSession && engine::Settings::Shared().GetInt("DesktopNotifications", 1) == 1;
+    if (!real) bridgeOptions.runner = game::DesktopBridge::LoggingRunner();
+    auto bridge = std::make_unique<game::DesktopBridge>(std::move(bridgeOptions));
+    game::NativeBridge::Instance = bridge.get();
+    // What an earlier session left pending is withdrawn now that the player is back.
+    if (real) bridge->CancelAlarmsInBackground();
+    return bridge;
 }
 
 // Every file the game loads, through the game's own loaders; each error on a line of its own. The 3D
@@ -167,6 +187,7 @@ int RunHeadless(const app::Options& options) {
     }
     engine::TimeSource::UseVirtual(start);
     if (!options.ntpServer.empty()) game::CustomDateTime::SetServer(options.ntpServer);
+    const std::unique_ptr<game::DesktopBridge> bridge = MakeBridge(options, false);
 
     int input = STDIN_FILENO;
     if (!options.scriptFile.empty()) {
@@ -215,6 +236,7 @@ int RunWindow(const app::Options& options) {
     // The window plays on the machine's own clocks.
     engine::TimeSource::UseReal();
     if (!options.ntpServer.empty()) game::CustomDateTime::SetServer(options.ntpServer);
+    const std::unique_ptr<game::DesktopBridge> bridge = MakeBridge(options, !options.console && !options.frames);
     int status = 0;
     {
         app::WindowApp window(options);

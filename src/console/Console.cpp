@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bonuses/BonusDPSController.h"
+#include "bonuses/TimedBonus.h"
+#include "bonuses/TimedBonusController.h"
 #include "bonuses/DailyBonusController.h"
 #include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
@@ -20,6 +23,7 @@
 #include "core/GameController.h"
 #include "core/SaveStore.h"
 #include "engine/DurableFile.h"
+#include "presentation/CameraMath.h"
 #include "scene/GameScene.h"
 #include "engine/RecordJson.h"
 #include "engine/Settings.h"
@@ -28,6 +32,7 @@
 #include "powerups/AutoFinger.h"
 #include "powerups/Restart.h"
 #include "engine/WidgetButton.h"
+#include "engine/WidgetText.h"
 #include "lang/LanguageCode.h"
 #include "lang/LanguageSet.h"
 #include "ships/Ally.h"
@@ -35,6 +40,7 @@
 #include "relics/Relic.h"
 #include "relics/RelicController.h"
 #include "ships/Player.h"
+#include "ui/UIAdBonus.h"
 #include "shop/ShopController.h"
 #include "shop/ShopItem.h"
 #include "ui/UIDailyBonus.h"
@@ -275,6 +281,34 @@ const char* StageName(const GameController& gc) {
     return "ordinary";
 }
 
+// The flying bonus, the reward offered for the last one tapped (while its panel is open) and the wait
+// for the next one.
+Json TimedBonusState(const GameController& gc, const GameScene& scene) {
+    const TimedBonus* flying = nullptr;
+    for (const TimedBonus* bonus : TimedBonus::Live())
+        if (!bonus->Gone() && !flying) flying = bonus;
+    Json j{{"visible", flying != nullptr}, {"type", nullptr}, {"reward", nullptr}, {"nextIn", nullptr}};
+    // Where it shows on the 1080 x 1920 canvas, for a click on it.
+    if (flying && scene.viewpoint) {
+        const glm::mat4 vp = CameraMath::ProjectionMatrix(CameraMath::CanvasAspect) * CameraMath::ViewMatrix(scene.viewpoint->WorldMatrix());
+        if (const auto at = CameraMath::WorldToCanvas(vp, flying->node->WorldPosition()))
+            j["at"] = Json::array({std::round(at->x), std::round(at->y)});
+    }
+    if (const UIAdBonus* panel = UIAdBonus::Instance; panel && panel->HasOffer() && panel->Type() != TimedBonusType::dpsExtra) {
+        j["type"] = TimedBonusTypeName(panel->Type());
+        j["reward"] = panel->bonusText->PlainText();
+    }
+    if (gc.timedBonusController && gc.timedBonusController->NextIn() >= 0)
+        j["nextIn"] = std::round(gc.timedBonusController->NextIn() * 100) / 100;
+    return j;
+}
+
+Json DpsBonusState(const GameController& gc) {
+    const BonusDPSController* dps = gc.bonusDPSController.get();
+    const bool active = dps && dps->isActive;
+    return Json{{"active", active}, {"left", active ? std::max(0, dps->RemainingSeconds()) : 0}, {"multiplier", gc.DPSBonus()}};
+}
+
 // Per achievement type: the level reached, the counter it follows, the next threshold (null once all
 // five are reached) and the window's progress text.
 Json AchievementsState(const GameController& gc) {
@@ -360,6 +394,8 @@ std::string Console::State() const {
     if (gc.relicController) j["relics"] = RelicsState(*gc.relicController);
     j["restartOffer"] = OfferState(UIRestart::Current());
     j["restarting"] = gc.Restarting();
+    j["timedBonus"] = TimedBonusState(gc, _scene);
+    j["dpsBonus"] = DpsBonusState(gc);
     Json clock{{"available", CustomDateTime::IsAvailable()}, {"queries", CustomDateTime::QueryCount()}};
     if (CustomDateTime::IsAvailable()) clock["now"] = CustomDateTime::Now().ToIso8601();
     j["clock"] = clock;
@@ -421,9 +457,12 @@ std::span<const Console::Command> Console::Commands() {
          "IncreaseCritical, AutoFinger, Restart): buys levels paid with gold, starts it as its button does, or "
          "runs it free for that long as the timed bonus does; answers whether it happened and why not",
          &Console::PowerUpCommand},
-        {"bonus", "bonus daily collect",
+        {"bonus", "bonus daily collect, bonus timed collect [video], bonus timed send or bonus dps start",
          "collects today's daily bonus as closing its panel does (opening the panel first when it is not shown); "
-         "answers what it paid, or why there is none",
+         "taps the timed bonus flying by (or takes the reward its open panel offers) and takes the normal reward, or "
+         "five times it with video; debug: sends a timed bonus across the view now, as the tutorial does; starts the "
+         "DPS bonus (20 % more damage for 4 hours) as the answer yes to its offer does. Each answers what it paid or "
+         "started, or why not",
          &Console::Bonus},
         {"shop buy", "shop buy ITEM with ITEM gold, autofinger or restart",
          "presses the diamond shop entry's button as a click does: a stored use goes first, else the price in "
@@ -490,7 +529,7 @@ std::string Console::Run(std::string_view line) {
 }
 
 std::string Console::Help(Args args) {
-    ArgCount(args, 0, 2);
+    ArgCount(args, 0, 3);  // the longest names have three words ("bonus timed collect")
     Json list = Json::array();
     std::string wanted;
     for (std::string_view word : args) {
@@ -843,6 +882,80 @@ std::string Console::RestartRun(Args args) {
     return Answer(Json{{"restarted", true}, {"relicGold", paid}, {"online", CustomDateTime::IsAvailable()}});
 }
 
+std::string Console::BonusTimed(Args args) {
+    ArgCount(args, 0, 1);
+    if (args.size() == 1 && args[0] != "video") throw UsageError{};
+    const bool video = args.size() == 1;
+    GameController& gc = *_scene.controller;
+    UIAdBonus* panel = UIAdBonus::Instance;
+    auto refused = [&](std::string reason) {
+        Json j{{"collected", false}, {"reason", std::move(reason)}};
+        j["timedBonus"] = TimedBonusState(gc, _scene);
+        return Answer(std::move(j));
+    };
+    if (!panel) return refused("this game has no reward panel");
+    if (panel->HasOffer() && panel->Type() == TimedBonusType::dpsExtra)
+        return refused("the reward panel is asking about the DPS bonus; answer it first");
+    if (!panel->HasOffer()) {
+        // A tap on the bonus, as the window's click on it.
+        TimedBonus* flying = nullptr;
+        for (TimedBonus* bonus : TimedBonus::Live())
+            if (!bonus->Gone() && !flying) flying = bonus;
+        if (!flying) {
+            const double next = gc.timedBonusController ? gc.timedBonusController->NextIn() : -1;
+            return refused(next < 0 ? "no timed bonus is flying and none is scheduled"
+                                    : "no timed bonus is flying; the next one comes in " + std::to_string(static_cast<int>(std::ceil(next))) + " s");
+        }
+        if (!TimedBonus::canHit) return refused("taps on timed bonuses do not count right now");
+        flying->GrantBonus();
+    }
+    const TimedBonusType type = panel->Type();
+    const std::string reward = panel->bonusText->PlainText();
+    const double gold = gc.Gold();
+    const int diamonds = gc.Diamond();
+    const uint64_t counted = gc.stats.timedBonus;
+    if (video) panel->ShowVideo();
+    else panel->GrantNormalBonus();
+    Json answer{{"collected", gc.stats.timedBonus > counted}, {"type", TimedBonusTypeName(type)}, {"video", video}, {"offered", reward}};
+    if (type == TimedBonusType::Gold) answer["gold"] = gc.Gold() - gold;
+    if (type == TimedBonusType::Diamond) answer["diamonds"] = gc.Diamond() - diamonds;
+    if (PowerUp* p = TimedBonus::PowerUpFor(type)) {
+        answer["powerUp"] = p->KindName();
+        answer["state"] = PowerUp::StateText(p->state);
+    }
+    answer["timedBonusCount"] = gc.stats.timedBonus;
+    answer["timedBonus"] = TimedBonusState(gc, _scene);
+    return Answer(std::move(answer));
+}
+
+std::string Console::BonusTimedSend(Args args) {
+    ArgCount(args, 0, 0);
+    GameController& gc = *_scene.controller;
+    gc.GenerateTimedBonus();
+    Json answer{{"sent", !TimedBonus::Live().empty()}};
+    if (!TimedBonus::Live().empty()) answer["path"] = TimedBonus::Live().back()->pathName;
+    answer["timedBonus"] = TimedBonusState(gc, _scene);
+    return Answer(std::move(answer));
+}
+
+std::string Console::BonusDps(Args args) {
+    ArgCount(args, 0, 0);
+    GameController& gc = *_scene.controller;
+    UIAdBonus* panel = UIAdBonus::Instance;
+    if (panel && panel->HasOffer() && panel->Type() != TimedBonusType::dpsExtra) {
+        Json j{{"started", false}, {"reason", "the reward panel is offering a timed bonus's reward; collect it first"}};
+        j["dpsBonus"] = DpsBonusState(gc);
+        return Answer(std::move(j));
+    }
+    const bool wasActive = gc.bonusDPSController && gc.bonusDPSController->isActive;
+    // The HUD button's offer, answered yes.
+    gc.GetDPSBonus();
+    if (panel && panel->HasOffer()) panel->ShowVideo();
+    Json answer{{"started", gc.bonusDPSController && gc.bonusDPSController->isActive}, {"restarted", wasActive}};
+    answer["dpsBonus"] = DpsBonusState(gc);
+    return Answer(std::move(answer));
+}
+
 std::string Console::RelicBuy(Args args) {
     ArgCount(args, 1, 1);
     const long slot = LongArg(args[0], 0, RelicController::OfferSize - 1);
@@ -909,6 +1022,9 @@ std::string Console::RelicRefresh(Args args) {
 
 std::string Console::Bonus(Args args) {
     if (args.size() == 2 && args[0] == "daily" && args[1] == "collect") return BonusDailyCollect();
+    if (args.size() >= 2 && args[0] == "timed" && args[1] == "collect") return BonusTimed(args.subspan(2));
+    if (args.size() >= 2 && args[0] == "timed" && args[1] == "send") return BonusTimedSend(args.subspan(2));
+    if (args.size() >= 2 && args[0] == "dps" && args[1] == "start") return BonusDps(args.subspan(2));
     throw UsageError{};
 }
 
@@ -980,7 +1096,8 @@ std::string Console::ShopPress(Args args, bool storedUseOnly) {
 std::string Console::Quit(Args args) {
     ArgCount(args, 0, 0);
     _quit = true;
-    // Like closing the window: the run is saved first.
+    // Like closing the window: the notifications for the time away, then the save.
+    _scene.controller->SetAlarms();
     const GameController::SaveOutcome outcome = _scene.controller->SaveNow();
     Json j{{"quit", true}, {"saved", outcome.saved}};
     if (!outcome.saved) j["reason"] = outcome.error;

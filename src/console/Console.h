@@ -76,6 +76,10 @@ private:
     std::string RelicBuy(Args args);
     std::string RelicUp(Args args);
     std::string RelicRefresh(Args args);
+    // The bonuses, one function a kind.
+    std::string BonusTimed(Args args);
+    std::string BonusTimedSend(Args args);
+    std::string BonusDps(Args args);
     std::string Bonus(Args args);
     std::string BonusDailyCollect();
     std::string ShopBuy(Args args);

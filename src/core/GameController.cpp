@@ -7,6 +7,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "bonuses/BonusDPSController.h"
+#include "bonuses/TimedBonusController.h"
 #include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
 #include "common/TemplateList.h"
@@ -133,6 +135,7 @@ void GameController::Awake() {
     Instance = this;
     _relicGold = 0;
     noAds = false;
+    bonusDPSController = std::make_unique<BonusDPSController>(*this);
     _enemyDestroyed = Enemy::OnDestroy.Subscribe(this, &GameController::EnemyDestroyAction);
     enemyZone.clear();
     enemyPool.SetHolder(node->CreateChild("Enemy Pool"));
@@ -148,6 +151,7 @@ void GameController::Start() {
     engine::FrameLoop::Instance().SetTimeScale(0);
     alliesController.AddAllies(allies);
     relicController = std::make_unique<RelicController>();
+    timedBonusController = std::make_unique<TimedBonusController>(node, cameraPivot);
     // The first offer is drawn now, before the first level's draws, so it follows the creation seed and
     // reading it later changes no draw of the run.
     relicController->GetRelicsToBuy();
@@ -191,6 +195,20 @@ void GameController::Pause() { engine::FrameLoop::Instance().SetTimeScale(0); }
 void GameController::Resume() { engine::FrameLoop::Instance().SetTimeScale(1); }
 void GameController::ChangeFPS(int fps) { engine::FrameLoop::Instance().SetTargetFrameRate(fps); }
 
+void GameController::StartTimedBonuses(int fromTutorial) {
+    if (timedBonusController) timedBonusController->Activate(fromTutorial != 0);
+}
+
+void GameController::GenerateTimedBonus() {
+    if (timedBonusController) timedBonusController->GenerateBonus();
+}
+
+void GameController::GetDPSBonus() {
+    if (bonusDPSController) bonusDPSController->Activate();
+}
+
+bool GameController::TutorialFinished() const { return tutorialPart == -1; }
+
 engine::Task GameController::StartRefresh() {
     while (playing) {
         RefreshTimerAction.Invoke();
@@ -199,6 +217,7 @@ engine::Task GameController::StartRefresh() {
 }
 
 void GameController::LoadStart() {
+    if (timedBonusController) timedBonusController->Deactivate();
     MessageSystem::SendMessage(MessageType::Restart, nullptr, true);
     GameReset(state == GameState::running);
     state = GameState::loading;
@@ -216,6 +235,8 @@ void GameController::LoadStart() {
     // One autosave loop per controller: a reload restarts it rather than adding another.
     _autosave.Stop();
     _autosave = node->StartTask(Autosave());
+    // What the tutorial's start-up does: bonuses fly once it is over, and during its parts 3 to 5.
+    if (tutorialPart < 0 || (tutorialPart >= 3 && tutorialPart <= 5)) StartTimedBonuses(0);
 }
 
 void GameController::GameReset(bool restarting) {

@@ -24,6 +24,7 @@
 namespace game {
 
 class Ally;
+class BonusDPSController;
 class Enemy;
 class Player;
 class Relic;
@@ -33,6 +34,7 @@ class UIInfoController;
 class WarpFXController;
 class SaveStore;
 class SaveWriter;
+class TimedBonusController;
 class Window;
 
 enum class GameState : int32_t { starting = 0, loading = 1, running = 2 };
@@ -125,6 +127,24 @@ public:
     void Resume();
     void ChangeFPS(int fps);
 
+    // The bonuses: the timed bonus's schedule (fromTutorial != 0 also makes one at once), one bonus now,
+    // the DPS bonus's offer.
+    void StartTimedBonuses(int fromTutorial);
+    void GenerateTimedBonus();
+    void GetDPSBonus();
+    // Local notifications for the time away, each behind its setting (GameControllerAlarms.cpp).
+    void SetAlarms();
+    static bool PowerUpNotification();
+    static void PowerUpNotification(bool on);
+    static bool BonusDPSNotification();
+    static void BonusDPSNotification(bool on);
+    static bool OfflineGoldNotification();
+    static void OfflineGoldNotification(bool on);
+    static bool DailyBonusNotification();
+    static void DailyBonusNotification(bool on);
+    // The first-run tutorial is over (part -1).
+    bool TutorialFinished() const;
+
     // Callback lists: the displays of the currencies, the panels' refresh tick, the stage changes.
     engine::Event<double> GoldUpdateAction;
     engine::Event<double> RelicGoldUpdateAction;
@@ -181,6 +201,9 @@ public:
     AlliesController alliesController;
     AchievementsController achievementsController{this};
     std::unique_ptr<RelicController> relicController;  // made at start, once the power-ups exist
+    std::unique_ptr<BonusDPSController> bonusDPSController;      // made with the controller
+    std::unique_ptr<TimedBonusController> timedBonusController;  // made at start
+    engine::Node* cameraPivot = nullptr;  // what the timed bonuses fly in (the scene's view)
     UIController* uiController = nullptr;
     UIInfoController* uiInfoController = nullptr;
     WarpFXController* warpController = nullptr;

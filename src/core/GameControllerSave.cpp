@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "bonuses/BonusDPSController.h"
 #include "core/Const.h"
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
@@ -126,6 +127,7 @@ std::optional<std::vector<uint8_t>> GameController::Save() {
         s.lastDPS = loadData.lastDPS;
     }
     s.tutorialPart = tutorialPart;
+    if (bonusDPSController) loadData.dpsBonusActivated = bonusDPSController->LastActivation().ToBinary();
     s.dpsBonusActivated = loadData.dpsBonusActivated;
     s.dailyBonusStreak = loadData.dailyBonusStreak;
     s.lastDailyBonus = loadData.lastDailyBonus;
@@ -266,6 +268,7 @@ void GameController::ApplySave(const SaveData& data) {
     Diamond(std::max(0, loadData.diamond));
     if (relicController) relicController->AvailableRefreshes(std::max(0, loadData.availableRefreshes));
     tutorialPart = loadData.tutorialPart;
+    if (bonusDPSController) bonusDPSController->LastActivation(ReadDate(loadData.dpsBonusActivated));
 
     if (player && loadData.playerLevel > 1) player->LevelUp(loadData.playerLevel - 1, false);
     const auto powerUps = SavedPowerUps();
@@ -334,6 +337,7 @@ void GameController::ApplySave(const SaveData& data) {
 
 void GameController::StartNewGame() {
     loadData = SaveData{};
+    if (bonusDPSController) bonusDPSController->LastActivation(engine::DateTime::MinValue());
     SetInitialDates(true);
     // Nothing to load: the levels stay as they are (all 0 at the first start) and count from now.
     achievementsController.initialized = true;
@@ -368,6 +372,7 @@ void GameController::OnApplicationPause(bool paused) {
 }
 
 void GameController::OnApplicationQuit() {
+    SetAlarms();
     Save();
     if (_saveWriter) _saveWriter->Flush();
 }

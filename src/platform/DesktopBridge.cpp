@@ -52,6 +52,15 @@ int DesktopBridge::Run(const std::vector<std::string>& argv) {
     return _options.runner(argv);
 }
 
+DesktopBridge::Runner DesktopBridge::LoggingRunner() {
+    return [](const std::vector<std::string>& argv) {
+        std::string line;
+        for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
+        engine::Log::Info("Notifications are not scheduled in this run: " + line);
+        return 0;
+    };
+}
+
 std::string DesktopBridge::UnitName(AlarmType type) { return "starwake-alarm-" + std::string(AlarmTypeName(type)); }
 
 std::vector<std::string> DesktopBridge::AlarmCommand(AlarmType type, const std::string& title, const std::string& message,

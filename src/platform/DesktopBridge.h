@@ -51,6 +51,10 @@ public:
     void RevokeConsent() override;
     void EnviarPantalla(const std::string& pantalla) override;
 
+    // A runner that only writes each command to the log: for the runs that are not a player's session
+    // (headless, the console, the tests), which must leave nothing behind in the user's session.
+    static Runner LoggingRunner();
+
     static std::string UnitName(AlarmType type);
     // The whole command that schedules the notification (for the log and the tests).
     std::vector<std::string> AlarmCommand(AlarmType type, const std::string& title, const std::string& message,

@@ -110,6 +110,14 @@ void SoundController::Start() {
     _sink->SetEffectsVolume(settings.GetFloat("soundVolume", 1));
     NotifySound();
 
+    // Every clip of the definitions has its count from the start, so no play allocates, however late in
+    // a run a clip is first heard.
+    try {
+        for (const std::string& clip : SoundSynth::ClipNames()) _plays.emplace(clip, 0);
+    } catch (const std::exception&) {
+        // Without the definitions (a test's bare scene) the first play of each clip adds it.
+    }
+
     activeTrackIndex = -1;
     musicId = settings.GetInt("musicId", 0);
     ChangeTrack(musicId);
@@ -158,7 +166,7 @@ uint64_t SoundController::PlayCount(std::string_view clip) const {
 }
 
 void SoundController::ResetPlayCounts() {
-    _plays.clear();
+    for (auto& play : _plays) play.second = 0;
     _totalPlays = 0;
 }
 

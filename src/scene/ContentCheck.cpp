@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "bonuses/TimedBonusController.h"
 #include "common/TemplateList.h"
 #include "core/Const.h"
 #include "core/EnemyRoster.h"
@@ -98,6 +99,12 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
     });
     attempt([] { ShipLook::Load("Player/PlayerShip"); });
     attempt([] {
+        auto bonus = TemplateList::Load<engine::NodeTemplate>(TimedBonusController::TemplatePath);
+        if (!bonus) throw std::runtime_error(std::string(TimedBonusController::TemplatePath) + ": the timed bonus's template is missing");
+        if (!bonus->ComponentData("TimedBonus"))
+            throw std::runtime_error(bonus->Source() + ": the timed bonus's template has no \"TimedBonus\" component");
+    });
+    attempt([] {
         const std::vector<SkyDescription> skies = LoadSkies();
         if (skies.size() < static_cast<size_t>(GameScene::SkyboxCount))
             throw std::runtime_error(engine::Resources::ResolveFile("Skies/Skies").value_or("Skies/Skies") + ": \"skies\" holds " +
@@ -107,7 +114,7 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
     for (std::string& error : LanguageSetImport::CheckResource()) report.errors.push_back(std::move(error));
     report.checked = std::to_string(lists) + " enemy lists, " + std::to_string(models) +
                      " enemy models with their looks, the HUD layout, the shop entry, the sound definitions, the ally configuration and " +
-                     std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the skies, the language table, the achievements' identifiers";
+                     std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the timed bonus, the skies, the language table, the achievements' identifiers";
     return report;
 }
 

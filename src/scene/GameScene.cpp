@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "bonuses/TimedBonus.h"
 #include "common/MessageSystem.h"
 #include "common/TemplateList.h"
 #include "core/Enemy.h"
@@ -252,9 +253,57 @@ void SizeEnemyLook(Enemy& enemy) {
     enemy.node->SetLocalScale(glm::vec3((enemy.isBoss ? BossDisplaySpan : OrdinaryDisplaySpan) / (size * extent)));
 }
 
+// The timed bonus's look: a golden core in a turning cyan star with a sparkling halo and its name under
+// it, so it reads as something to catch rather than something to shoot.
+void DressTimedBonus(engine::Node& node) {
+    engine::Node* core = node.CreateChild("Core");
+    auto* glow = core->AddComponent<engine::ParticleSystem>();
+    glow->looping = true;
+    glow->emissionRate = 50;
+    glow->startLifetime = 0.35f;
+    glow->startSpeed = 0.5f;
+    glow->startSize = 1.9f;
+    glow->startColor = {1, 0.8f, 0.25f, 1};
+    glow->spreadAngle = 180;
+    glow->maxParticles = 24;
+    glow->Play();
+    engine::Node* halo = node.CreateChild("Halo");
+    auto* sparkles = halo->AddComponent<engine::ParticleSystem>();
+    sparkles->looping = true;
+    sparkles->emissionRate = 28;
+    sparkles->startLifetime = 0.7f;
+    sparkles->startSpeed = 2.6f;
+    sparkles->startSize = 0.35f;
+    sparkles->startColor = {0.7f, 1, 1, 1};
+    sparkles->spreadAngle = 180;
+    sparkles->maxParticles = 24;
+    sparkles->Play();
+    engine::Node* star = node.CreateChild("Star");
+    auto* outline = star->AddComponent<engine::LineRenderer>();
+    outline->width = 0.22f;
+    outline->startColor = {0.45f, 0.95f, 1, 1};
+    outline->endColor = {1, 0.9f, 0.45f, 1};
+    constexpr int Points = 8;
+    for (int i = 0; i <= 2 * Points; ++i) {
+        const float angle = glm::pi<float>() * static_cast<float>(i) / Points;
+        const float radius = i % 2 == 0 ? 2.1f : 1.1f;
+        outline->points.push_back(glm::vec3(radius * std::sin(angle), radius * std::cos(angle), 0));
+    }
+    engine::Node* name = node.CreateChild("Label");
+    name->SetLocalPosition(glm::vec3(0, -2.9f, 0));
+    auto* label = name->AddComponent<engine::Label3D>();
+    label->text = "BONUS";
+    label->size = 0.9f;
+    label->color = {1, 0.88f, 0.35f, 1};
+}
+
 void RegisterComponents() {
     engine::NodeTemplate::RegisterComponent("Enemy", [](engine::Node& node, const nlohmann::ordered_json&) {
         node.AddComponent<Enemy>();
+    });
+    engine::NodeTemplate::RegisterComponent("TimedBonus", [](engine::Node& node, const nlohmann::ordered_json&) {
+        node.AddComponent<TimedBonus>();
+        DressTimedBonus(node);
     });
 }
 
@@ -341,6 +390,8 @@ void GameScene::Build(std::optional<int> seed) {
     camera->alliesContainer = allies;
     for (Ally* ally : controller->allies) camera->allies.push_back(ally->node);
     camera->Init(controller->enemyContainers[0].container->WorldPosition());
+    // The timed bonuses fly in the view's own space, so they cross the screen wherever it looks.
+    controller->cameraPivot = viewpoint;
 
     // The sky and the warp.
     engine::Node* skyCam = root->CreateChild("Sky Camera");
@@ -405,6 +456,7 @@ void GameScene::Build(std::optional<int> seed) {
     ui = _ui.get();
     ui->SetBossFightAction([this] { controller->StartBossStage(); });
     ui->SetLeaveBossFightAction([this] { controller->StartPreBossStage(); });
+    ui->SetDPSBonusAction([this] { controller->GetDPSBonus(); });
     controller->uiController = ui;
     warp->cameraFade = ui->CameraFade();
     // The allies' total DPS readout follows every recomputation of the total.

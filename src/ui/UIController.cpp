@@ -21,6 +21,8 @@
 #include "engine/WidgetSlider.h"
 #include "engine/WidgetText.h"
 #include "ships/Player.h"
+#include "bonuses/BonusWords.h"
+#include "ui/UIAdBonus.h"
 #include "ui/UIAchievementToast.h"
 #include "ui/UIAchievements.h"
 #include "ui/UIDailyBonus.h"
@@ -110,6 +112,12 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     _buttons.push_back(_leaveBossFight->onClick.Subscribe(this, &UIController::OnLeaveBossFightClick));
     _buttons.push_back(_exitYes->onClick.Subscribe(this, &UIController::OnExitYesClick));
     _buttons.push_back(_exitNo->onClick.Subscribe(this, &UIController::Exit));
+    _dpsBonusButton = Require<WidgetButton>("DPSBonusButton");
+    _dpsBonusTimerText = Require<WidgetText>("dpsBonusTimerText");
+    _buttons.push_back(_dpsBonusButton->onClick.Subscribe([this] {
+        if (_dpsBonusAction) _dpsBonusAction();
+    }));
+    UpdateDPSBonusTimer(false, 0);
 
     // The tab pages and the ally window go under the exit question and the loading curtain.
     _tabs = std::make_unique<UITabs>(*_root, _exitPanel->Parent() == _root.get() ? _exitPanel : nullptr, _source);
@@ -133,6 +141,8 @@ void UIController::BuildRelicWindows(engine::Widget* before) {
     _dailyBonus = std::make_unique<UIDailyBonus>(*daily, source);
     engine::Widget* prompt = _root->InsertChild(Window::LoadLayout(UIPrompt::LayoutPath, source), before);
     _prompt = std::make_unique<UIPrompt>(*prompt, source);
+    engine::Widget* adBonus = _root->InsertChild(Window::LoadLayout(UIAdBonus::LayoutPath, source), prompt);
+    _adBonus = std::make_unique<UIAdBonus>(*adBonus, source);
     const std::string tabsSource = engine::Resources::ResolveFile(UITabs::LayoutPath).value_or(std::string(UITabs::LayoutPath));
     _relicStrip = std::make_unique<UIRelicStrip>(_tabs->Page(static_cast<int>(UITabs::Tabs::RelicsTab)), *_relicShop, tabsSource);
     _cameraFade = _root->FindByName("CameraFade");
@@ -185,6 +195,7 @@ UIController::~UIController() {
     _statsWindow.reset();
     _achievementsWindow.reset();
     _relicStrip.reset();
+    _adBonus.reset();
     _prompt.reset();
     _dailyBonus.reset();
     _restartWindow.reset();
@@ -495,6 +506,14 @@ void UIController::UpdateCircles() {
     const float dt = engine::FrameLoop::Instance().DeltaTime();
     for (UICircleHUD& circle : _circles) circle.Update(dt);
 }
+
+void UIController::UpdateDPSBonusTimer(bool active, int remainingSeconds) {
+    const std::string text = active ? BonusWords::Text("DPSBonusActive", NumberFormatter::FormatTime(remainingSeconds, true, false))
+                                    : BonusWords::Text("GetDPSBonus");
+    if (_dpsBonusTimerText->Text() != text) _dpsBonusTimerText->SetText(text);
+}
+
+const std::string& UIController::DPSBonusTimerText() const { return _dpsBonusTimerText->Text(); }
 
 void UIController::Exit() { _exitPanel->visible = !_exitPanel->visible; }
 

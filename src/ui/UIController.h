@@ -40,6 +40,7 @@ class UIPrompt;
 class UIRelicShop;
 class UIRelicStrip;
 class UIRestart;
+class UIAdBonus;
 class UIAchievements;
 class UIAchievementToast;
 class UIStats;
@@ -91,6 +92,8 @@ public:
     UIRelicShop& RelicShop() const { return *_relicShop; }
     UIRestart& RestartWindow() const { return *_restartWindow; }
     UIPrompt& Prompt() const { return *_prompt; }
+    // The reward panel of the timed and DPS bonuses.
+    UIAdBonus& AdBonus() const { return *_adBonus; }
     // The achievements and statistics windows, opened by the two buttons down the right-hand side
     // ("UI/AchievementsCorner"), and the toasts of the levels reached, over the windows.
     UIAchievements& AchievementsWindow() const { return *_achievementsWindow; }
@@ -157,6 +160,10 @@ public:
     glm::vec2 EnemyRingCentre(glm::vec2 enemyOnCanvas) const;
     static constexpr float RingSway = 160;
     static constexpr float RingRise = 300;
+    // The DPS bonus's button: its time left (hours:minutes:seconds) while it runs, else its offer.
+    void UpdateDPSBonusTimer(bool active, int remainingSeconds);
+    const std::string& DPSBonusTimerText() const;
+    void SetDPSBonusAction(std::function<void()> action) { _dpsBonusAction = std::move(action); }
     // Back key with no window open: shows the exit question, or hides it again.
     void Exit();
 
@@ -239,6 +246,10 @@ private:
     std::unique_ptr<UIRelicShop> _relicShop;
     std::unique_ptr<UIRestart> _restartWindow;
     std::unique_ptr<UIPrompt> _prompt;
+    std::unique_ptr<UIAdBonus> _adBonus;
+    engine::WidgetButton* _dpsBonusButton = nullptr;
+    engine::WidgetText* _dpsBonusTimerText = nullptr;
+    std::function<void()> _dpsBonusAction;
     std::unique_ptr<UIDailyBonus> _dailyBonus;
     std::unique_ptr<UIRelicStrip> _relicStrip;
     void BuildAchievementWindows(engine::Widget* before);
