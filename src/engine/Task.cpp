@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <functional>
 #include <new>
 #include <string>
@@ -100,7 +99,18 @@ struct WaiterLater {
 };
 
 struct TaskScheduler::Impl {
-    std::deque<Record> records;
+    // Room for this many tasks at once from the start, in every container below: a game that runs
+    // more than its busiest stretch so far would otherwise allocate the first time it does, in play.
+    static constexpr size_t InitialRoom = 512;
+
+    Impl() {
+        records.reserve(InitialRoom);
+        freeSlots.reserve(InitialRoom);
+        for (auto* list : {&gameTimers, &realTimers, &nextFrame, &endOfFrame, &due, &notYet}) list->reserve(InitialRoom);
+    }
+
+    // Indexed by the handles; a record is only ever reached through its index, so the vector may move.
+    std::vector<Record> records;
     // A min-heap: a new task takes the lowest free slot, so tasks started one after another run in the
     // order they were started, whatever slots the tasks before them left free.
     std::vector<uint32_t> freeSlots;
@@ -213,6 +223,8 @@ TaskHandle TaskScheduler::Start(TaskHost* host, Task task) {
     } else {
         index = static_cast<uint32_t>(_impl->records.size());
         _impl->records.emplace_back();
+        // Every record may be free at once: the free list grows with the records, not later in Finish.
+        _impl->freeSlots.reserve(_impl->records.capacity());
     }
     Record& r = _impl->records[index];
     r.used = true;
@@ -309,7 +321,7 @@ void TaskScheduler::Resume(uint32_t index) {
     r->wait = WaitNone;
     ++r->executing;
     r->current.resume();
-    r = &_impl->records[index];  // the deque never moves its elements, but be explicit
+    r = &_impl->records[index];  // the task may have started others, and the records moved
     --r->executing;
     if (r->root.done()) {
         if (r->root.promise().exception) {

@@ -100,6 +100,7 @@ std::vector<std::string> SoundController::DefaultMusicTracks() {
 
 void SoundController::Start() {
     if (musicTracks.empty()) musicTracks = DefaultMusicTracks();
+    SeedPlayCounts();
     engine::Settings& settings = engine::Settings::Shared();
     musicActive = settings.GetInt("music", 1) == 1;
     _sink->SetMusicVolume(settings.GetFloat("musicVolume", 1));
@@ -157,8 +158,20 @@ uint64_t SoundController::PlayCount(std::string_view clip) const {
     return it != _plays.end() ? it->second : 0;
 }
 
+void SoundController::SeedPlayCounts() {
+    // Every clip of the sound definitions gets its entry now, so that a clip first heard hours into a
+    // run (an ally's hit bought late) is counted without allocating in play.
+    try {
+        for (const std::string& name : SoundSynth::Default().Names())
+            if (_plays.find(name) == _plays.end()) _plays.emplace(name, 0);
+    } catch (const std::exception& e) {
+        engine::Log::Warning(std::string("SoundController: no clip list: ") + e.what());
+    }
+}
+
 void SoundController::ResetPlayCounts() {
-    _plays.clear();
+    // The entries stay (at zero): clearing them would make the next plays allocate again.
+    for (auto& entry : _plays) entry.second = 0;
     _totalPlays = 0;
 }
 
