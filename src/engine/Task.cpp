@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -93,9 +94,12 @@ struct Waiter {
     int kind;
 };
 
-// Timed waits are kept in order of their deadlines, so a frame looks only at the ones that fell due.
-struct WaiterLater {
-    bool operator()(const Waiter& a, const Waiter& b) const { return a.deadline > b.deadline; }
+// Timed waits, unordered, with the earliest deadline among them: a frame before it looks at none of
+// them, and a frame after it walks them once. The phase resumes what fell due in record order anyway,
+// and a few dozen deadlines in a row cost less to walk than a heap costs to keep in order.
+struct Timers {
+    std::vector<Waiter> entries;
+    double earliest = std::numeric_limits<double>::infinity();
 };
 
 struct TaskScheduler::Impl {
@@ -106,7 +110,7 @@ struct TaskScheduler::Impl {
     Impl() {
         records.reserve(InitialRoom);
         freeSlots.reserve(InitialRoom);
-        for (auto* list : {&gameTimers, &realTimers, &nextFrame, &endOfFrame, &due, &notYet}) list->reserve(InitialRoom);
+        for (auto* list : {&gameTimers.entries, &realTimers.entries, &nextFrame, &endOfFrame, &due}) list->reserve(InitialRoom);
     }
 
     // Indexed by the handles; a record is only ever reached through its index, so the vector may move.
@@ -121,18 +125,17 @@ struct TaskScheduler::Impl {
     size_t running = 0;
     // Who waits for what; every container keeps its room, so a frame allocates nothing once the game
     // has run its largest number of tasks.
-    std::vector<Waiter> gameTimers;   // heap by deadline
-    std::vector<Waiter> realTimers;   // heap by deadline
+    Timers gameTimers;
+    Timers realTimers;
     std::vector<Waiter> nextFrame;
     std::vector<Waiter> endOfFrame;
     std::vector<Waiter> due;          // what a phase resumes, in record order
-    std::vector<Waiter> notYet;       // fell due but may run only from a later frame
 
     // Whether the entry's record still waits as the entry says.
     bool Waiting(const Waiter& w) const;
-    void PushTimer(std::vector<Waiter>& timers, const Waiter& w);
+    void PushTimer(Timers& timers, const Waiter& w);
     // Moves the entries that fell due (and may run in this frame) to due.
-    void TakeDueTimers(std::vector<Waiter>& timers, double now);
+    void TakeDueTimers(Timers& timers, double now);
     void TakeDue(std::vector<Waiter>& waiting);
 };
 
@@ -267,29 +270,41 @@ bool TaskScheduler::Impl::Waiting(const Waiter& w) const {
     return (w.kind != WaitGame && w.kind != WaitReal) || r.deadline == w.deadline;
 }
 
-void TaskScheduler::Impl::PushTimer(std::vector<Waiter>& timers, const Waiter& w) {
+void TaskScheduler::Impl::PushTimer(Timers& timers, const Waiter& w) {
     // Stopped tasks leave stale entries until their deadlines pass; sweep them when they pile up, and
-    // before the heap would grow, so that it grows only for waits that are really there.
-    if ((timers.size() >= 64 && timers.size() > 2 * running) || timers.size() == timers.capacity()) {
-        std::erase_if(timers, [&](const Waiter& t) { return !Waiting(t); });
-        std::make_heap(timers.begin(), timers.end(), WaiterLater{});
+    // before the list would grow, so that it grows only for waits that are really there.
+    std::vector<Waiter>& entries = timers.entries;
+    if ((entries.size() >= 64 && entries.size() > 2 * running) || entries.size() == entries.capacity()) {
+        std::erase_if(entries, [&](const Waiter& t) { return !Waiting(t); });
+        timers.earliest = std::numeric_limits<double>::infinity();
+        for (const Waiter& t : entries) timers.earliest = std::min(timers.earliest, t.deadline);
     }
-    timers.push_back(w);
-    std::push_heap(timers.begin(), timers.end(), WaiterLater{});
+    entries.push_back(w);
+    timers.earliest = std::min(timers.earliest, w.deadline);
 }
 
-void TaskScheduler::Impl::TakeDueTimers(std::vector<Waiter>& timers, double now) {
+void TaskScheduler::Impl::TakeDueTimers(Timers& timers, double now) {
     constexpr double Epsilon = 1e-9;
-    notYet.clear();
-    while (!timers.empty() && timers.front().deadline <= now + Epsilon) {
-        std::pop_heap(timers.begin(), timers.end(), WaiterLater{});
-        const Waiter w = timers.back();
-        timers.pop_back();
-        if (!Waiting(w)) continue;
-        if (records[w.index].readyFrame > frame) notYet.push_back(w);
-        else due.push_back(w);
+    const double limit = now + Epsilon;
+    if (!(timers.earliest <= limit)) return;  // nothing fell due
+    // One pass: the due ones go to due, stale ones are dropped, the rest stay in their order.
+    std::vector<Waiter>& entries = timers.entries;
+    double earliest = std::numeric_limits<double>::infinity();
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Waiter w = entries[i];
+        if (w.deadline <= limit) {
+            if (!Waiting(w)) continue;
+            if (records[w.index].readyFrame <= frame) {
+                due.push_back(w);
+                continue;
+            }
+        }
+        entries[kept++] = w;
+        earliest = std::min(earliest, w.deadline);
     }
-    for (const Waiter& w : notYet) PushTimer(timers, w);
+    entries.resize(kept);
+    timers.earliest = earliest;
 }
 
 void TaskScheduler::Impl::TakeDue(std::vector<Waiter>& waiting) {
