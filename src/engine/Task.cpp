@@ -89,10 +89,11 @@ struct TaskScheduler::Record {
 // stale and dropped when it comes up.
 struct Waiter {
     double deadline;
-    uint32_t index;
+    uint32_t index : 29;  // far more records than a game runs tasks
+    uint32_t kind : 3;
     uint32_t generation;
-    int kind;
 };
+static_assert(sizeof(Waiter) == 16, "a waiter fits four to a cache line");
 
 // Timed waits, unordered, with the earliest deadline among them: a frame before it looks at none of
 // them, and a frame after it walks them once. The phase resumes what fell due in record order anyway,
@@ -254,7 +255,7 @@ void TaskScheduler::Wait(uint32_t index, std::coroutine_handle<> current, int ki
     if (kind == WaitGame) r.deadline = _impl->gameTime + seconds;
     else if (kind == WaitReal) r.deadline = _impl->realTime + seconds;
     else if (kind == WaitEndOfFrame && !_impl->inEndOfFrame) r.readyFrame = _impl->frame;
-    const Waiter w{r.deadline, index, r.generation, kind};
+    const Waiter w{r.deadline, index, static_cast<uint32_t>(kind), r.generation};
     switch (kind) {
         case WaitGame: _impl->PushTimer(_impl->gameTimers, w); break;
         case WaitReal: _impl->PushTimer(_impl->realTimers, w); break;
@@ -287,23 +288,22 @@ void TaskScheduler::Impl::TakeDueTimers(Timers& timers, double now) {
     constexpr double Epsilon = 1e-9;
     const double limit = now + Epsilon;
     if (!(timers.earliest <= limit)) return;  // nothing fell due
-    // One pass: the due ones go to due, stale ones are dropped, the rest stay in their order.
+    // One pass: the due ones go to due and stale ones are dropped, the last entry taking their place;
+    // the rest stay where they are.
     std::vector<Waiter>& entries = timers.entries;
     double earliest = std::numeric_limits<double>::infinity();
-    size_t kept = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const Waiter w = entries[i];
-        if (w.deadline <= limit) {
-            if (!Waiting(w)) continue;
-            if (records[w.index].readyFrame <= frame) {
-                due.push_back(w);
-                continue;
-            }
+    size_t count = entries.size();
+    for (size_t i = 0; i < count;) {
+        const Waiter& w = entries[i];
+        if (w.deadline <= limit && (!Waiting(w) || records[w.index].readyFrame <= frame)) {
+            if (Waiting(w)) due.push_back(w);
+            entries[i] = entries[--count];
+            continue;
         }
-        entries[kept++] = w;
         earliest = std::min(earliest, w.deadline);
+        ++i;
     }
-    entries.resize(kept);
+    entries.resize(count);
     timers.earliest = earliest;
 }
 
