@@ -28,6 +28,7 @@ template <class... Args>
 class Event {
 public:
     Event() = default;
+    ~Event();
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
@@ -76,6 +77,10 @@ private:
         uint64_t nextId = 0;
         int invoking = 0;      // nested invocations in progress
         bool hasDead = false;  // entries disconnected during an invocation, removed after it
+        // The list itself, once its event is destroyed during an invocation: it lives on until the
+        // outermost invocation ends. Invocations hold no reference of their own, since a copy of the
+        // shared pointer costs two atomic operations per invocation once the game runs a thread.
+        std::shared_ptr<List> orphaned;
 
         void Disconnect(uint64_t id) override;
         bool IsConnected(uint64_t id) const override;
@@ -129,15 +134,26 @@ Connection Event<Args...>::Add(Entry entry) {
 }
 
 template <class... Args>
+Event<Args...>::~Event() {
+    // Destroyed by one of its own subscribers: the invocations in progress finish the walk.
+    if (_list && _list->invoking > 0) {
+        List* const list = _list.get();
+        list->orphaned = std::move(_list);
+    }
+}
+
+template <class... Args>
 template <class... CallArgs>
 void Event<Args...>::Invoke(CallArgs&&... args) const {
     if (!_list || _list->entries.empty()) return;
-    std::shared_ptr<List> list = _list;  // kept alive through the invocation
+    List* const list = _list.get();  // kept alive through the invocation by `orphaned` if need be
     struct Depth {
         List& list;
         explicit Depth(List& l) : list(l) { ++list.invoking; }
         ~Depth() {
-            if (--list.invoking == 0) list.RemoveDead();
+            if (--list.invoking != 0) return;
+            list.RemoveDead();
+            if (list.orphaned) std::shared_ptr<List> last = std::move(list.orphaned);  // the list ends here
         }
     } depth(*list);
     // By index: entries added meanwhile may move the vector, and they are past `count` anyway.
