@@ -36,6 +36,11 @@ public:
     template <class T, class U>
         requires std::derived_from<T, U>
     Connection Subscribe(T* object, void (U::*method)(Args...));
+    // The same with the method fixed at compile time (Subscribe<&T::Method>(object)): the call goes
+    // straight to it, for the hooks that run every frame in numbers.
+    template <auto Method, class T>
+        requires std::is_member_function_pointer_v<decltype(Method)> && std::invocable<decltype(Method), T*, Args...>
+    Connection Subscribe(T* object);
     // Any callable taking the arguments (a lambda, a free function).
     template <class F>
         requires std::invocable<F&, Args...>
@@ -108,6 +113,17 @@ Connection Event<Args...>::Subscribe(T* object, void (U::*method)(Args...)) {
         std::memcpy(&m, self.method, sizeof(m));
         (static_cast<U*>(self.object)->*m)(std::forward<Args>(args)...);
     };
+    e.type = &typeid(T);
+    return Add(std::move(e));
+}
+
+template <class... Args>
+template <auto Method, class T>
+    requires std::is_member_function_pointer_v<decltype(Method)> && std::invocable<decltype(Method), T*, Args...>
+Connection Event<Args...>::Subscribe(T* object) {
+    Entry e;
+    e.object = object;
+    e.call = [](const Entry& self, Args... args) { (static_cast<T*>(self.object)->*Method)(std::forward<Args>(args)...); };
     e.type = &typeid(T);
     return Add(std::move(e));
 }

@@ -11,7 +11,7 @@
 
 namespace engine {
 
-ParticleSystem::ParticleSystem() : _frameUpdate(FrameLoop::Instance().update.Subscribe(this, &ParticleSystem::FrameUpdate)) {
+ParticleSystem::ParticleSystem() : _frameUpdate(FrameLoop::Instance().update.Subscribe<&ParticleSystem::FrameUpdate>(this)) {
     _asleep = true;  // nothing to do until it plays or emits
     _frameUpdate.SetPaused(true);
 }
