@@ -1,4 +1,5 @@
 #include "app/HudRenderer.h"
+#include "app/BonusPictures.h"
 #include "app/PowerUpIcons.h"
 
 #include "ui/UIDamageText.h"
@@ -599,6 +600,8 @@ void HudRenderer::Impl::DrawSprite(std::string_view sprite, const Color& color, 
         DrawPowerUpIcon(list, sprite, color, min, max, alpha, scale);
     } else if (sprite == "PowerUpGlow") {
         DrawPowerUpGlow(list, color, min, max, alpha);
+    } else if (DrawBonusPicture(list, sprite, color, min, max, alpha, scale)) {
+        // the daily bonus and the diamond shop
     } else {
         // A sprite this front end does not know yet: a tinted plate, so the layout still reads.
         list->AddRectFilled(V(min), V(max), Col(color, alpha * 0.8f), 10 * scale);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bonuses/DailyBonusController.h"
 #include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
 #include "core/Const.h"
@@ -27,11 +28,17 @@
 #include "powerups/AutoFinger.h"
 #include "powerups/Restart.h"
 #include "engine/WidgetButton.h"
+#include "lang/LanguageCode.h"
+#include "lang/LanguageSet.h"
 #include "ships/Ally.h"
 #include "ships/AlliesController.h"
 #include "relics/Relic.h"
 #include "relics/RelicController.h"
 #include "ships/Player.h"
+#include "shop/ShopController.h"
+#include "shop/ShopItem.h"
+#include "ui/UIDailyBonus.h"
+#include "ui/UIShop.h"
 #include "ui/UIController.h"
 #include "ui/UIRelicShop.h"
 #include "ui/UIRestart.h"
@@ -219,6 +226,47 @@ Json PowerUpState(PowerUp& p) {
                 {"durationLeft", durationLeft}};
 }
 
+// The daily cycle as the state shows it: the streak, the cycle day the next collection pays (today's
+// when ready, else the one tomorrow brings), whether a bonus is due and the last collection's date.
+Json DailyBonusState(const GameController& gc) {
+    const bool ready = DailyBonusController::CheckDailyBonus();
+    const int streak = gc.loadData.dailyBonusStreak;
+    Json day = nullptr;
+    if (ready) day = DailyBonusController::GetCurrentDailyBonus();
+    else if (CustomDateTime::IsAvailable() && DailyBonusController::DaysSinceLastBonus() == 0)
+        day = streak < DailyBonusController::TOTAL_DAYS ? streak + 1 : 1;
+    Json last = nullptr;
+    if (gc.loadData.lastDailyBonus != 0) {
+        try {
+            last = engine::DateTime::FromBinary(gc.loadData.lastDailyBonus).ToIso8601().substr(0, 10);
+        } catch (const std::exception&) {
+        }
+    }
+    const bool shown = UIDailyBonus::Instance && UIDailyBonus::Instance->IsOpen();
+    return Json{{"streak", streak}, {"day", day}, {"ready", ready}, {"lastCollected", last}, {"shown", shown}};
+}
+
+Json ShopState(const ShopController& shop) {
+    Json j = Json::object();
+    const int diamonds = GameController::Instance ? GameController::Instance->Diamond() : 0;
+    for (ShopItemDiamond type : {ShopItemDiamond::gold, ShopItemDiamond::autofinger, ShopItemDiamond::restart}) {
+        const ShopItem* item = shop.Item(type);
+        if (!item) continue;
+        const UIShop* entry = shop.Entry(type);
+        Json one{{"qty", item->amount}, {"price", item->cost}};
+        if (type == ShopItemDiamond::gold) one["amount"] = shop.goldAmount;
+        if (type == ShopItemDiamond::restart) one["amount"] = shop.relicGoldAmount;
+        if (entry) {
+            const std::string lock = entry->LockReason(diamonds);
+            one["enabled"] = lock.empty();
+            if (!lock.empty()) one["locked"] = lock;
+            one["new"] = entry->imageNew->visible;
+        }
+        j[std::string(ShopItemDiamondName(type))] = std::move(one);
+    }
+    return j;
+}
+
 const char* StageName(const GameController& gc) {
     if (gc.warping) return "warp";
     if (gc.timedStage) return "boss";
@@ -280,6 +328,9 @@ std::string Console::State() const {
     Json clock{{"available", CustomDateTime::IsAvailable()}, {"queries", CustomDateTime::QueryCount()}};
     if (CustomDateTime::IsAvailable()) clock["now"] = CustomDateTime::Now().ToIso8601();
     j["clock"] = clock;
+    j["language"] = LanguageCodeTag(LanguageSet::GetLanguage());
+    j["dailyBonus"] = DailyBonusState(gc);
+    if (_scene.shop) j["shop"] = ShopState(*_scene.shop);
     return Answer(std::move(j));
 }
 
@@ -288,7 +339,7 @@ std::span<const Console::Command> Console::Commands() {
         {"help", "help [COMMAND]", "the commands with their usage, or only the one named", &Console::Help},
         {"state", "state",
          "the run as JSON: level, kills, currencies, stage, boss time left, the enemy, the zone, the player's ship, "
-         "the allies, their total damage per second, the lifetime statistics, the clock",
+         "the allies, their total damage per second, the lifetime statistics, the clock, the language in force",
          &Console::StateCommand},
         {"tap", "tap [N] with N from 1 to 100000",
          "N taps on the battle view (1 by default); the hits land after the shot's flight time", &Console::Tap},
@@ -309,6 +360,9 @@ std::span<const Console::Command> Console::Commands() {
         {"format", "format NUMBER", "the number as the game shows it", &Console::Format},
         {"notation", "notation 0|1|2", "number notation: simplified (1.00A), scientific (1.00e3), engineering",
          &Console::Notation},
+        {"language", "language en|es|fr|pt",
+         "selects the language of every text, as the settings window does, and answers the language in force",
+         &Console::Language},
         {"formattime", "formattime SECONDS HOURS PADMINUTES (flags 0 or 1)", "a timer text", &Console::FormatTime},
         {"ui", "ui [PATH]", "the interface's widget tree as JSON, or the subtree at PATH", &Console::Ui},
         {"press", "press PATH", "presses and releases a button (a click); answers with the widget afterwards",
@@ -332,6 +386,17 @@ std::span<const Console::Command> Console::Commands() {
          "IncreaseCritical, AutoFinger, Restart): buys levels paid with gold, starts it as its button does, or "
          "runs it free for that long as the timed bonus does; answers whether it happened and why not",
          &Console::PowerUpCommand},
+        {"bonus", "bonus daily collect",
+         "collects today's daily bonus as closing its panel does (opening the panel first when it is not shown); "
+         "answers what it paid, or why there is none",
+         &Console::Bonus},
+        {"shop buy", "shop buy ITEM with ITEM gold, autofinger or restart",
+         "presses the diamond shop entry's button as a click does: a stored use goes first, else the price in "
+         "diamonds; answers which it spent, or why the entry is locked",
+         &Console::ShopBuy},
+        {"shop use", "shop use ITEM with ITEM gold, autofinger or restart",
+         "uses a stored use of the item through its entry's button; refused without one or while the entry is locked",
+         &Console::ShopUse},
         {"save", "save", "saves now; answers the file and the bytes written, or why nothing was written",
          &Console::SaveCommand},
         {"export", "export", "the save as one line of text, to keep or to import on another machine",
@@ -604,6 +669,15 @@ std::string Console::Format(Args args) {
     return Answer(Json{{"text", NumberFormatter::Format(value)}});
 }
 
+std::string Console::Language(Args args) {
+    ArgCount(args, 1, 1);
+    std::optional<LanguageCode> language = LanguageCodeFromTag(args[0]);
+    const auto& offered = LanguageSet::languagesConversor;
+    if (!language || std::find(offered.begin(), offered.end(), *language) == offered.end()) throw UsageError{};
+    const LanguageCode inForce = LanguageSet::SetLanguage(*language);
+    return Answer(Json{{"language", LanguageCodeTag(inForce)}, {"name", LanguageCodeName(inForce)}});
+}
+
 std::string Console::Notation(Args args) {
     ArgCount(args, 1, 1);
     const long n = LongArg(args[0], 0, 2);
@@ -793,6 +867,76 @@ std::string Console::RelicRefresh(Args args) {
     Json answer{{"refreshed", ok}, {"availableRefreshes", relics.AvailableRefreshes()}, {"offer", RelicOffer(relics)}};
     if (!ok) answer["reason"] = "no refresh left";
     return Answer(std::move(answer));
+}
+
+std::string Console::Bonus(Args args) {
+    if (args.size() == 2 && args[0] == "daily" && args[1] == "collect") return BonusDailyCollect();
+    throw UsageError{};
+}
+
+std::string Console::BonusDailyCollect() {
+    GameController& gc = *_scene.controller;
+    auto refused = [&](const std::string& reason) {
+        return Answer(Json{{"collected", false}, {"reason", reason}, {"dailyBonus", DailyBonusState(gc)}});
+    };
+    if (!CustomDateTime::IsAvailable()) return refused("the daily bonus follows network time, which is not known yet");
+    if (gc.tutorialPart != -1) return refused("the tutorial is not over yet");
+    const int days = DailyBonusController::DaysSinceLastBonus();
+    if (days == 0) return refused("today's bonus is collected already; the next one comes after local midnight");
+    if (days < 0) return refused("the clock is earlier than the last collection; the next bonus comes on a later day");
+    UIDailyBonus& panel = _scene.ui->DailyBonus();
+    if (!panel.IsOpen()) panel.Show();
+    if (!panel.todayBonus) return refused("the panel has no bonus for today");
+    const DailyBonus bonus = *panel.todayBonus;
+    panel.Close();
+    return Answer(Json{{"collected", true},
+                       {"day", bonus.day},
+                       {"type", DailyBonusTypeName(bonus.type)},
+                       {"quantity", bonus.quantity},
+                       {"gold", gc.Gold()},
+                       {"relicGold", gc.RelicGold()},
+                       {"diamond", gc.Diamond()},
+                       {"dailyBonus", DailyBonusState(gc)}});
+}
+
+std::string Console::ShopBuy(Args args) { return ShopPress(args, false); }
+
+std::string Console::ShopUse(Args args) { return ShopPress(args, true); }
+
+std::string Console::ShopPress(Args args, bool storedUseOnly) {
+    ArgCount(args, 1, 1);
+    const std::optional<ShopItemDiamond> type = ParseShopItemDiamond(args[0]);
+    if (!type) throw UsageError{};
+    GameController& gc = *_scene.controller;
+    UIShop* entry = _scene.shop ? _scene.shop->Entry(*type) : nullptr;
+    if (!entry || !entry->item) return Error("the diamond shop has no entries");
+    const ShopItem& item = *entry->item;
+    const char* field = storedUseOnly ? "used" : "bought";
+    Json answer{{field, false}, {"item", ShopItemDiamondName(*type)}};
+    auto finish = [&](Json j) {
+        j["qty"] = item.amount;
+        j["diamond"] = gc.Diamond();
+        j["gold"] = gc.Gold();
+        j["relicGold"] = gc.RelicGold();
+        return Answer(std::move(j));
+    };
+    if (storedUseOnly && item.amount <= 0) {
+        answer["reason"] = "no stored use of this item (the daily bonus hands them out)";
+        return finish(std::move(answer));
+    }
+    if (std::string lock = entry->LockReason(gc.Diamond()); !lock.empty()) {
+        answer["reason"] = "the entry is locked: " + lock;
+        return finish(std::move(answer));
+    }
+    // What the entry's button runs on a click, so the purchase goes exactly as one does (also with the
+    // diamonds tab closed, when the button itself is hidden).
+    const int qtyBefore = item.amount;
+    const int diamondsBefore = gc.Diamond();
+    entry->Click();
+    const char* spent = item.amount < qtyBefore ? "storedUse" : gc.Diamond() < diamondsBefore ? "diamonds" : "nothing";
+    answer[field] = std::string_view(spent) != "nothing";
+    answer["spent"] = spent;
+    return finish(std::move(answer));
 }
 
 std::string Console::Quit(Args args) {

@@ -61,6 +61,7 @@ private:
     std::string Set(Args args);
     std::string Format(Args args);
     std::string Notation(Args args);
+    std::string Language(Args args);
     std::string FormatTime(Args args);
     std::string Ui(Args args);
     std::string Press(Args args);
@@ -75,6 +76,11 @@ private:
     std::string RelicBuy(Args args);
     std::string RelicUp(Args args);
     std::string RelicRefresh(Args args);
+    std::string Bonus(Args args);
+    std::string BonusDailyCollect();
+    std::string ShopBuy(Args args);
+    std::string ShopUse(Args args);
+    std::string ShopPress(Args args, bool storedUseOnly);
 
     GameScene& _scene;
     std::function<void(long)> _advance;

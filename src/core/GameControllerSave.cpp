@@ -20,6 +20,7 @@
 #include "relics/Relic.h"
 #include "relics/RelicController.h"
 #include "relics/RelicType.h"
+#include "shop/ShopController.h"
 #include "powerups/AutoFinger.h"
 #include "powerups/AutoShooter.h"
 #include "powerups/IncreaseAlliesSpeed.h"
@@ -163,6 +164,12 @@ std::optional<std::vector<uint8_t>> GameController::Save() {
     startPlay = now;
     s.stats = stats;
     s.achievementLevelsDictionary = loadData.achievementLevelsDictionary;
+    // The shop's stored uses, as its items hold them now.
+    if (const ShopController* shop = ShopController::Instance) {
+        loadData.fastRestartsAmount = shop->GetQty(ShopItemDiamond::restart);
+        loadData.lotsOfGoldAmount = shop->GetQty(ShopItemDiamond::gold);
+        loadData.autofingerAmount = shop->GetQty(ShopItemDiamond::autofinger);
+    }
     s.fastRestartsAmount = loadData.fastRestartsAmount;
     s.lotsOfGoldAmount = loadData.lotsOfGoldAmount;
     s.autofingerAmount = loadData.autofingerAmount;
@@ -232,6 +239,13 @@ void GameController::Load(const std::vector<uint8_t>* loadDataByte) {
         ApplySave(record);
     } else {
         StartNewGame();
+    }
+    // No tutorial is played yet, so every game counts as past it (the daily bonus waits for its end).
+    tutorialPart = -1;
+    if (ShopController* shop = ShopController::Instance) {
+        shop->SetQty(ShopItemDiamond::restart, std::max(0, loadData.fastRestartsAmount));
+        shop->SetQty(ShopItemDiamond::gold, std::max(0, loadData.lotsOfGoldAmount));
+        shop->SetQty(ShopItemDiamond::autofinger, std::max(0, loadData.autofingerAmount));
     }
     ChangeLevelAction.Invoke();
     GoldUpdateAction.Invoke(_gold);

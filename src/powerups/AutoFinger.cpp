@@ -5,6 +5,7 @@
 #include "core/GameController.h"
 #include "engine/Log.h"
 #include "ships/Player.h"
+#include "shop/ShopController.h"
 
 namespace game {
 
@@ -87,6 +88,8 @@ float AutoFinger::ElapsedTime() {
 void AutoFinger::SkillStart() {
     active = true;
     if (Player* p = ThePlayer()) p->autoFingerActive = true;
+    // The shop's automatic-finger entry is locked while it runs.
+    if (ShopController::Instance) ShopController::Instance->RefreshButtons();
 }
 
 void AutoFinger::SkillEnd() {
@@ -95,6 +98,7 @@ void AutoFinger::SkillEnd() {
         p->autoFingerActive = false;
         p->StopAutoFinger();
     }
+    if (ShopController::Instance) ShopController::Instance->RefreshButtons();
 }
 
 void AutoFinger::Load(engine::DateTime savedLastUse, int32_t lastDuration) {

@@ -9,11 +9,14 @@
 #include "core/JsonHelper.h"
 #include "engine/NodeTemplate.h"
 #include "engine/Resources.h"
+#include "lang/LanguageSetImport.h"
 #include "presentation/SkyGenerator.h"
 #include "scene/GameScene.h"
 #include "shipmesh/ShipLook.h"
 #include "ships/GameConfigSerializer.h"
 #include "synth/SoundSynth.h"
+#include "ui/UIShop.h"
+#include "ui/Window.h"
 #include "ui/UIController.h"
 #include "ui/UIPowerUps.h"
 
@@ -73,6 +76,12 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
         UIPowerUps::CheckLayouts(hud.Root(), engine::Resources::ResolveFile(UIController::LayoutPath)
                                                  .value_or(std::string(UIController::LayoutPath)));
     });
+    attempt([] {
+        // The diamond shop's entry, bound as the shop binds it (the HUD above holds the daily panel).
+        std::string source;
+        std::unique_ptr<engine::Widget> entry = Window::LoadLayout(UIShop::LayoutPath, source);
+        UIShop check(*entry, source);
+    });
     attempt([] { SoundSynth::Load(); });  // the sound definitions, every clip and track recipe checked
     attempt([&] {
         GameConfigSerializer::Load();
@@ -86,9 +95,10 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
                                      std::to_string(skies.size()) + " skies; the game shows one in each of its " +
                                      std::to_string(GameScene::SkyboxCount) + " zones");
     });
+    for (std::string& error : LanguageSetImport::CheckResource()) report.errors.push_back(std::move(error));
     report.checked = std::to_string(lists) + " enemy lists, " + std::to_string(models) +
-                     " enemy models with their looks, the HUD layout, the sound definitions, the ally configuration and " +
-                     std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the skies";
+                     " enemy models with their looks, the HUD layout, the shop entry, the sound definitions, the ally configuration and " +
+                     std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the skies, the language table";
     return report;
 }
 

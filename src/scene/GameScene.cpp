@@ -20,6 +20,10 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "engine/Task.h"
+#include "lang/LanguageCode.h"
+#include "lang/LanguageSet.h"
+#include "lang/LanguageSetImport.h"
+#include "lang/LanguageSetLoad.h"
 #include "powerups/AlliesDamage.h"
 #include "powerups/AutoFinger.h"
 #include "powerups/AutoShooter.h"
@@ -42,7 +46,9 @@
 #include "ships/TestHomingParticle.h"
 #include "ships/Player.h"
 #include "ships/ShotParticleController.h"
+#include "shop/ShopController.h"
 #include "ui/UIController.h"
+#include "ui/UIDailyBonus.h"
 #include "ui/UIInfoController.h"
 #include "ui/UIRestart.h"
 #include "ui/UIPowerUps.h"
@@ -263,6 +269,12 @@ void GameScene::Build(std::optional<int> seed) {
     RegisterComponents();
     auto& loop = engine::FrameLoop::Instance();
 
+    // The texts come first, in the player's stored language or the device's, so every label built
+    // below finds them. A missing table is logged and the game runs on with empty texts.
+    _languages = std::make_unique<LanguageSet>();
+    LanguageSetImport::Import(*_languages);
+    LanguageSetLoad::Start(DeviceLanguage::Current());
+
     root = engine::Node::Create("Game");
     engine::Node* controllerNode = root->CreateChild("GameController");
     controller = controllerNode->AddComponent<GameController>();
@@ -404,6 +416,12 @@ void GameScene::Build(std::optional<int> seed) {
     _powerUpUi = std::make_unique<UIPowerUps>(ui->Root(), hudSource, ui->Tabs().List(0), powerUps);
     powerUpUi = _powerUpUi.get();
     _wiring.push_back(controller->LoadedAction.Subscribe(powerUpUi, &UIPowerUps::Init));
+    // The diamond shop fills the diamonds tab; the daily bonus is offered once the game has started.
+    shop = controllerNode->AddComponent<ShopController>();
+    shop->contentView = &ui->Tabs().List(static_cast<int>(UITabs::Tabs::DiamondsTab));
+    shop->emptyText = ui->Tabs().Page(static_cast<int>(UITabs::Tabs::DiamondsTab)).FindByName("Empty");
+    shop->Awake();
+    _wiring.push_back(controller->LoadedAction.Subscribe([this] { ui->DailyBonus().OfferWhenDue(); }));
     info = controllerNode->AddComponent<UIInfoController>();
     // The numbers' layer rides on a node of its own in the rig: its height puts them just above the
     // enemy, in the fleet view and in the tab view alike (FollowZoom moves it with the view).
@@ -429,6 +447,7 @@ void GameScene::Build(std::optional<int> seed) {
     player->Start();
     for (Ally* ally : controller->allies) ally->Start();
     autoShooter->Start();
+    shop->Start();
     controller->Start();
 }
 
@@ -457,7 +476,10 @@ void GameScene::FollowZoom() {
 
 void GameScene::Teardown() {
     _wiring.clear();
-    if (!_built) return;
+    if (!_built) {
+        _languages.reset();
+        return;
+    }
     _cameraNode = nullptr;
     _formation = nullptr;
     _textAnchor = nullptr;
@@ -468,6 +490,7 @@ void GameScene::Teardown() {
     _powerUpUi.reset();
     powerUpUi = nullptr;
     _ui.reset();
+    _languages.reset();
     TemplateList::ClearDictionaries();
     root = nullptr;
     controller = nullptr;
@@ -479,6 +502,7 @@ void GameScene::Teardown() {
     camera = nullptr;
     explosions = nullptr;
     autoShooter = nullptr;
+    shop = nullptr;
     powerUps.clear();
     skyMaterial = nullptr;
     stars = nullptr;

@@ -19,9 +19,11 @@ namespace game {
 class CameraControl;
 class ExplosionController;
 class GameController;
+class LanguageSet;
 class Player;
 class PowerUp;
 class AutoShooter;
+class ShopController;
 class ShotParticleController;
 class SoundController;
 class UIController;
@@ -59,6 +61,7 @@ public:
     std::vector<PowerUp*> powerUps;
     AutoShooter* autoShooter = nullptr;
     UIPowerUps* powerUpUi = nullptr;
+    ShopController* shop = nullptr;
     engine::Material* skyMaterial = nullptr;
     engine::ParticleSystem* stars = nullptr;
     // What the 3D view looks through: a child of the camera that tilts down while a tab's page covers
@@ -69,6 +72,8 @@ private:
     void FollowZoom();
     std::unique_ptr<UIController> _ui;
     std::unique_ptr<UIPowerUps> _powerUpUi;
+    // The language table lives as long as the scene, so a torn-down scene leaves no texts behind.
+    std::unique_ptr<LanguageSet> _languages;
     engine::Node* _cameraNode = nullptr;
     engine::Node* _formation = nullptr;
     engine::Node* _textAnchor = nullptr;

@@ -22,6 +22,7 @@
 #include "engine/WidgetSlider.h"
 #include "engine/WidgetText.h"
 #include "ships/Player.h"
+#include "ui/UIDailyBonus.h"
 #include "ui/UIPrompt.h"
 #include "ui/UIRelicShop.h"
 #include "ui/UIRelicStrip.h"
@@ -122,6 +123,8 @@ void UIController::BuildRelicWindows(engine::Widget* before) {
     _relicShop = std::make_unique<UIRelicShop>(*shop, source);
     engine::Widget* restart = _root->InsertChild(Window::LoadLayout(UIRestart::LayoutPath, source), before);
     _restartWindow = std::make_unique<UIRestart>(*restart, source);
+    engine::Widget* daily = _root->InsertChild(Window::LoadLayout(UIDailyBonus::LayoutPath, source), before);
+    _dailyBonus = std::make_unique<UIDailyBonus>(*daily, source);
     engine::Widget* prompt = _root->InsertChild(Window::LoadLayout(UIPrompt::LayoutPath, source), before);
     _prompt = std::make_unique<UIPrompt>(*prompt, source);
     const std::string tabsSource = engine::Resources::ResolveFile(UITabs::LayoutPath).value_or(std::string(UITabs::LayoutPath));
@@ -139,6 +142,7 @@ UIController::~UIController() {
     StopAllTasks();
     _relicStrip.reset();
     _prompt.reset();
+    _dailyBonus.reset();
     _restartWindow.reset();
     _relicShop.reset();
     _tabs.reset();

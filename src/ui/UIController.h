@@ -34,6 +34,7 @@ class BaseMessage;
 class Enemy;
 class GameController;
 class Relic;
+class UIDailyBonus;
 class UIPrompt;
 class UIRelicShop;
 class UIRelicStrip;
@@ -83,6 +84,8 @@ public:
     UIRelicShop& RelicShop() const { return *_relicShop; }
     UIRestart& RestartWindow() const { return *_restartWindow; }
     UIPrompt& Prompt() const { return *_prompt; }
+    // The daily bonus panel, mounted with the relic windows.
+    UIDailyBonus& DailyBonus() const { return *_dailyBonus; }
     // The restart's black veil over the 3D view ("CameraFade", the HUD's first child).
     engine::Widget* CameraFade() const { return _cameraFade; }
 
@@ -220,6 +223,7 @@ private:
     std::unique_ptr<UIRelicShop> _relicShop;
     std::unique_ptr<UIRestart> _restartWindow;
     std::unique_ptr<UIPrompt> _prompt;
+    std::unique_ptr<UIDailyBonus> _dailyBonus;
     std::unique_ptr<UIRelicStrip> _relicStrip;
     engine::Widget* _cameraFade = nullptr;
     engine::TaskHandle _fade;

@@ -163,6 +163,17 @@ const std::map<std::string, std::string, std::less<>>& EnglishWords() {
         {"ExtraGoldChanceSkillDesc", "Chance of a treasure ship +#value0%"},
         {"ExtraGoldAmountSkillName", "Deep holds"},
         {"ExtraGoldAmountSkillDesc", "Gold from treasure ships +#value0%"},
+        // The diamond shop and the daily bonus.
+        {"DiamondGoldName", "Lots of gold"},
+        {"DiamondGoldDescription", "Get #value0 right away"},
+        {"DiamondAutofingerName", "Automatic finger"},
+        {"DiamondAutofingerDescription", "30 automatic taps a second for #value0"},
+        {"DiamondRestartName", "Fast restart"},
+        {"DiamondRestartDescription", "Get #value0 now, as a restart would pay, and keep playing"},
+        {"Buy", "Buy"},
+        {"Use", "Use"},
+        {"Uses", "Uses:"},
+        {"Day", "Day #value0"},
     };
     return words;
 }

@@ -20,14 +20,16 @@ engine::WidgetText* FirstText(engine::Widget& widget) {
 
 }  // namespace
 
-UITabNotification::UITabNotification(engine::Widget& badge, MessageType increase, MessageType decrease, const std::string& source)
+UITabNotification::UITabNotification(engine::Widget& badge, MessageType increase, MessageType decrease, const std::string& source,
+                                     bool clearsOnRestart)
     : typeIncrease(increase), typeDecrease(decrease), _badge(&badge) {
     text = FirstText(badge);
     if (!text) throw std::runtime_error(source + ": " + badge.Path() + ": a tab badge needs a text for its count");
     _badge->visible = false;
     _bus.push_back(MessageSystem::AttachListener(typeIncrease, MessageHandlerDelegate(this, &UITabNotification::IncreaseCount)));
     _bus.push_back(MessageSystem::AttachListener(typeDecrease, MessageHandlerDelegate(this, &UITabNotification::DecreaseCount)));
-    _bus.push_back(MessageSystem::AttachListener(MessageType::Restart, MessageHandlerDelegate(this, &UITabNotification::Restart)));
+    if (clearsOnRestart)
+        _bus.push_back(MessageSystem::AttachListener(MessageType::Restart, MessageHandlerDelegate(this, &UITabNotification::Restart)));
 }
 
 bool UITabNotification::IncreaseCount(BaseMessage*) {

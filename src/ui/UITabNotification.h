@@ -20,8 +20,10 @@ namespace game {
 class UITabNotification {
 public:
     // Binds to the badge widget, whose first text descendant shows the count; the badge starts hidden.
-    // Throws std::runtime_error naming the source and the widget when the badge has no text.
-    UITabNotification(engine::Widget& badge, MessageType typeIncrease, MessageType typeDecrease, const std::string& sourceName);
+    // Throws std::runtime_error naming the source and the widget when the badge has no text. A badge
+    // that counts what outlives a run (the diamond shop's new items) passes clearsOnRestart false.
+    UITabNotification(engine::Widget& badge, MessageType typeIncrease, MessageType typeDecrease, const std::string& sourceName,
+                      bool clearsOnRestart = true);
     UITabNotification(const UITabNotification&) = delete;
     UITabNotification& operator=(const UITabNotification&) = delete;
 

@@ -61,6 +61,13 @@ UITabs::UITabs(Widget& hud, Widget* before, const std::string& hudSource) {
     if (!badge)
         throw std::runtime_error(hudSource + ": " + alliesButton.Path() + ": missing the badge \"" + std::string(BadgeName) + "\"");
     _alliesBadge = std::make_unique<UITabNotification>(*badge, MessageType::AllyAvailable, MessageType::AllyBought, hudSource);
+    // The shop's entries say when their "new" mark comes and goes; the marks outlive a restart.
+    WidgetButton& diamondsButton = *_tabButtons[static_cast<size_t>(Tabs::DiamondsTab)];
+    Widget* diamondsBadge = diamondsButton.FindByName(BadgeName);
+    if (!diamondsBadge)
+        throw std::runtime_error(hudSource + ": " + diamondsButton.Path() + ": missing the badge \"" + std::string(BadgeName) + "\"");
+    _diamondsBadge =
+        std::make_unique<UITabNotification>(*diamondsBadge, MessageType::DiamondsShow, MessageType::DiamondsHide, hudSource, false);
 
     // The pages.
     const std::string source = SourceOf(LayoutPath);

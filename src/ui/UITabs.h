@@ -43,8 +43,8 @@ public:
     // The tab buttons in the HUD layout, by tab index.
     static constexpr std::array<std::string_view, TabCount> tabButtonName = {"PlayerTabButton", "AlliesTabButton",
                                                                              "RelicsTabButton", "DiamondsTabButton"};
-    // The counting badge on a tab button ("Badge" among its children in the HUD layout): only the
-    // allies' tab has one, counting the allies newly affordable.
+    // The counting badge on a tab button ("Badge" among its children in the HUD layout): the allies'
+    // tab counts the allies newly affordable, the diamonds' tab the shop items with a new stored use.
     static constexpr std::string_view BadgeName = "Badge";
     static constexpr std::string_view LayoutPath = "UI/ShipsTab";
     static constexpr std::string_view OpenSound = "tabOpen";
@@ -114,6 +114,7 @@ public:
     engine::WidgetScrollArea& List(int tabIndex) const;
     engine::WidgetButton& TabButton(int tabIndex) const { return *_tabButtons[static_cast<size_t>(tabIndex)]; }
     UITabNotification& AlliesBadge() const { return *_alliesBadge; }
+    UITabNotification& DiamondsBadge() const { return *_diamondsBadge; }
     UIShip* PlayerPanel() const { return _playerPanel.get(); }
     const std::vector<std::unique_ptr<UIShip>>& AllyPanels() const { return _allyPanels; }
     UIAllyInfo& AllyInfo() const { return *_allyInfo; }
@@ -145,6 +146,7 @@ private:
     std::string _panelSource;
 
     std::unique_ptr<UITabNotification> _alliesBadge;
+    std::unique_ptr<UITabNotification> _diamondsBadge;
     std::unique_ptr<UIAllyInfo> _allyInfo;
     std::unique_ptr<UIShip> _playerPanel;
     std::vector<std::unique_ptr<UIShip>> _allyPanels;

@@ -45,8 +45,9 @@ nlohmann::json KillCurrent(ConsoleProcess& game) {
 }
 
 // The command names in the README's console table: the leading lower-case words of each row's first
-// cell ("buy ally I N" names "buy ally", "set gold\|relicGold..." names "set").
-std::set<std::string> DocumentedCommands() {
+// cell ("buy ally I N" names "buy ally", "set gold\|relicGold..." names "set"). A row of one form of a
+// command whose forms are all words ("bonus daily collect") names the listed command it starts with.
+std::set<std::string> DocumentedCommands(const std::set<std::string>& listed) {
     std::ifstream in(std::string(STARWAKE_SOURCE_DIR) + "/README.md");
     std::set<std::string> names;
     bool inConsole = false;
@@ -59,6 +60,9 @@ std::set<std::string> DocumentedCommands() {
         std::string name;
         for (std::string word; words >> word && std::regex_match(word, std::regex("[a-z]+"));)
             name += (name.empty() ? "" : " ") + word;
+        if (!listed.count(name))
+            for (const std::string& command : listed)
+                if (name.rfind(command + " ", 0) == 0) name = command;
         names.insert(name);
     }
     return names;
@@ -140,7 +144,7 @@ TEST(ConsoleTest, HelpListsEveryCommandAndUsageErrorsShowTheSameUsage) {
         ASSERT_EQ(one["commands"].size(), 1u) << one.dump();
         EXPECT_EQ(one["commands"][0], command);
     }
-    const auto documented = DocumentedCommands();
+    const auto documented = DocumentedCommands(listed);
     EXPECT_EQ(listed, documented) << "help and the README's console table list different commands";
     EXPECT_TRUE(listed.count("help"));
 

@@ -118,6 +118,12 @@ TEST_F(ContentCopy, TheCheckNamesTheFileAndTheFieldOfEveryDamage) {
          "missing the widget \"goldText\""},
         {"a truncated power-up row", "UI/PowerUpPanel.json", Truncate, "not valid JSON"},
         {"truncated sound definitions", "Sounds/Sounds.json", Truncate, "not valid JSON"},
+        {"a truncated language table", "Lang/LanguageSetDataBinary.json", Truncate, "is not JSON"},
+        {"an empty French text", "Lang/LanguageSetDataBinary.json", Replace("\"Oui\"", "\"\""),
+         "(\"Yes\", index 47) has no French text"},
+        {"a language twice in one entry", "Lang/LanguageSetDataBinary.json",
+         Replace("\"index\": 47, \"textKey\": [10, 34, 14, 28]", "\"index\": 47, \"textKey\": [10, 34, 14, 10]"),
+         "(\"Yes\", index 47) language 10 (English) appears twice"},
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);
@@ -132,6 +138,25 @@ TEST_F(ContentCopy, TheCheckNamesTheFileAndTheFieldOfEveryDamage) {
         EXPECT_NE(check.errors.find(file.string()), std::string::npos) << check.errors;
         EXPECT_NE(check.errors.find(damage.mentions), std::string::npos) << check.errors;
     }
+}
+
+TEST_F(ContentCopy, WithoutItsLanguageTableTheCheckFailsAndTheGamePlaysOnInEnglish) {
+    fs::remove(dir / "Lang" / "LanguageSetDataBinary.json");
+    const Check check = RunCheck();
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.errors.find("Lang/LanguageSetDataBinary: the language table is missing"), std::string::npos) << check.errors;
+
+    ConsoleProcess game(ConsoleProcess::Launch{
+        true, {"--resources", dir.string(), "--ntp-server", "127.0.0.1:9"}, {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}, {{"LANG", "fr_FR.UTF-8"}}});
+    const nlohmann::json state = game.Send("state");
+    EXPECT_EQ(state["level"], 1);
+    // The table offers nothing, so French falls back to English.
+    EXPECT_EQ(state["language"], "en");
+    EXPECT_EQ(game.Send("language es")["language"], "en");
+    EXPECT_EQ(game.Send("tap 3").contains("error"), false);
+    EXPECT_NE(game.Stderr().find("the language table is missing or cannot be read"), std::string::npos) << game.Stderr();
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    EXPECT_EQ(game.Finish(), 0);
 }
 
 TEST_F(ContentCopy, TheGameLeavesOutABrokenEnemyAndPlaysOnThroughItsZoneAndBoss) {

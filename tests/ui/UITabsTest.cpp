@@ -303,7 +303,8 @@ TEST_F(UITabsTest, TheAlliesTabBadgeCountsTheNewMarkersUntilARestart) {
     ASSERT_NE(badge, nullptr);
     const auto* count = dynamic_cast<const engine::WidgetText*>(badge->FindByName("Count"));
     ASSERT_NE(count, nullptr);
-    for (int i : {0, 2, 3}) EXPECT_EQ(TabButton(i).FindByName("Badge"), nullptr) << i;  // the allies' tab alone
+    // The diamonds' tab has one too, for the shop's new items; the other two have none.
+    for (int i : {0, 2}) EXPECT_EQ(TabButton(i).FindByName("Badge"), nullptr) << i;
     auto send = [](MessageType type) { MessageSystem::SendMessage(type, nullptr, true); };
     EXPECT_FALSE(badge->visible);
 

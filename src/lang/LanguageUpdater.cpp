@@ -1,0 +1,127 @@
+#include "lang/LanguageUpdater.h"
+
+#include <array>
+#include <cctype>
+
+#include "core/Const.h"
+#include "engine/WidgetText.h"
+#include "lang/LanguageSet.h"
+
+namespace game {
+
+namespace {
+
+struct SymbolColor {
+    std::string_view symbol;
+    std::string_view rich;
+};
+
+// In the order the symbols are looked for; none is part of another's coloured form.
+constexpr std::array<SymbolColor, 4> Symbols = {{
+    {Const::preRelicGold, Const::preRelicGoldRich},
+    {Const::gold, Const::goldRich},
+    {Const::relicGold, Const::relicGoldRich},
+    {"\u00BA ", Const::diamondRich},
+}};
+
+constexpr std::string_view Placeholder = "#value";
+
+}  // namespace
+
+LanguageUpdater::LanguageUpdater(engine::WidgetText* text, EnumWords word, bool replaceSymbols)
+    : text(text), replaceSymbols(replaceSymbols), _word(word) {}
+
+void LanguageUpdater::Start() {
+    Refresh();
+    if (LanguageSet* set = LanguageSet::Instance())
+        _languageChange = set->UpdateOnChangeLanguage.Subscribe(this, &LanguageUpdater::Refresh);
+}
+
+void LanguageUpdater::Word(EnumWords word) {
+    if (word == _word) return;
+    _word = word;
+    Refresh();
+}
+
+void LanguageUpdater::PreText(std::string_view text) {
+    if (text == _pretext) return;
+    _pretext.assign(text);
+    Refresh();
+}
+
+void LanguageUpdater::PostText(std::string_view text) {
+    if (text == _posttext) return;
+    _posttext.assign(text);
+    Refresh();
+}
+
+void LanguageUpdater::SetValue(int index, std::string_view value) {
+    if (index >= 0 && static_cast<size_t>(index) < values.size())
+        values[static_cast<size_t>(index)].assign(value);
+    else
+        values.emplace_back(value);
+    Refresh();
+}
+
+void LanguageUpdater::SetValues(std::span<const std::string> valueArray) {
+    values.assign(valueArray.begin(), valueArray.end());
+    Refresh();
+}
+
+void LanguageUpdater::Refresh() {
+    if (!text) return;
+    text->SetText(_pretext + Render(LanguageSet::GetText(_word), values, replaceSymbols) + _posttext);
+}
+
+std::string LanguageUpdater::Render(std::string_view text, std::span<const std::string> values, bool replaceSymbols) {
+    std::string filled;
+    filled.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t found = values.empty() ? std::string_view::npos : text.find(Placeholder, at);
+        if (found == std::string_view::npos) {
+            filled.append(text.substr(at));
+            break;
+        }
+        filled.append(text.substr(at, found - at));
+        size_t end = found + Placeholder.size();
+        size_t index = 0;
+        bool digits = false, tooLong = false;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
+            // Far past any list of values: the number only has to stay unmatched.
+            if (index < 100000)
+                index = index * 10 + static_cast<size_t>(text[end] - '0');
+            else
+                tooLong = true;
+            digits = true;
+            ++end;
+        }
+        if (digits && !tooLong && index < values.size())
+            filled.append(values[index]);
+        else
+            filled.append(text.substr(found, end - found));
+        at = end;
+    }
+    return replaceSymbols ? ColorSymbols(filled) : filled;
+}
+
+std::string LanguageUpdater::ColorSymbols(std::string_view text) {
+    std::string colored;
+    colored.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        bool replaced = false;
+        for (const SymbolColor& s : Symbols) {
+            if (text.substr(at, s.symbol.size()) == s.symbol) {
+                colored.append(s.rich);
+                at += s.symbol.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) colored.push_back(text[at++]);
+    }
+    return colored;
+}
+
+}  // namespace game
