@@ -1,6 +1,7 @@
 #include "engine/Task.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -14,27 +15,41 @@ namespace engine {
 namespace {
 
 // Free lists of coroutine frames by 64-byte size class; frames above the largest class use the heap.
+// A class that runs dry gets a block of frames at once: one allocation for the next several frames,
+// so a game that starts a few more tasks of a kind than ever before (two warps' fades at once) does
+// not allocate each time it beats its record.
 constexpr std::size_t FrameClass = 64;
 constexpr std::size_t FrameClasses = 64;  // up to 4 KiB
+constexpr std::size_t FramesPerBlock = 32;
 
 struct FreeFrame { FreeFrame* next; };
 
 struct FramePool {
     FreeFrame* lists[FrameClasses] = {};
-    ~FramePool() {
-        for (auto*& head : lists) {
-            while (head) {
-                FreeFrame* next = head->next;
-                std::free(head);
-                head = next;
-            }
+    // Every block, chained through its first bytes (a header as aligned as the frames after it), so
+    // that they stay reachable from here until the process ends.
+    void* blocks = nullptr;
+    static constexpr std::size_t BlockHeader = alignof(std::max_align_t);
+
+    FreeFrame* Refill(std::size_t cls) {
+        const std::size_t frameSize = cls * FrameClass;
+        auto* block = static_cast<unsigned char*>(::operator new(BlockHeader + frameSize * FramesPerBlock));
+        *reinterpret_cast<void**>(block) = blocks;
+        blocks = block;
+        for (std::size_t i = FramesPerBlock; i-- > 0;) {
+            auto* frame = reinterpret_cast<FreeFrame*>(block + BlockHeader + i * frameSize);
+            frame->next = lists[cls];
+            lists[cls] = frame;
         }
+        return lists[cls];
     }
 };
 
 FramePool& Frames() {
-    static FramePool pool;
-    return pool;
+    // Never destroyed, like the scheduler: tasks may end during static destruction, and their frames
+    // go back here.
+    static FramePool* pool = new FramePool;
+    return *pool;
 }
 
 enum WaitKind { WaitNone = 0, WaitGame = 1, WaitReal = 2, WaitNextFrame = 3, WaitEndOfFrame = 4 };
@@ -44,19 +59,12 @@ enum WaitKind { WaitNone = 0, WaitGame = 1, WaitReal = 2, WaitNextFrame = 3, Wai
 void* Task::promise_type::operator new(std::size_t size) {
     std::size_t cls = (size + FrameClass - 1) / FrameClass;
     if (cls < FrameClasses) {
-        FreeFrame*& head = Frames().lists[cls];
-        if (head) {
-            FreeFrame* frame = head;
-            head = frame->next;
-            return frame;
-        }
-        void* p = std::malloc(cls * FrameClass);
-        if (!p) throw std::bad_alloc();
-        return p;
+        FramePool& pool = Frames();
+        FreeFrame* frame = pool.lists[cls] ? pool.lists[cls] : pool.Refill(cls);
+        pool.lists[cls] = frame->next;
+        return frame;
     }
-    void* p = std::malloc(size);
-    if (!p) throw std::bad_alloc();
-    return p;
+    return ::operator new(size);
 }
 
 void Task::promise_type::operator delete(void* pointer, std::size_t size) {
@@ -67,7 +75,7 @@ void Task::promise_type::operator delete(void* pointer, std::size_t size) {
         Frames().lists[cls] = frame;
         return;
     }
-    std::free(pointer);
+    ::operator delete(pointer);
 }
 
 struct TaskScheduler::Record {
