@@ -11,6 +11,13 @@ answers "state" (the first frame that answers input). Prints one line per run an
 --runs N it repeats everything N times and prints min / median / max.
 
     tools/window_cost.py --build build-bench --seconds 10 --runs 3
+
+With --floor it measures bare_loop's --draw variants instead (one full-screen textured triangle
+sampled nearest or linear, fetched texel by texel, a same-size blit
+(after the clear or as the frame's first operation), an ImGui frame of large panels)
+against its plain clear: what each part of a frame costs at the least on this driver.
+
+    tools/window_cost.py --build build-bench --floor --runs 3
 """
 import argparse
 import json
@@ -26,6 +33,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 CASES = ["idle", "tab", "allies", "unfocused"]
+FLOOR = ["quad-nearest", "quad-linear", "texel-fetch", "blit", "blit-first", "imgui", "blit-first,imgui"]
 
 
 def cpu_seconds(pid):
@@ -147,8 +155,9 @@ def run_game(binary, case, settle, seconds, extra):
         game.close()
 
 
-def run_bare(binary, settle, seconds):
-    proc = subprocess.Popen([binary, "--seconds", str(settle + seconds + 5)], stdout=subprocess.DEVNULL)
+def run_bare(binary, settle, seconds, draw=None):
+    extra = ["--draw", draw] if draw else []
+    proc = subprocess.Popen([binary, "--seconds", str(settle + seconds + 5)] + extra, stdout=subprocess.DEVNULL)
     try:
         cpu = measure(proc.pid, settle, seconds)
         peak = peak_rss_mb(proc.pid)
@@ -162,6 +171,21 @@ def summary(values):
     return "min %.2f  median %.2f  max %.2f" % (min(values), statistics.median(values), max(values))
 
 
+def floor(bare, args):
+    ratios = {v: [] for v in FLOOR}
+    for run in range(args.runs):
+        base = run_bare(bare, args.settle, args.seconds)
+        print("run %d: bare loop %.4f CPU s/s" % (run + 1, base["cpu"]), flush=True)
+        for variant in FLOOR:
+            r = run_bare(bare, args.settle, args.seconds, variant)
+            ratio = r["cpu"] / base["cpu"] if base["cpu"] > 0 else float("inf")
+            ratios[variant].append(ratio)
+            print("run %d: %-17s %.4f CPU s/s = %5.2fx bare" % (run + 1, variant, r["cpu"], ratio), flush=True)
+    print()
+    for variant in FLOOR:
+        print("%-17s vs bare loop: %s" % (variant, summary(ratios[variant])))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build-bench"),
@@ -171,6 +195,7 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--cases", default=",".join(CASES), help="comma-separated, of " + ", ".join(CASES))
     parser.add_argument("--game-arg", action="append", default=[], help="one more argument for the game")
+    parser.add_argument("--floor", action="store_true", help="measure bare_loop's --draw variants, not the game")
     args = parser.parse_args()
 
     game = os.path.join(args.build, "starwake")
@@ -185,6 +210,9 @@ def main():
         cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
         sys.exit(subprocess.call(cmd, env=env))
 
+    if args.floor:
+        floor(bare, args)
+        return
     cases = [c for c in args.cases.split(",") if c]
     ratios = {c: [] for c in cases}
     firsts, peaks, bare_peaks = [], [], []

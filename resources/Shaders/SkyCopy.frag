@@ -1,9 +1,11 @@
 #version 330 core
 // The settled sky, copied pixel for pixel from its cached picture (drawn rather than blitted, so the
-// copy joins the frame's one pass through the rasteriser).
+// copy joins the frame's one pass through the rasteriser). A plain nearest sample of an interpolated
+// coordinate, with no blending or depth, is the simplest program a software rasteriser can be given:
+// it copies such spans without running the general shading code.
 uniform sampler2D uPicture;
-uniform ivec2 uOrigin;  // the view's lower left corner in the window
+in vec2 vUv;
 out vec4 fragColor;
 void main() {
-    fragColor = texelFetch(uPicture, ivec2(gl_FragCoord.xy) - uOrigin, 0);
+    fragColor = texture(uPicture, vUv);
 }

@@ -11,10 +11,11 @@ namespace app {
 
 class GlShaderSource {
 public:
-    // Every shader file the 3D view builds its programs from.
-    static constexpr std::array<std::string_view, 10> Files = {
-        "Shaders/Sky.vert",    "Shaders/Sky.frag",    "Shaders/Ship.vert",   "Shaders/Ship.frag",  "Shaders/Sprite.vert",
-        "Shaders/Sprite.frag", "Shaders/Ribbon.vert", "Shaders/Ribbon.frag", "Shaders/Glyph.vert", "Shaders/Glyph.frag",
+    // Every shader file the 3D view and the HUD's cached layer build their programs from.
+    static constexpr std::array<std::string_view, 14> Files = {
+        "Shaders/Sky.vert",     "Shaders/Sky.frag",      "Shaders/SkyCopy.vert",  "Shaders/SkyCopy.frag", "Shaders/Ship.vert",
+        "Shaders/Ship.frag",    "Shaders/Sprite.vert",   "Shaders/Sprite.frag",   "Shaders/Ribbon.vert",  "Shaders/Ribbon.frag",
+        "Shaders/Glyph.vert",   "Shaders/Glyph.frag",    "Shaders/HudLayer.vert", "Shaders/HudLayer.frag",
     };
 
     // The file's text with a "#define NAME VALUE" line for each define put right after its #version

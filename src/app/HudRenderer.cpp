@@ -1,4 +1,5 @@
 #include "app/HudRenderer.h"
+#include "app/AchievementIcons.h"
 #include "app/BonusPictures.h"
 #include "app/PowerUpIcons.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +52,8 @@ constexpr float MaxBakedPixels = 168;
 constexpr float BoldFromCanvasSize = 60;
 // Bake again once the canvas scale is off by more than this factor.
 constexpr float RebakeRatio = 1.18f;
+// A widget whose drawing changed within this many frames (two seconds in play) counts as moving.
+constexpr uint64_t LiveFrames = 90;
 constexpr float Pi = 3.14159265358979f;
 constexpr const char* SkillSpritePrefix = "TexturesPack/Skills/";
 constexpr const char* RelicSpritePrefix = "TexturesPack/Relics/";
@@ -140,6 +144,26 @@ struct HudRenderer::Impl {
     // expects), instead of ImGui's RGBA copy at four times the size.
     GLuint atlasTexture = 0;
     std::unordered_map<uint64_t, TextLayout> layouts;
+    // Per widget: a hash of what it drew itself on its last frame and the last frame that changed it.
+    // A widget that changed lately is drawn, with its subtree, into the live list, so the rest of the
+    // HUD draws the same from frame to frame and can come from its cached picture (HudLayer).
+    struct Look {
+        uint64_t hash = 0;
+        uint64_t changed = 0;
+        uint64_t lastUsed = 0;
+        bool seen = false;
+        // Drawn live, the widget comes after the whole still layer: an opaque band drawn after it in
+        // the tree (a page over the enemy's ring) would no longer hide it, so it is cut off where the
+        // bands laid out after it on the last frame began.
+        float coveredFrom = FLT_MAX;
+    };
+    struct LiveRoot {
+        uint64_t id;
+        size_t opaqueAfter;  // the opaque rectangles laid out before the subtree ended
+    };
+    std::vector<LiveRoot> liveRoots;
+    CoverRect view;
+    std::unordered_map<uint64_t, Look> looks;
     uint64_t frame = 0;
     const Widget* offsetWidget = nullptr;
     glm::vec2 offset{0, 0};
@@ -330,13 +354,25 @@ void HudRenderer::Draw(const engine::Widget& root, const Viewport& viewport, glm
     m.pointer = pointer;
     m.time = realTime;
     m.opaque.clear();
-    m.list->PushClipRect(ImVec2(static_cast<float>(viewport.x), static_cast<float>(viewport.y)),
-                         ImVec2(static_cast<float>(viewport.x + viewport.width), static_cast<float>(viewport.y + viewport.height)), true);
+    const ImVec2 clipMin(static_cast<float>(viewport.x), static_cast<float>(viewport.y));
+    const ImVec2 clipMax(static_cast<float>(viewport.x + viewport.width), static_cast<float>(viewport.y + viewport.height));
+    m.list->PushClipRect(clipMin, clipMax, true);
+    ImGui::GetForegroundDrawList()->PushClipRect(clipMin, clipMax, true);
+    m.view = CoverRect{clipMin.x, clipMin.y, clipMax.x, clipMax.y};
+    m.liveRoots.clear();
     m.DrawWidget(root, glm::vec2(0, 0), 1.0f);
+    ImGui::GetForegroundDrawList()->PopClipRect();
     m.list->PopClipRect();
+    for (const Impl::LiveRoot& r : m.liveRoots) {
+        const std::vector<CoverRect> after(m.opaque.begin() + static_cast<std::ptrdiff_t>(r.opaqueAfter), m.opaque.end());
+        const float bottom = UncoveredBottom(m.view, after);
+        m.looks[r.id].coveredFrom = bottom < m.view.maxY ? bottom : FLT_MAX;
+    }
     // Texts that left the tree take their layouts with them after a while.
-    if (m.frame % 600 == 0)
+    if (m.frame % 600 == 0) {
         std::erase_if(m.layouts, [&](const auto& entry) { return m.frame - entry.second.lastUsed > 600; });
+        std::erase_if(m.looks, [&](const auto& entry) { return m.frame - entry.second.lastUsed > 600; });
+    }
 }
 
 const std::vector<CoverRect>& HudRenderer::OpaqueRects() const { return _impl->opaque; }
@@ -344,7 +380,8 @@ const std::vector<CoverRect>& HudRenderer::OpaqueRects() const { return _impl->o
 void HudRenderer::DrawFloatingTexts(const game::UIInfoController& info, const Viewport& viewport) {
     Impl& m = *_impl;
     if (viewport.width <= 0 || viewport.height <= 0 || m.fonts.empty()) return;
-    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    // They move on every frame: the live list, drawn over the cached one.
+    ImDrawList* list = ImGui::GetForegroundDrawList();
     const glm::vec2 origin(viewport.x, viewport.y);
     const float scale = viewport.width / Widget::CanvasWidth;
     list->PushClipRect(ImVec2(origin.x, origin.y), ImVec2(origin.x + viewport.width, origin.y + viewport.height), true);
@@ -369,6 +406,28 @@ void HudRenderer::DrawFloatingTexts(const game::UIInfoController& info, const Vi
 
 void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, float groupAlpha) {
     if (!w.visible) return;
+    Look& look = looks[w.Id()];
+    look.lastUsed = frame;
+    // The subtree that follows the enemy moves on every frame, and one that changed within the last
+    // LiveFrames is likely to again (a counter, a pulse): both go to the live list.
+    const bool goesLive = &w == offsetWidget || (look.changed && frame - look.changed < LiveFrames);
+    ImDrawList* const liveList = ImGui::GetForegroundDrawList();
+    if (goesLive && list != liveList) {
+        ImDrawList* still = list;
+        list = liveList;
+        // The live list is clipped as the still one is here (a scroll area around the widget), and
+        // where the bands drawn after it in the tree begin.
+        ImVec2 clipMin = still->GetClipRectMin(), clipMax = still->GetClipRectMax();
+        clipMax.y = std::max(clipMin.y, std::min(clipMax.y, look.coveredFrom));
+        list->PushClipRect(clipMin, clipMax, false);
+        DrawWidget(w, parentOrigin, groupAlpha);
+        list->PopClipRect();
+        list = still;
+        // Only bands that come after the whole subtree cover it; its own are drawn with it.
+        liveRoots.push_back({w.Id(), opaque.size()});
+        return;
+    }
+    const int firstVertex = list->VtxBuffer.Size;
     glm::vec2 topLeft = parentOrigin + glm::vec2(w.rect.x, w.rect.y);
     if (&w == offsetWidget) topLeft += offset;
     const glm::vec2 size(w.rect.width, w.rect.height);
@@ -403,15 +462,37 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
             break;
     }
 
+    // What the widget drew itself (positions, texture coordinates, colours), against its last frame.
+    uint64_t hash = 1469598103934665603ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(list->VtxBuffer.Data + firstVertex);
+    const size_t drawn = static_cast<size_t>(list->VtxBuffer.Size - firstVertex) * sizeof(ImDrawVert);
+    for (size_t i = 0; i + 8 <= drawn; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = (hash ^ word) * 1099511628211ull;
+    }
+    hash = (hash ^ drawn) * 1099511628211ull;
+    if (look.seen && hash != look.hash) look.changed = frame;
+    look.seen = true;
+    look.hash = hash;
+
     const float childAlpha = w.Kind() == WidgetKind::AlphaGroup ? groupAlpha * std::clamp(w.alpha, 0.0f, 1.0f) : groupAlpha;
     if (childAlpha <= 0.002f || w.ChildCount() == 0) return;
     const bool clip = w.Kind() == WidgetKind::ScrollArea;
     if (clip) list->PushClipRect(V(min), V(max), true);
+    const size_t liveBefore = liveRoots.size();
     for (size_t i = 0; i < w.ChildCount(); ++i) DrawWidget(*w.Child(i), childOrigin, childAlpha);
     if (clip) {
         list->PopClipRect();
         const auto& area = static_cast<const engine::WidgetScrollArea&>(w);
-        // A thin scroll indicator when the content is taller than the area.
+        // A thin scroll indicator when the content is taller than the area. It goes over the rows,
+        // so it follows a live one into the live list.
+        ImDrawList* const still = list;
+        const bool overLive = liveRoots.size() != liveBefore && list != ImGui::GetForegroundDrawList();
+        if (overLive) {
+            list = ImGui::GetForegroundDrawList();
+            list->PushClipRect(still->GetClipRectMin(), still->GetClipRectMax(), false);
+        }
         if (area.contentSize.y > w.rect.height && w.rect.height > 0) {
             const float visible = w.rect.height / area.contentSize.y;
             const float along = area.MaxOffset().y > 0 ? area.ContentOffset().y / area.MaxOffset().y : 0;
@@ -420,6 +501,10 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
             const float top = min.y + (trackHeight - thumb) * along;
             list->AddRectFilled(ImVec2(max.x - 8 * scale, top), ImVec2(max.x - 2 * scale, top + thumb), Col(Accent, 0.5f * childAlpha),
                                 3 * scale);
+        }
+        if (overLive) {
+            list->PopClipRect();
+            list = still;
         }
     }
 }
@@ -600,6 +685,7 @@ void HudRenderer::Impl::DrawSprite(std::string_view sprite, const Color& color, 
         DrawPowerUpIcon(list, sprite, color, min, max, alpha, scale);
     } else if (sprite == "PowerUpGlow") {
         DrawPowerUpGlow(list, color, min, max, alpha);
+    } else if (DrawAchievementPicture(list, sprite, min, max, alpha)) {
     } else if (DrawBonusPicture(list, sprite, color, min, max, alpha, scale)) {
         // the daily bonus and the diamond shop
     } else {

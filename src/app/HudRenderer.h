@@ -38,13 +38,14 @@ public:
     // Before ImGui's new frame: bakes the fonts again when the canvas scale has changed enough that the
     // baked sizes would blur (the window was resized or went full screen).
     void PrepareFrame(const Viewport& viewport);
-    // Draws the tree into the current ImGui frame's background list, clipped to the viewport (window
+    // Draws the tree into the current ImGui frame's background list (the enemy's ring, which moves on
+    // every frame, into the foreground list), clipped to the viewport (window
     // points, not drawable pixels). pointer is the mouse in canvas units, for the buttons' hover look.
     void Draw(const engine::Widget& root, const Viewport& viewport, glm::vec2 pointer, double realTime);
     // Moves the drawing of one subtree by canvas units (the enemy's health ring follows the enemy on
     // screen); hit tests still use the layout. Null clears it.
     void SetDrawOffset(const engine::Widget* widget, glm::vec2 offset);
-    // The floating combat numbers, over the widget tree.
+    // The floating combat numbers, over the widget tree (in the foreground list, as they move).
     void DrawFloatingTexts(const game::UIInfoController& info, const Viewport& viewport);
     // The fully opaque plain rectangles the last Draw laid out (window points, clipped as drawn): what
     // the 3D view under them need not draw.

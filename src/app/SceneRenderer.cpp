@@ -157,7 +157,7 @@ struct SceneRenderer::Impl {
     // [shimmer]
     ShipProgram shipPrograms[2];
     GlProgram sprite, ribbon, glyph, skyCopy;
-    GLint skyCopyPicture = -1, skyCopyOrigin = -1;
+    GLint skyCopyPicture = -1;
     GLint spriteView = -1, spriteProjection = -1, spritePixelAngle = -1;
     GLint ribbonViewProjection = -1, ribbonGlow = -1;
     GLint glyphViewProjection = -1, glyphAtlas = -1, glyphTexel = -1;
@@ -292,9 +292,8 @@ bool SceneRenderer::Impl::Init(std::string& error) {
     if (!build(sprite, "sprite", "Shaders/Sprite.vert", "Shaders/Sprite.frag", {})) return false;
     if (!build(ribbon, "line", "Shaders/Ribbon.vert", "Shaders/Ribbon.frag", {})) return false;
     if (!build(glyph, "label", "Shaders/Glyph.vert", "Shaders/Glyph.frag", {})) return false;
-    if (!build(skyCopy, "sky copy", "Shaders/Sky.vert", "Shaders/SkyCopy.frag", {})) return false;
+    if (!build(skyCopy, "sky copy", "Shaders/SkyCopy.vert", "Shaders/SkyCopy.frag", {})) return false;
     skyCopyPicture = skyCopy.Uniform("uPicture");
-    skyCopyOrigin = skyCopy.Uniform("uOrigin");
 
     spriteView = sprite.Uniform("uView");
     spriteProjection = sprite.Uniform("uProjection");
@@ -469,6 +468,8 @@ bool EnsureColourTarget(GLuint& fbo, GLuint& texture, int& currentWidth, int& cu
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
@@ -544,7 +545,6 @@ void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat&
         glBindTexture(GL_TEXTURE_2D, skyCacheTexture);
         glBindSampler(0, 0);
         glUniform1i(skyCopyPicture, 0);
-        glUniform2i(skyCopyOrigin, viewport.x, glY);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindTexture(GL_TEXTURE_2D, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));

@@ -20,6 +20,7 @@
 
 #include "app/ConsoleInput.h"
 #include "app/DrawableSize.h"
+#include "app/HudLayer.h"
 #include "app/HudRenderer.h"
 #include "app/MixerAudio.h"
 #include "app/Options.h"
@@ -108,6 +109,7 @@ struct WindowApp::Impl {
     SceneRenderer sceneRenderer;
     bool sceneRendererReady = false;
     HudRenderer hud;
+    HudLayer hudLayer;
     StartupNotices notices;
     // Declared before the scene, so the scene (and its sound controller) goes first.
     MixerAudio audio;
@@ -310,6 +312,8 @@ void WindowApp::Impl::InitInterface() {
     }
     std::string warning;
     if (!hud.Init(warning)) engine::Log::Warning(warning);
+    // Without its cached layer the HUD is drawn straight on every frame, as it looks the same.
+    if (std::string layerError; imguiGl && !hudLayer.Init(layerError)) engine::Log::Warning(layerError);
     std::string error;
     sceneRendererReady = sceneRenderer.Init(error);
     // The HUD alone still plays; the log says why the battle view is missing.
@@ -327,6 +331,7 @@ void WindowApp::Impl::CloseWindow() {
         sceneRendererReady = false;
     }
     hud.Release();
+    hudLayer.Release();
     if (imguiGl) ImGui_ImplOpenGL3_Shutdown();
     if (imguiSdl) ImGui_ImplSDL2_Shutdown();
     if (imgui) ImGui::DestroyContext();
@@ -462,7 +467,7 @@ void WindowApp::Impl::Frame() {
     if (options.timing) glFinish();
     const Clock::time_point t2b = Clock::now();
     glBindVertexArray(vao);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    hudLayer.Render(ImGui::GetDrawData(), ImGui::GetBackgroundDrawList());
 
     ++framesDrawn;
     const bool last = options.frames && framesDrawn >= *options.frames;
@@ -758,6 +763,10 @@ void WindowApp::Impl::PrintTiming() const {
                   timing.frames, timing.steps, timing.logic * 1000 / n, timing.interface * 1000 / n, timing.drawing * 1000 / n,
                   timing.drawing3d * 1000 / n, (timing.drawing - timing.drawing3d) * 1000 / n, timing.total * 1000 / n,
                   timing.total > 0 ? n / timing.total : 0.0);
+    std::cerr << line << std::endl;
+    const HudLayer::Counts& layer = hudLayer.Stats();
+    std::snprintf(line, sizeof line, "starwake: HUD layer: %ld frames from the cache, %ld rebuilt, %ld drawn straight", layer.reused,
+                  layer.rebuilt, layer.direct);
     std::cerr << line << std::endl;
 }
 

@@ -45,6 +45,7 @@
 #include "ui/UIPowerUp.h"
 #include "ui/UIPowerUps.h"
 #include "ui/UIShip.h"
+#include "ui/UIStats.h"
 #include "ui/UITabs.h"
 
 namespace game {
@@ -274,6 +275,39 @@ const char* StageName(const GameController& gc) {
     return "ordinary";
 }
 
+// Per achievement type: the level reached, the counter it follows, the next threshold (null once all
+// five are reached) and the window's progress text.
+Json AchievementsState(const GameController& gc) {
+    const AchievementsController& a = gc.achievementsController;
+    Json j = Json::object();
+    for (int i = 0; i < AchievementTypeCount; ++i) {
+        const auto type = AchievementType(i);
+        const int level = a.GetLevel(type);
+        Json entry{{"level", level},
+                   {"progress", AchievementsController::CounterOf(gc.stats, type).ToDouble()},
+                   {"next", nullptr},
+                   {"diamonds", a.GetDiamondsAmount(type)},
+                   {"text", a.GetAchievementProgress(type)}};
+        if (level < AchievementLevelCount) entry["next"] = a.NextThreshold(type).ToDouble();
+        j[std::string(AchievementTypeName(type))] = entry;
+    }
+    j["initialized"] = a.initialized;
+    return j;
+}
+
+// Every field of the statistics (dates in their binary form, as saved), the two dates again as ISO
+// text, and the figures of the statistics window: hours played with the running session, and days.
+Json StatsState(const GameController& gc) {
+    Json j = gc.stats;
+    j["firstPlayDateIso"] = engine::DateTime::FromBinary(gc.stats.firstPlayDate).ToIso8601();
+    j["lastRestartDateIso"] = engine::DateTime::FromBinary(gc.stats.lastRestartDate).ToIso8601();
+    const double hours = gc.stats.totalHoursPlayed + gc.GetHoursPlayed();
+    j["hoursPlayed"] = hours;
+    j["hoursPlayedText"] = UIStats::FormatHoursPlayed(hours);
+    j["daysFromStart"] = UIStats::DaysFromStart(engine::DateTime::FromBinary(gc.stats.firstPlayDate), CustomDateTime::NowLocal());
+    return j;
+}
+
 }  // namespace
 
 Console::Console(GameScene& scene, std::function<void(long)> advanceFrames, double frameStep)
@@ -318,7 +352,8 @@ std::string Console::State() const {
     Json powerUps = Json::object();
     for (PowerUp* p : _scene.powerUps) powerUps[std::string(p->KindName())] = PowerUpState(*p);
     j["powerUps"] = powerUps;
-    j["stats"] = gc.stats;
+    j["stats"] = StatsState(gc);
+    j["achievements"] = AchievementsState(gc);
     j["offlineGold"] = gc.OfflineGold();
     j["lastPlayed"] = gc.loadData.lastPlayed;
     j["canSave"] = gc.canSave;
@@ -339,7 +374,7 @@ std::span<const Console::Command> Console::Commands() {
         {"help", "help [COMMAND]", "the commands with their usage, or only the one named", &Console::Help},
         {"state", "state",
          "the run as JSON: level, kills, currencies, stage, boss time left, the enemy, the zone, the player's ship, "
-         "the allies, their total damage per second, the lifetime statistics, the clock, the language in force",
+         "the allies, their total damage per second, the lifetime statistics, the achievements, the clock, the language in force",
          &Console::StateCommand},
         {"tap", "tap [N] with N from 1 to 100000",
          "N taps on the battle view (1 by default); the hits land after the shot's flight time", &Console::Tap},
@@ -458,7 +493,10 @@ std::string Console::Help(Args args) {
     ArgCount(args, 0, 2);
     Json list = Json::array();
     std::string wanted;
-    for (std::string_view word : args) wanted += (wanted.empty() ? "" : " ") + std::string(word);
+    for (std::string_view word : args) {
+        if (!wanted.empty()) wanted += ' ';
+        wanted += word;
+    }
     for (const Command& command : Commands()) {
         // "help buy" lists both forms of buy.
         const bool named = command.name == wanted || FirstWord(command.name) == wanted;

@@ -179,7 +179,7 @@ public:
     std::vector<Ally*> allies;  // the scene's allied ships, in configuration order
     Player* player = nullptr;
     AlliesController alliesController;
-    AchievementsController achievementsController;
+    AchievementsController achievementsController{this};
     std::unique_ptr<RelicController> relicController;  // made at start, once the power-ups exist
     UIController* uiController = nullptr;
     UIInfoController* uiInfoController = nullptr;
@@ -189,6 +189,8 @@ public:
     bool playing = false;        // the refresh loop runs while this is set
     bool canSave = false;        // saving is allowed once the loaded game runs
     engine::DateTime startPlay;  // device time when this session began
+    // Hours since the last save or load (what the next save adds to stats.totalHoursPlayed).
+    double GetHoursPlayed() const;
 
     // Saving and loading (GameControllerSave.cpp). The folder of save.json and its backups; empty (the
     // tests' scenes) means nothing is read or written.

@@ -163,7 +163,8 @@ std::optional<std::vector<uint8_t>> GameController::Save() {
     stats.totalHoursPlayed += std::max(0.0, (now - startPlay).TotalHours());
     startPlay = now;
     s.stats = stats;
-    s.achievementLevelsDictionary = loadData.achievementLevelsDictionary;
+    s.achievementLevelsDictionary = achievementsController.achievementLevels;
+    loadData.achievementLevelsDictionary = s.achievementLevelsDictionary;
     // The shop's stored uses, as its items hold them now.
     if (const ShopController* shop = ShopController::Instance) {
         loadData.fastRestartsAmount = shop->GetQty(ShopItemDiamond::restart);
@@ -254,6 +255,8 @@ void GameController::Load(const std::vector<uint8_t>* loadDataByte) {
 void GameController::ApplySave(const SaveData& data) {
     loadData = data;
     stats = loadData.stats;
+    // From here on the counters may grant levels: the saved ones are known.
+    achievementsController.Load(&loadData.achievementLevelsDictionary);
     level = std::max(1, loadData.level);
     enemiesKilled = std::max(0, loadData.enemiesKilled);
     enemiesPerLevel = Const::enemiesPerLevel;
@@ -332,6 +335,12 @@ void GameController::ApplySave(const SaveData& data) {
 void GameController::StartNewGame() {
     loadData = SaveData{};
     SetInitialDates(true);
+    // Nothing to load: the levels stay as they are (all 0 at the first start) and count from now.
+    achievementsController.initialized = true;
+}
+
+double GameController::GetHoursPlayed() const {
+    return std::max(0.0, (CustomDateTime::NowLocal() - startPlay).TotalHours());
 }
 
 // Counts the machine's own time (a fast-forward of the headless game is not time a crash could lose),

@@ -1,5 +1,7 @@
 #include "scene/ContentCheck.h"
 
+#include <algorithm>
+
 #include <functional>
 #include <stdexcept>
 
@@ -15,6 +17,7 @@
 #include "shipmesh/ShipLook.h"
 #include "ships/GameConfigSerializer.h"
 #include "synth/SoundSynth.h"
+#include "ui/UIAchievementToast.h"
 #include "ui/UIShop.h"
 #include "ui/Window.h"
 #include "ui/UIController.h"
@@ -83,6 +86,12 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
         UIShop check(*entry, source);
     });
     attempt([] { SoundSynth::Load(); });  // the sound definitions, every clip and track recipe checked
+    attempt([] {
+        AchievementsController::ReadIdentifiers();
+        const std::vector<std::string> clips = SoundSynth::ClipNames();
+        if (std::find(clips.begin(), clips.end(), UIAchievementToast::Sound) == clips.end())
+            throw std::runtime_error("Sounds/Sounds: no clip \"" + std::string(UIAchievementToast::Sound) + "\" for the achievement toast");
+    });
     attempt([&] {
         GameConfigSerializer::Load();
         for (const AllyConfig& ally : GameConfigSerializer::allyConfig) attempt([&] { AllyLook(ally.shipIndex); });
@@ -98,7 +107,7 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
     for (std::string& error : LanguageSetImport::CheckResource()) report.errors.push_back(std::move(error));
     report.checked = std::to_string(lists) + " enemy lists, " + std::to_string(models) +
                      " enemy models with their looks, the HUD layout, the shop entry, the sound definitions, the ally configuration and " +
-                     std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the skies, the language table";
+                     std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the skies, the language table, the achievements' identifiers";
     return report;
 }
 

@@ -107,7 +107,7 @@ engine::Task Player::HitTask(bool wasUser) {
     double hit = damage;
     if (wasUser && gc) {
         ++gc->stats.taps;
-        gc->achievementsController.CheckAchievement(static_cast<double>(gc->stats.taps), AchievementType::taps);
+        gc->achievementsController.CheckAchievement(gc->stats.taps, AchievementType::taps);
     }
     const float r = engine::Random::Value();
     const bool critical = r <= critChance;
@@ -115,7 +115,7 @@ engine::Task Player::HitTask(bool wasUser) {
         hit = damage * static_cast<double>(critDamage);
         if (wasUser && gc) {
             ++gc->stats.criticals;
-            gc->achievementsController.CheckAchievement(static_cast<double>(gc->stats.criticals), AchievementType::criticals);
+            gc->achievementsController.CheckAchievement(gc->stats.criticals, AchievementType::criticals);
         }
     }
     ShootAction.Invoke(hit, true, critical);

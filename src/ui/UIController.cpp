@@ -22,11 +22,14 @@
 #include "engine/WidgetSlider.h"
 #include "engine/WidgetText.h"
 #include "ships/Player.h"
+#include "ui/UIAchievementToast.h"
+#include "ui/UIAchievements.h"
 #include "ui/UIDailyBonus.h"
 #include "ui/UIPrompt.h"
 #include "ui/UIRelicShop.h"
 #include "ui/UIRelicStrip.h"
 #include "ui/UIRestart.h"
+#include "ui/UIStats.h"
 
 namespace game {
 
@@ -109,9 +112,13 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     _buttons.push_back(_exitYes->onClick.Subscribe(this, &UIController::OnExitYesClick));
     _buttons.push_back(_exitNo->onClick.Subscribe(this, &UIController::Exit));
 
+    // The two record buttons go under the tab pages, which slide over them.
+    std::string cornerSource;
+    _root->InsertChild(Window::LoadLayout(CornerLayoutPath, cornerSource), _exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
     // The tab pages and the ally window go under the exit question and the loading curtain.
     _tabs = std::make_unique<UITabs>(*_root, _exitPanel->Parent() == _root.get() ? _exitPanel : nullptr, _source);
     BuildRelicWindows(_exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
+    BuildAchievementWindows(_exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
 
     StartLoading(true);
 }
@@ -134,12 +141,50 @@ void UIController::BuildRelicWindows(engine::Widget* before) {
     _cameraFade->visible = false;
 }
 
+void UIController::BuildAchievementWindows(engine::Widget* before) {
+    std::string source;
+    engine::Widget* achievements = _root->InsertChild(Window::LoadLayout(UIAchievements::LayoutPath, source), before);
+    _achievementsWindow = std::make_unique<UIAchievements>(*achievements, source);
+    engine::Widget* stats = _root->InsertChild(Window::LoadLayout(UIStats::LayoutPath, source), before);
+    _statsWindow = std::make_unique<UIStats>(*stats, source);
+    auto* openAchievements = Require<WidgetButton>("AchievementsButton");
+    auto* openStats = Require<WidgetButton>("StatsButton");
+    _buttons.push_back(openAchievements->onClick.Subscribe([this] { _achievementsWindow->Show(); }));
+    _buttons.push_back(openStats->onClick.Subscribe([this] { _statsWindow->Show(); }));
+
+    // The toasts show over the windows (a level can be reached with one open), under the exit question.
+    auto container = std::make_unique<engine::Widget>(std::string(ToastContainerName));
+    container->rect = {0, 0, engine::Widget::CanvasWidth, engine::Widget::CanvasHeight};
+    _achievementToasts = _root->InsertChild(std::move(container), before);
+    _toastSource = engine::Resources::ResolveFile(UIAchievementToast::LayoutPath).value_or(std::string(UIAchievementToast::LayoutPath));
+    auto text = engine::Resources::LoadText(UIAchievementToast::LayoutPath);
+    if (!text) throw std::runtime_error(std::string(UIAchievementToast::LayoutPath) + ": layout not found");
+    _toastLayout = std::move(*text);
+    std::unique_ptr<engine::Widget> probe = WidgetLayout::Parse(_toastLayout, _toastSource);
+    AchievementsController check;
+    UIAchievementToast bound(*probe, check, _toastSource);
+}
+
+void UIController::ShowAchievementToast(AchievementType type) {
+    GameController* gc = GameController::Instance;
+    if (!gc || !_achievementToasts) return;
+    std::erase_if(_toasts, [](const std::unique_ptr<UIAchievementToast>& t) { return t->Finished(); });
+    engine::Widget* toast = _achievementToasts->AddChild(WidgetLayout::Parse(_toastLayout, _toastSource));
+    // Several levels reached at once stack downwards instead of hiding one another.
+    if (!_toasts.empty()) toast->rect.y = _toasts.back()->Toast()->rect.y + toast->rect.height + ToastGap;
+    _toasts.push_back(std::make_unique<UIAchievementToast>(*toast, gc->achievementsController, _toastSource));
+    _toasts.back()->Init(type);
+}
+
 void UIController::AddRelic(Relic* relic) { _relicStrip->AddRelic(relic); }
 
 void UIController::ClearRelics() { _relicStrip->ClearRelics(); }
 
 UIController::~UIController() {
     StopAllTasks();
+    _toasts.clear();
+    _statsWindow.reset();
+    _achievementsWindow.reset();
     _relicStrip.reset();
     _prompt.reset();
     _dailyBonus.reset();
@@ -157,6 +202,7 @@ void UIController::Init() {
     _followedLists.push_back(gc->RelicGoldUpdateAction.Subscribe(this, &UIController::UpdateRelicGold));
     _followedLists.push_back(gc->PreRelicGoldUpdateAction.Subscribe(this, &UIController::UpdatePreRelicGold));
     _followedLists.push_back(gc->DiamondUpdateAction.Subscribe(this, &UIController::UpdateDiamond));
+    _followedLists.push_back(gc->achievementsController.AchievementGrantedAction.Subscribe(this, &UIController::ShowAchievementToast));
     _followedLists.push_back(
         gc->RefreshTimerAction.Subscribe(this, static_cast<void (UIController::*)()>(&UIController::UpdateActualDPS)));
     if (!_notation.Connected())

@@ -15,6 +15,7 @@
 
 #include "engine/Connection.h"
 #include "engine/Task.h"
+#include "achievements/AchievementsController.h"
 #include "engine/Widget.h"
 #include "ui/RadialSlider.h"
 #include "ui/UICircleHUD.h"
@@ -39,10 +40,16 @@ class UIPrompt;
 class UIRelicShop;
 class UIRelicStrip;
 class UIRestart;
+class UIAchievements;
+class UIAchievementToast;
+class UIStats;
 
 class UIController : public engine::TaskHost {
 public:
     static constexpr std::string_view LayoutPath = "UI/HUD";
+    static constexpr std::string_view CornerLayoutPath = "UI/AchievementsCorner";
+    static constexpr std::string_view ToastContainerName = "Panel Achievement Toasts";
+    static constexpr float ToastGap = 16;
 
     // Builds the HUD from "UI/HUD" and shows the loading curtain with its bar. Throws std::runtime_error
     // naming the layout file and the widget when the layout is missing, malformed or lacks a widget the
@@ -84,6 +91,15 @@ public:
     UIRelicShop& RelicShop() const { return *_relicShop; }
     UIRestart& RestartWindow() const { return *_restartWindow; }
     UIPrompt& Prompt() const { return *_prompt; }
+    // The achievements and statistics windows, opened by the two buttons down the right-hand side
+    // ("UI/AchievementsCorner"), and the toasts of the levels reached, over the windows.
+    UIAchievements& AchievementsWindow() const { return *_achievementsWindow; }
+    UIStats& StatsWindow() const { return *_statsWindow; }
+    engine::Widget* AchievementToasts() const { return _achievementToasts; }
+    // The toasts still on screen, oldest first.
+    const std::vector<std::unique_ptr<UIAchievementToast>>& Toasts() const { return _toasts; }
+    // A level is being granted: its toast comes in under those still showing.
+    void ShowAchievementToast(AchievementType type);
     // The daily bonus panel, mounted with the relic windows.
     UIDailyBonus& DailyBonus() const { return *_dailyBonus; }
     // The restart's black veil over the 3D view ("CameraFade", the HUD's first child).
@@ -225,6 +241,13 @@ private:
     std::unique_ptr<UIPrompt> _prompt;
     std::unique_ptr<UIDailyBonus> _dailyBonus;
     std::unique_ptr<UIRelicStrip> _relicStrip;
+    void BuildAchievementWindows(engine::Widget* before);
+    std::unique_ptr<UIAchievements> _achievementsWindow;
+    std::unique_ptr<UIStats> _statsWindow;
+    engine::Widget* _achievementToasts = nullptr;
+    std::string _toastSource;
+    std::string _toastLayout;
+    std::vector<std::unique_ptr<UIAchievementToast>> _toasts;
     engine::Widget* _cameraFade = nullptr;
     engine::TaskHandle _fade;
     engine::TaskHandle _notice;

@@ -163,6 +163,17 @@ const std::map<std::string, std::string, std::less<>>& EnglishWords() {
         {"ExtraGoldChanceSkillDesc", "Chance of a treasure ship +#value0%"},
         {"ExtraGoldAmountSkillName", "Deep holds"},
         {"ExtraGoldAmountSkillDesc", "Gold from treasure ships +#value0%"},
+        // The achievements: #value0 is the threshold of the level.
+        {"ATotalGold", "Earn $ #value0 in total"},
+        {"ATotalRelicGold", "Earn & #value0 in total"},
+        {"ATopLevel", "Reach level #value0"},
+        {"AEnemiesKilled", "Destroy #value0 enemies"},
+        {"ABossesKilled", "Defeat #value0 bosses"},
+        {"AExtraGoldKilled", "Destroy #value0 treasure ships"},
+        {"ATaps", "Tap #value0 times"},
+        {"ACriticals", "Land #value0 critical hits"},
+        {"ARestarts", "Restart #value0 times"},
+        {"ATimedBonus", "Catch #value0 flying bonuses"},
         // The diamond shop and the daily bonus.
         {"DiamondGoldName", "Lots of gold"},
         {"DiamondGoldDescription", "Get #value0 right away"},

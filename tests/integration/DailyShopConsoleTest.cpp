@@ -83,7 +83,9 @@ TEST(DailyShopConsoleTest, TheCycleWalksDayByDayAndItsRewardsAreSpentInTheShop) 
         const json bought = game.Send("shop buy gold");
         EXPECT_EQ(bought["bought"], true) << bought.dump();
         EXPECT_EQ(bought["spent"], "diamonds");
-        EXPECT_EQ(bought["diamond"], 150);
+        // The gold bought is earned gold: it reaches the first total-gold achievement, which pays 1 diamond.
+        EXPECT_EQ(bought["diamond"], 150 + 1);
+        EXPECT_EQ(game.Send("state")["achievements"]["totalGold"]["level"], 1);
         const json shop = game.Send("state")["shop"];
         EXPECT_DOUBLE_EQ(bought["gold"].get<double>() - after["gold"].get<double>(), shop["gold"]["amount"].get<double>());
         EXPECT_EQ(shop["gold"]["qty"], 0);
@@ -93,10 +95,10 @@ TEST(DailyShopConsoleTest, TheCycleWalksDayByDayAndItsRewardsAreSpentInTheShop) 
         const json finger = game.Send("shop buy autofinger");
         EXPECT_EQ(finger["bought"], false);
         EXPECT_NE(finger["reason"].get<std::string>().find("not enough diamonds"), std::string::npos) << finger.dump();
-        EXPECT_EQ(finger["diamond"], 150);
+        EXPECT_EQ(finger["diamond"], 151);
         const json use = game.Send("shop use gold");
         EXPECT_EQ(use["used"], false) << "no stored use yet";
-        EXPECT_EQ(use["diamond"], 150) << "using never spends diamonds";
+        EXPECT_EQ(use["diamond"], 151) << "using never spends diamonds";
         EXPECT_EQ(game.Send("shop buy nothing"), json({{"error", "usage: shop buy ITEM with ITEM gold, autofinger or restart"}}));
         EXPECT_TRUE(game.Send("quit")["saved"]);
         EXPECT_EQ(game.Finish(), 0);
@@ -106,7 +108,7 @@ TEST(DailyShopConsoleTest, TheCycleWalksDayByDayAndItsRewardsAreSpentInTheShop) 
     const json third = CollectOn(data, server, FirstDay + 2 * Day);
     EXPECT_EQ(third["day"], 3);
     EXPECT_EQ(third["type"], "diamonds");
-    EXPECT_EQ(third["diamond"], 152);
+    EXPECT_EQ(third["diamond"], 153);
     EXPECT_EQ(CollectOn(data, server, FirstDay + 3 * Day)["day"], 4);
     {
         // Day 5 stores a use of the gold item, which the shop then spends before any diamond.
@@ -122,7 +124,7 @@ TEST(DailyShopConsoleTest, TheCycleWalksDayByDayAndItsRewardsAreSpentInTheShop) 
         EXPECT_EQ(game.Send("ui HUD/TabBar/DiamondsTabButton/Badge")["visible"], true);
         const json used = game.Send("shop buy gold");
         EXPECT_EQ(used["spent"], "storedUse") << used.dump();
-        EXPECT_EQ(used["diamond"], 152);
+        EXPECT_EQ(used["diamond"], 153);
         EXPECT_EQ(used["qty"], 0);
         game.Send("advance 0.1");
         EXPECT_EQ(game.Send("state")["shop"]["gold"]["new"], false);

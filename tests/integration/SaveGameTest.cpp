@@ -42,12 +42,17 @@ json Progress(const json& state) {
     // Without network time a loaded game dates its first play again, until network time vouches for one.
     stats.erase("firstPlayDate");
     stats.erase("lastRestartDate");
+    for (const char* derived : {"firstPlayDateIso", "lastRestartDateIso", "hoursPlayed", "hoursPlayedText", "daysFromStart"})
+        stats.erase(derived);
+    json achievements = json::object();
+    for (const auto& [type, a] : state["achievements"].items())
+        if (a.is_object()) achievements[type] = a["level"];
     json powerUps = json::object();
     for (const auto& [kind, p] : state["powerUps"].items()) powerUps[kind] = p["level"];
     return json{{"level", state["level"]},     {"gold", state["gold"]},      {"powerUps", powerUps},
                 {"relicGold", state["relicGold"]}, {"preRelicGold", state["preRelicGold"]},
                 {"diamond", state["diamond"]}, {"player", state["player"]["level"]},
-                {"allies", allies},            {"stats", stats}};
+                {"allies", allies},            {"stats", stats},           {"achievements", achievements}};
 }
 
 json Play(ConsoleProcess& game) {

@@ -110,6 +110,8 @@ const ClipExpectation expectedClips[] = {
     {"allyShot2", 0.05, 0.8},     {"allyShot3", 0.05, 0.8}, {"allyShot4", 0.05, 0.8},
     // The restart's whoosh lasts as long as its sequence to black, and dies away in the fade back.
     {"restart", 3.0, 4.5},
+    // An achievement's chime plays under its toast and must be over well before the toast fades.
+    {"achievement", 0.5, 2.5},
 };
 
 TEST_F(SoundSynthTest, EveryEffectRendersCleanlyAtItsLength) {

@@ -17,6 +17,7 @@
 #include "core/CustomDateTime.h"
 #include "core/GameController.h"
 #include "core/SaveData.h"
+#include "achievements/AchievementsController.h"
 #include "engine/DateTime.h"
 #include "engine/WidgetButton.h"
 #include "engine/WidgetScrollArea.h"
@@ -57,6 +58,9 @@ public:
     void EnviarPantalla(const std::string& pantalla) override { screens.push_back(pantalla); }
     std::vector<std::string> screens;
 };
+
+// What the first level of an achievement pays: bought gold and relic gold count as earned.
+constexpr int FirstAchievementLevel = game::AchievementsController::diamondReward[0];
 
 class ShopTest : public testing_support::GameFixture {
 protected:
@@ -116,7 +120,8 @@ TEST_F(ShopTest, AtAHundredDiamondsTheGoldUnlocksAndBuyingSpendsThem) {
     EXPECT_TRUE(Enabled(ShopItemDiamond::gold));
     const double gold = gc->Gold();
     Entry(ShopItemDiamond::gold).Click();
-    EXPECT_EQ(gc->Diamond(), 0);
+    // The gold bought is earned gold: it reaches the first total-gold achievement, which pays its diamond.
+    EXPECT_EQ(gc->Diamond(), 0 + FirstAchievementLevel);
     EXPECT_DOUBLE_EQ(gc->Gold() - gold, Shop().goldAmount);
     EXPECT_FALSE(Enabled(ShopItemDiamond::gold));
     // Refused without diamonds or a stored use: nothing changes.
@@ -137,14 +142,14 @@ TEST_F(ShopTest, AStoredUseGoesFirstAndCostsNoDiamonds) {
     EXPECT_EQ(entry.amountText.Text()->Text(), "Uses: 1");
     const double gold = gc->Gold();
     entry.Click();
-    EXPECT_EQ(gc->Diamond(), 500) << "the stored use paid";
+    EXPECT_EQ(gc->Diamond(), 500 + FirstAchievementLevel) << "the stored use paid (and the gold its first achievement)";
     EXPECT_DOUBLE_EQ(gc->Gold() - gold, Shop().goldAmount);
     EXPECT_EQ(Shop().GetQty(ShopItemDiamond::gold), 0);
     EXPECT_EQ(entry.buttonText.Text()->Text(), "Buy");
     EXPECT_TRUE(entry.diamondText->visible);
     EXPECT_FALSE(entry.amountText.Text()->visible);
     entry.Click();
-    EXPECT_EQ(gc->Diamond(), 400) << "then the price";
+    EXPECT_EQ(gc->Diamond(), 400 + FirstAchievementLevel) << "then the price";
     // The restart item with two stored uses, bought on pre-relic gold.
     gc->PreRelicGold(3);
     Shop().SetQty(ShopItemDiamond::restart, 2);
@@ -169,7 +174,7 @@ TEST_F(ShopTest, TheRelicGoldItemNeedsPreRelicGoldAndLeavesTheRunAlone) {
     EXPECT_DOUBLE_EQ(gc->RelicGold(), 12);
     EXPECT_DOUBLE_EQ(gc->PreRelicGold(), 8) << "the pre-relic gold stays";
     EXPECT_EQ(gc->level, level);
-    EXPECT_EQ(gc->Diamond(), 700);
+    EXPECT_EQ(gc->Diamond(), 700 + FirstAchievementLevel) << "the relic gold reaches its first achievement";
     gc->PreRelicGold(0);
     EXPECT_FALSE(Enabled(ShopItemDiamond::restart));
     Shop().AddQty(ShopItemDiamond::restart, 1);

@@ -1,0 +1,266 @@
+#include "app/HudLayer.h"
+
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/GlProgram.h"
+#include "app/GlShaderSource.h"
+
+namespace app {
+
+namespace {
+
+// 64-bit FNV-1a over the list's bytes, eight at a time: a list of a few thousand triangles is hashed in
+// a few tens of microseconds.
+struct Hasher {
+    uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (; size >= 8; size -= 8, p += 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * 1099511628211ull;
+        }
+        for (; size > 0; --size, ++p) h = (h ^ *p) * 1099511628211ull;
+    }
+    template <typename T>
+    void Value(const T& v) {
+        Bytes(&v, sizeof v);
+    }
+};
+
+uint64_t HashList(const ImDrawList& list, int width, int height, const ImVec2& origin, const ImVec2& scale) {
+    Hasher hash;
+    hash.Value(width);
+    hash.Value(height);
+    hash.Value(origin);
+    hash.Value(scale);
+    hash.Bytes(list.VtxBuffer.Data, static_cast<size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    hash.Bytes(list.IdxBuffer.Data, static_cast<size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+    // Field by field: the command struct has padding.
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        hash.Value(cmd.ClipRect);
+        hash.Value(cmd.TextureId);
+        hash.Value(cmd.VtxOffset);
+        hash.Value(cmd.IdxOffset);
+        hash.Value(cmd.ElemCount);
+        hash.Value(cmd.UserCallback);
+    }
+    return hash.h;
+}
+
+bool Empty(const ImDrawList& list) {
+    for (const ImDrawCmd& cmd : list.CmdBuffer)
+        if (cmd.ElemCount > 0 || cmd.UserCallback) return false;
+    return true;
+}
+
+// The given lists of the frame, drawn by ImGui's backend.
+void RenderLists(const ImDrawData& frame, ImDrawList** lists, int count) {
+    if (count == 0) return;
+    ImDrawData part = frame;
+    part.CmdLists = lists;
+    part.CmdListsCount = count;
+    part.TotalVtxCount = part.TotalIdxCount = 0;
+    for (int i = 0; i < count; ++i) {
+        part.TotalVtxCount += lists[i]->VtxBuffer.Size;
+        part.TotalIdxCount += lists[i]->IdxBuffer.Size;
+    }
+    ImGui_ImplOpenGL3_RenderDrawData(&part);
+}
+
+}  // namespace
+
+struct HudLayer::Impl {
+    GlProgram copy;
+    GLint copyLayer = -1;
+    GLuint fbo = 0, texture = 0, vao = 0, vbo = 0;
+    int width = 0, height = 0;
+    bool ready = false;
+    LayerCacheChoice choice;
+    LayerCells cells;
+    GLsizei copyVertices = 0;
+    std::vector<float> quads;
+    std::vector<ImDrawList*> still, rest;
+
+    void EnsureTarget(int w, int h);
+    void MarkCells(const ImDrawList& list, const ImDrawData& frame);
+    void Composite() const;
+};
+
+HudLayer::HudLayer() : _impl(std::make_unique<Impl>()) {}
+HudLayer::~HudLayer() = default;
+
+bool HudLayer::Init(std::string& error) {
+    Impl& m = *_impl;
+    std::string vertex, fragment;
+    try {
+        vertex = GlShaderSource::Load("Shaders/HudLayer.vert");
+        fragment = GlShaderSource::Load("Shaders/HudLayer.frag");
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    if (!m.copy.Build("HUD layer", vertex.c_str(), fragment.c_str(), error)) return false;
+    m.copyLayer = m.copy.Uniform("uLayer");
+    GLint previousVao = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previousVao);
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<const void*>(2 * sizeof(float)));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindVertexArray(static_cast<GLuint>(previousVao));
+    m.ready = true;
+    return true;
+}
+
+void HudLayer::Release() {
+    Impl& m = *_impl;
+    m.copy.Release();
+    if (m.fbo) glDeleteFramebuffers(1, &m.fbo);
+    if (m.texture) glDeleteTextures(1, &m.texture);
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    m.fbo = m.texture = m.vbo = m.vao = 0;
+    m.width = m.height = 0;
+    m.ready = false;
+    m.choice.Forget();
+}
+
+void HudLayer::Impl::EnsureTarget(int w, int h) {
+    if (fbo && w == width && h == height) return;
+    if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenTextures(1, &texture);
+    }
+    width = w;
+    height = h;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+}
+
+void HudLayer::Impl::MarkCells(const ImDrawList& list, const ImDrawData& frame) {
+    // The backend puts a point p at (p - DisplayPos) * FramebufferScale, y down; every triangle's
+    // bounds, cut to its command's clip rectangle, marks the cells it may touch.
+    const ImVec2 origin = frame.DisplayPos, scale = frame.FramebufferScale;
+    cells.Reset(width, height);
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        if (cmd.UserCallback || cmd.ElemCount == 0) continue;
+        const float clipMinX = (cmd.ClipRect.x - origin.x) * scale.x, clipMinY = (cmd.ClipRect.y - origin.y) * scale.y;
+        const float clipMaxX = (cmd.ClipRect.z - origin.x) * scale.x, clipMaxY = (cmd.ClipRect.w - origin.y) * scale.y;
+        const ImDrawIdx* index = list.IdxBuffer.Data + cmd.IdxOffset;
+        const ImDrawVert* vertices = list.VtxBuffer.Data + cmd.VtxOffset;
+        for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+            const ImVec2& a = vertices[index[i]].pos;
+            const ImVec2& b = vertices[index[i + 1]].pos;
+            const ImVec2& c = vertices[index[i + 2]].pos;
+            const float minX = (std::min({a.x, b.x, c.x}) - origin.x) * scale.x, maxX = (std::max({a.x, b.x, c.x}) - origin.x) * scale.x;
+            const float minY = (std::min({a.y, b.y, c.y}) - origin.y) * scale.y, maxY = (std::max({a.y, b.y, c.y}) - origin.y) * scale.y;
+            cells.Mark(std::max(minX, clipMinX), std::max(minY, clipMinY), std::min(maxX, clipMaxX), std::min(maxY, clipMaxY));
+        }
+    }
+    quads.clear();
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    for (const PixelRect& r : cells.Runs()) {
+        // Texture space (y up, as GL keeps the picture) and clip space from it.
+        const float u0 = r.minX / w, u1 = r.maxX / w;
+        const float v0 = 1 - r.maxY / h, v1 = 1 - r.minY / h;
+        const float x0 = u0 * 2 - 1, x1 = u1 * 2 - 1, y0 = v0 * 2 - 1, y1 = v1 * 2 - 1;
+        const float corners[24] = {x0, y0, u0, v0, x1, y0, u1, v0, x1, y1, u1, v1,
+                                   x0, y0, u0, v0, x1, y1, u1, v1, x0, y1, u0, v1};
+        quads.insert(quads.end(), corners, corners + 24);
+    }
+    copyVertices = static_cast<GLsizei>(quads.size() / 4);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(float)), quads.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void HudLayer::Impl::Composite() const {
+    if (copyVertices == 0) return;
+    GLint previousVao = 0, previousProgram = 0, previousTexture = 0, previousActive = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previousVao);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &previousActive);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    copy.Use();
+    glUniform1i(copyLayer, 0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindVertexArray(vao);
+    glDrawArrays(GL_TRIANGLES, 0, copyVertices);
+    glBindVertexArray(static_cast<GLuint>(previousVao));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+    glActiveTexture(static_cast<GLenum>(previousActive));
+    glUseProgram(static_cast<GLuint>(previousProgram));
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
+}
+
+void HudLayer::Render(ImDrawData* data, const ImDrawList* stillList) {
+    Impl& m = *_impl;
+    if (!data || !data->Valid) return;
+    const int w = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
+    const int h = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
+    m.still.clear();
+    m.rest.clear();
+    for (int i = 0; i < data->CmdListsCount; ++i) (data->CmdLists[i] == stillList ? m.still : m.rest).push_back(data->CmdLists[i]);
+    if (!m.ready || w <= 0 || h <= 0 || m.still.empty() || Empty(*m.still.front())) {
+        ImGui_ImplOpenGL3_RenderDrawData(data);
+        return;
+    }
+    const ImDrawList& list = *m.still.front();
+    const LayerUse use = m.choice.Next(HashList(list, w, h, data->DisplayPos, data->FramebufferScale));
+    if (use == LayerUse::Direct) {
+        ++_counts.direct;
+        RenderLists(*data, m.still.data(), 1);
+    } else {
+        if (use == LayerUse::Rebuild) {
+            ++_counts.rebuilt;
+            GLint drawFbo = 0, readFbo = 0;
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+            glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+            m.EnsureTarget(w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+            glViewport(0, 0, w, h);
+            glDisable(GL_SCISSOR_TEST);
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            // The backend blends colour by alpha and alpha by (1, 1 - alpha): over a clear picture
+            // that leaves colour multiplied by coverage, which the copy puts over the frame exactly
+            // as the list would have been drawn there.
+            RenderLists(*data, m.still.data(), 1);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
+            m.MarkCells(list, *data);
+        } else {
+            ++_counts.reused;
+        }
+        m.Composite();
+    }
+    RenderLists(*data, m.rest.data(), static_cast<int>(m.rest.size()));
+}
+
+}  // namespace app

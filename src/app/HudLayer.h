@@ -1,0 +1,45 @@
+#pragma once
+// Draws ImGui's frame with the HUD's own draw list (everything that holds still while the game idles)
+// through a cached picture: while that list draws the same as on the frames before, the picture is
+// copied over the frame, only where it has anything, instead of rasterising the list's thousands of
+// triangles again. The other lists (the enemy's ring, floating numbers, notices) are drawn straight
+// on top, every frame.
+#include <GL/glcorearb.h>
+
+#include <memory>
+#include <string>
+
+#include "app/HudLayerPlan.h"
+
+struct ImDrawData;
+struct ImDrawList;
+
+namespace app {
+
+class HudLayer {
+public:
+    HudLayer();
+    ~HudLayer();
+    HudLayer(const HudLayer&) = delete;
+    HudLayer& operator=(const HudLayer&) = delete;
+
+    // Needs a current GL 3.3 core context and ImGui's GL backend. False with a reason when the copy's
+    // program cannot be built; Render then draws everything straight.
+    bool Init(std::string& error);
+    void Release();
+    // Draws the frame's draw data into the current framebuffer; still is the list that may be cached.
+    void Render(ImDrawData* data, const ImDrawList* still);
+
+    // How the frames drawn so far got the still layer, for --timing.
+    struct Counts {
+        long reused = 0, rebuilt = 0, direct = 0;
+    };
+    const Counts& Stats() const { return _counts; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+    Counts _counts;
+};
+
+}  // namespace app

@@ -1,0 +1,7 @@
+#include "services/ServicesPlatform.h"
+
+namespace game {
+
+ServicesPlatform::~ServicesPlatform() = default;
+
+}  // namespace game
