@@ -107,10 +107,6 @@ TimeSpan TimeSpan::FromSeconds(double seconds) { return TimeSpan(ScaledTicks(sec
 TimeSpan TimeSpan::FromMilliseconds(double ms) { return TimeSpan(ScaledTicks(ms, TicksPerMillisecond)); }
 TimeSpan TimeSpan::FromHours(double hours) { return TimeSpan(ScaledTicks(hours, TicksPerHour)); }
 TimeSpan TimeSpan::FromDays(double days) { return TimeSpan(ScaledTicks(days, TicksPerDay)); }
-double TimeSpan::TotalMilliseconds() const { return double(_ticks) / TicksPerMillisecond; }
-double TimeSpan::TotalSeconds() const { return double(_ticks) / TicksPerSecond; }
-double TimeSpan::TotalHours() const { return double(_ticks) / TicksPerHour; }
-double TimeSpan::TotalDays() const { return double(_ticks) / TicksPerDay; }
 
 DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute, int second, int millisecond,
                              DateTimeKind kind) {

@@ -28,10 +28,11 @@ public:
     static TimeSpan FromDays(double days);
 
     constexpr int64_t Ticks() const { return _ticks; }
-    double TotalMilliseconds() const;
-    double TotalSeconds() const;
-    double TotalHours() const;
-    double TotalDays() const;
+    // Inline: the panels compare click times every refresh.
+    double TotalMilliseconds() const { return double(_ticks) / TicksPerMillisecond; }
+    double TotalSeconds() const { return double(_ticks) / TicksPerSecond; }
+    double TotalHours() const { return double(_ticks) / TicksPerHour; }
+    double TotalDays() const { return double(_ticks) / TicksPerDay; }
 
     constexpr TimeSpan operator+(TimeSpan o) const { return TimeSpan(_ticks + o._ticks); }
     constexpr TimeSpan operator-(TimeSpan o) const { return TimeSpan(_ticks - o._ticks); }

@@ -28,6 +28,7 @@ template <class... Args>
 class Event {
 public:
     Event() = default;
+    ~Event();
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
@@ -35,6 +36,11 @@ public:
     template <class T, class U>
         requires std::derived_from<T, U>
     Connection Subscribe(T* object, void (U::*method)(Args...));
+    // The same with the method fixed at compile time (Subscribe<&T::Method>(object)): the call goes
+    // straight to it, for the hooks that run every frame in numbers.
+    template <auto Method, class T>
+        requires std::is_member_function_pointer_v<decltype(Method)> && std::invocable<decltype(Method), T*, Args...>
+    Connection Subscribe(T* object);
     // Any callable taking the arguments (a lambda, a free function).
     template <class F>
         requires std::invocable<F&, Args...>
@@ -76,6 +82,10 @@ private:
         uint64_t nextId = 0;
         int invoking = 0;      // nested invocations in progress
         bool hasDead = false;  // entries disconnected during an invocation, removed after it
+        // The list itself, once its event is destroyed during an invocation: it lives on until the
+        // outermost invocation ends. Invocations hold no reference of their own, since a copy of the
+        // shared pointer costs two atomic operations per invocation once the game runs a thread.
+        std::shared_ptr<List> orphaned;
 
         void Disconnect(uint64_t id) override;
         bool IsConnected(uint64_t id) const override;
@@ -108,6 +118,17 @@ Connection Event<Args...>::Subscribe(T* object, void (U::*method)(Args...)) {
 }
 
 template <class... Args>
+template <auto Method, class T>
+    requires std::is_member_function_pointer_v<decltype(Method)> && std::invocable<decltype(Method), T*, Args...>
+Connection Event<Args...>::Subscribe(T* object) {
+    Entry e;
+    e.object = object;
+    e.call = [](const Entry& self, Args... args) { (static_cast<T*>(self.object)->*Method)(std::forward<Args>(args)...); };
+    e.type = &typeid(T);
+    return Add(std::move(e));
+}
+
+template <class... Args>
 template <class F>
     requires std::invocable<F&, Args...>
 Connection Event<Args...>::Subscribe(F&& function) {
@@ -129,15 +150,26 @@ Connection Event<Args...>::Add(Entry entry) {
 }
 
 template <class... Args>
+Event<Args...>::~Event() {
+    // Destroyed by one of its own subscribers: the invocations in progress finish the walk.
+    if (_list && _list->invoking > 0) {
+        List* const list = _list.get();
+        list->orphaned = std::move(_list);
+    }
+}
+
+template <class... Args>
 template <class... CallArgs>
 void Event<Args...>::Invoke(CallArgs&&... args) const {
     if (!_list || _list->entries.empty()) return;
-    std::shared_ptr<List> list = _list;  // kept alive through the invocation
+    List* const list = _list.get();  // kept alive through the invocation by `orphaned` if need be
     struct Depth {
         List& list;
         explicit Depth(List& l) : list(l) { ++list.invoking; }
         ~Depth() {
-            if (--list.invoking == 0) list.RemoveDead();
+            if (--list.invoking != 0) return;
+            list.RemoveDead();
+            if (list.orphaned) std::shared_ptr<List> last = std::move(list.orphaned);  // the list ends here
         }
     } depth(*list);
     // By index: entries added meanwhile may move the vector, and they are past `count` anyway.

@@ -7,11 +7,6 @@
 
 namespace engine {
 
-FrameLoop& FrameLoop::Instance() {
-    static FrameLoop loop;
-    return loop;
-}
-
 void FrameLoop::RunFrame(double realDeltaSeconds) {
     constexpr double MaximumDelta = 1.0 / 3.0;
     ++_frame;

@@ -12,7 +12,11 @@ namespace engine {
 
 class FrameLoop {
 public:
-    static FrameLoop& Instance();
+    // Inline: nearly every per-frame hook asks for the clocks, and a call per question added up.
+    static FrameLoop& Instance() {
+        static FrameLoop loop;
+        return loop;
+    }
 
     float TimeScale() const { return _timeScale; }
     void SetTimeScale(float scale) { _timeScale = scale < 0 ? 0 : scale; }

@@ -7,6 +7,7 @@
 #include <glm/gtx/euler_angles.hpp>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "engine/FrameLoop.h"
@@ -317,6 +318,104 @@ void LocalLookRotations4(const glm::vec3* toTargets, const glm::vec3& worldUp, c
         }
     }
 }
+
+// Eight children at once where the processor has AVX: the same operations in the same order on wider
+// registers (AVX alone, without fused multiply-adds, rounds every step as SSE does), so the same bits.
+#pragma GCC push_options
+#pragma GCC target("avx")
+inline __m256 Select8(__m256 mask, __m256 a, __m256 b) {
+    return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
+}
+
+void LocalLookRotations8(const glm::vec3* toTargets, const glm::vec3& worldUp, const glm::quat& toLocal, glm::quat* rotations,
+                         bool* turned) {
+    alignas(32) float tx[8], ty[8], tz[8];
+    for (int i = 0; i < 8; ++i) {
+        tx[i] = toTargets[i].x;
+        ty[i] = toTargets[i].y;
+        tz[i] = toTargets[i].z;
+    }
+    const __m256 x = _mm256_load_ps(tx), y = _mm256_load_ps(ty), z = _mm256_load_ps(tz);
+    const __m256 one = _mm256_set1_ps(1.0f), tiny = _mm256_set1_ps(1e-6f), zero = _mm256_setzero_ps();
+    // Direction.
+    const __m256 distance = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)), _mm256_mul_ps(z, z)));
+    __m256 special = _mm256_cmp_ps(distance, tiny, _CMP_LT_OS);
+    const __m256 inverseDistance = _mm256_div_ps(one, distance);
+    const __m256 dx = _mm256_mul_ps(x, inverseDistance), dy = _mm256_mul_ps(y, inverseDistance), dz = _mm256_mul_ps(z, inverseDistance);
+    // side = cross(worldUp, dir)
+    const __m256 ux = _mm256_set1_ps(worldUp.x), uy = _mm256_set1_ps(worldUp.y), uz = _mm256_set1_ps(worldUp.z);
+    const __m256 sx = _mm256_sub_ps(_mm256_mul_ps(uy, dz), _mm256_mul_ps(dy, uz));
+    const __m256 sy = _mm256_sub_ps(_mm256_mul_ps(uz, dx), _mm256_mul_ps(dz, ux));
+    const __m256 sz = _mm256_sub_ps(_mm256_mul_ps(ux, dy), _mm256_mul_ps(dx, uy));
+    const __m256 sideLength = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(sx, sx), _mm256_mul_ps(sy, sy)), _mm256_mul_ps(sz, sz)));
+    special = _mm256_or_ps(special, _mm256_cmp_ps(sideLength, tiny, _CMP_LT_OS));
+    const __m256 inverseSide = _mm256_div_ps(one, sideLength);
+    const __m256 rx = _mm256_mul_ps(sx, inverseSide), ry = _mm256_mul_ps(sy, inverseSide), rz = _mm256_mul_ps(sz, inverseSide);
+    // realUp = cross(dir, right)
+    const __m256 px = _mm256_sub_ps(_mm256_mul_ps(dy, rz), _mm256_mul_ps(ry, dz));
+    const __m256 py = _mm256_sub_ps(_mm256_mul_ps(dz, rx), _mm256_mul_ps(rz, dx));
+    const __m256 pz = _mm256_sub_ps(_mm256_mul_ps(dx, ry), _mm256_mul_ps(rx, dy));
+    // quat_cast of the basis (right, realUp, dir): m[0] = right, m[1] = realUp, m[2] = dir.
+    const __m256 m00 = rx, m01 = ry, m02 = rz, m10 = px, m11 = py, m12 = pz, m20 = dx, m21 = dy, m22 = dz;
+    const __m256 fourX = _mm256_sub_ps(_mm256_sub_ps(m00, m11), m22);
+    const __m256 fourY = _mm256_sub_ps(_mm256_sub_ps(m11, m00), m22);
+    const __m256 fourZ = _mm256_sub_ps(_mm256_sub_ps(m22, m00), m11);
+    const __m256 fourW = _mm256_add_ps(_mm256_add_ps(m00, m11), m22);
+    __m256 biggest = fourW;
+    const __m256 isX = _mm256_cmp_ps(fourX, biggest, _CMP_GT_OS);
+    biggest = Select8(isX, fourX, biggest);
+    const __m256 isY = _mm256_cmp_ps(fourY, biggest, _CMP_GT_OS);
+    biggest = Select8(isY, fourY, biggest);
+    const __m256 isZ = _mm256_cmp_ps(fourZ, biggest, _CMP_GT_OS);
+    biggest = Select8(isZ, fourZ, biggest);
+    const __m256 big = _mm256_mul_ps(_mm256_sqrt_ps(_mm256_add_ps(biggest, one)), _mm256_set1_ps(0.5f));
+    const __m256 mult = _mm256_div_ps(_mm256_set1_ps(0.25f), big);
+    const __m256 a = _mm256_mul_ps(_mm256_sub_ps(m12, m21), mult);
+    const __m256 b = _mm256_mul_ps(_mm256_sub_ps(m20, m02), mult);
+    const __m256 c = _mm256_mul_ps(_mm256_sub_ps(m01, m10), mult);
+    const __m256 d = _mm256_mul_ps(_mm256_add_ps(m01, m10), mult);
+    const __m256 e = _mm256_mul_ps(_mm256_add_ps(m20, m02), mult);
+    const __m256 f = _mm256_mul_ps(_mm256_add_ps(m12, m21), mult);
+    // The cases of the largest term, w first: (big, a, b, c), (a, big, d, e), (b, d, big, f), (c, e, f, big).
+    __m256 qw = big, qx = a, qy = b, qz = c;
+    qw = Select8(isX, a, qw), qx = Select8(isX, big, qx), qy = Select8(isX, d, qy), qz = Select8(isX, e, qz);
+    qw = Select8(isY, b, qw), qx = Select8(isY, d, qx), qy = Select8(isY, big, qy), qz = Select8(isY, f, qz);
+    qw = Select8(isZ, c, qw), qx = Select8(isZ, e, qx), qy = Select8(isZ, f, qy), qz = Select8(isZ, big, qz);
+    // normalize: (w w + x x) + (y y + z z)
+    auto normalize = [&](__m256& w, __m256& i, __m256& j, __m256& k) {
+        const __m256 length = _mm256_sqrt_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w, w), _mm256_mul_ps(i, i)), _mm256_add_ps(_mm256_mul_ps(j, j), _mm256_mul_ps(k, k))));
+        special = _mm256_or_ps(special, _mm256_cmp_ps(length, zero, _CMP_LE_OS));
+        const __m256 inverse = _mm256_div_ps(one, length);
+        w = _mm256_mul_ps(w, inverse), i = _mm256_mul_ps(i, inverse), j = _mm256_mul_ps(j, inverse), k = _mm256_mul_ps(k, inverse);
+    };
+    normalize(qw, qx, qy, qz);
+    // toLocal * q, as glm multiplies quaternions.
+    const __m256 lw = _mm256_set1_ps(toLocal.w), lx = _mm256_set1_ps(toLocal.x), ly = _mm256_set1_ps(toLocal.y), lz = _mm256_set1_ps(toLocal.z);
+    __m256 ow = _mm256_sub_ps(_mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(lw, qw), _mm256_mul_ps(lx, qx)), _mm256_mul_ps(ly, qy)), _mm256_mul_ps(lz, qz));
+    __m256 ox = _mm256_sub_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(lw, qx), _mm256_mul_ps(lx, qw)), _mm256_mul_ps(ly, qz)), _mm256_mul_ps(lz, qy));
+    __m256 oy = _mm256_sub_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(lw, qy), _mm256_mul_ps(ly, qw)), _mm256_mul_ps(lz, qx)), _mm256_mul_ps(lx, qz));
+    __m256 oz = _mm256_sub_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(lw, qz), _mm256_mul_ps(lz, qw)), _mm256_mul_ps(lx, qy)), _mm256_mul_ps(ly, qx));
+    normalize(ow, ox, oy, oz);
+
+    alignas(32) float rw[8], ri[8], rj[8], rk[8], odd[8];
+    _mm256_store_ps(rw, ow);
+    _mm256_store_ps(ri, ox);
+    _mm256_store_ps(rj, oy);
+    _mm256_store_ps(rk, oz);
+    _mm256_store_ps(odd, special);
+    for (int i = 0; i < 8; ++i) {
+        uint32_t flag;
+        std::memcpy(&flag, &odd[i], sizeof(flag));
+        if (flag) {
+            turned[i] = LocalLookRotation(toTargets[i], worldUp, toLocal, rotations[i]);
+        } else {
+            rotations[i] = glm::quat(rw[i], ri[i], rj[i], rk[i]);
+            turned[i] = true;
+        }
+    }
+}
+#pragma GCC pop_options
 #endif
 
 }  // namespace
@@ -325,6 +424,9 @@ void Node::LocalLookRotations(std::span<const glm::vec3> toTargets, const glm::v
                               std::span<glm::quat> rotations, std::span<bool> turned) {
     size_t i = 0;
 #if defined(__SSE2__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        for (; i + 8 <= toTargets.size(); i += 8) LocalLookRotations8(&toTargets[i], worldUp, toLocal, &rotations[i], &turned[i]);
     for (; i + 4 <= toTargets.size(); i += 4) LocalLookRotations4(&toTargets[i], worldUp, toLocal, &rotations[i], &turned[i]);
 #endif
     for (; i < toTargets.size(); ++i) turned[i] = LocalLookRotation(toTargets[i], worldUp, toLocal, rotations[i]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -11,7 +12,14 @@
 
 namespace engine {
 
-ParticleSystem::ParticleSystem() : _frameUpdate(FrameLoop::Instance().update.Subscribe(this, &ParticleSystem::FrameUpdate)) {
+namespace {
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
+ParticleSystem::ParticleSystem() : _frameUpdate(FrameLoop::Instance().update.Subscribe<&ParticleSystem::FrameUpdate>(this)) {
     _asleep = true;  // nothing to do until it plays or emits
     _frameUpdate.SetPaused(true);
 }
@@ -57,17 +65,27 @@ void ParticleSystem::Emit(size_t count) {
     for (size_t i = 0; i < count && _particles.size() < maxParticles; ++i) EmitOne();
 }
 
-glm::vec3 ParticleSystem::RandomDirection() const {
-    glm::vec3 axis = glm::length(startDirection) > 1e-6f ? glm::normalize(startDirection) : glm::vec3(0, 0, 1);
-    if (spreadAngle <= 0) return axis;
+glm::vec3 ParticleSystem::RandomDirection() {
+    // What depends only on the settings is worked out again only when they change (a burst of a
+    // hundred particles asked for the same cosine and turn a hundred times).
+    if (!_coneValid || !SameBits(_coneDirection, startDirection) || !SameBits(_coneSpread, spreadAngle)) {
+        _coneDirection = startDirection;
+        _coneSpread = spreadAngle;
+        _coneAxis = glm::length(startDirection) > 1e-6f ? glm::normalize(startDirection) : glm::vec3(0, 0, 1);
+        if (spreadAngle > 0) {
+            _coneCosMax = std::cos(glm::radians(std::min(spreadAngle, 180.0f)));
+            _coneTurn = glm::quat(glm::vec3(0, 0, 1), _coneAxis);
+        }
+        _coneValid = true;
+    }
+    if (spreadAngle <= 0) return _coneAxis;
     // Uniform over the spherical cap: cos of the polar angle uniform in [cos(spread), 1].
-    const float cosMax = std::cos(glm::radians(std::min(spreadAngle, 180.0f)));
-    const float cosTheta = Random::Range(cosMax, 1.0f);
+    const float cosTheta = Random::Range(_coneCosMax, 1.0f);
     const float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
     const float phi = Random::Range(0.0f, glm::two_pi<float>());
     const glm::vec3 local(sinTheta * std::cos(phi), sinTheta * std::sin(phi), cosTheta);
     // Turn the cone's +Z axis onto the emitter's direction.
-    return glm::normalize(glm::quat(glm::vec3(0, 0, 1), axis) * local);
+    return glm::normalize(_coneTurn * local);
 }
 
 void ParticleSystem::EmitOne() {
@@ -84,21 +102,21 @@ void ParticleSystem::EmitOne() {
 void ParticleSystem::Simulate(float dt) {
     if (dt < 0) dt = 0;
     Reserve();
-    // Swap-and-pop removal: order changes, but deterministically. The live count is kept in a local and
-    // the vector shrunk once, so the loop does not read the vector back after every store.
-    Particle* const particles = _particles.data();
-    size_t live = _particles.size();
-    for (size_t i = 0; i < live;) {
-        Particle& p = particles[i];
-        p.lifetime -= dt;
-        if (p.lifetime <= 0) {
-            p = particles[--live];
+    // Swap-and-pop removal: order changes, but deterministically. The end is kept in a local and the
+    // vector shrunk once, so the loop does not read the vector back after every store; it walks by
+    // pointer, sparing the multiplication by the particle's size at each step.
+    Particle* p = _particles.data();
+    Particle* end = p + _particles.size();
+    while (p != end) {
+        p->lifetime -= dt;
+        if (p->lifetime <= 0) {
+            *p = *--end;
             continue;
         }
-        p.position += p.velocity * dt;
-        ++i;
+        p->position += p->velocity * dt;
+        ++p;
     }
-    _particles.resize(live);  // only ever shorter: no allocation
+    _particles.resize(static_cast<size_t>(end - _particles.data()));  // only ever shorter: no allocation
 
     if (!_playing) return;
     if (emissionRate <= 0 && !looping) {

@@ -11,6 +11,7 @@
 // nothing to emit sleeps: its frame hook is paused until Play, Emit or SetParticles gives it work, so
 // idle emitters (shots between volleys, pooled explosions, the warp's stars) cost next to nothing.
 #include <cstddef>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <span>
 #include <vector>
@@ -80,13 +81,20 @@ private:
     void Wake();
     void Reserve();
     void EmitOne();
-    glm::vec3 RandomDirection() const;
+    glm::vec3 RandomDirection();
 
     std::vector<Particle> _particles;
     bool _playing = false;
     float _playTime = 0;
     float _emitCredit = 0;  // fractional particles carried to the next step
     bool _asleep = false;   // the frame hook is paused
+    // The emission cone as last worked out, and the settings it was worked out for.
+    bool _coneValid = false;
+    glm::vec3 _coneDirection{0.0f};
+    float _coneSpread = 0;
+    glm::vec3 _coneAxis{0, 0, 1};
+    float _coneCosMax = 1;
+    glm::quat _coneTurn{1, 0, 0, 0};
     Connection _frameUpdate;
 };
 

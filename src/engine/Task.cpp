@@ -1,9 +1,10 @@
 #include "engine/Task.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
-#include <deque>
 #include <functional>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -14,27 +15,41 @@ namespace engine {
 namespace {
 
 // Free lists of coroutine frames by 64-byte size class; frames above the largest class use the heap.
+// A class that runs dry gets a block of frames at once: one allocation for the next several frames,
+// so a game that starts a few more tasks of a kind than ever before (two warps' fades at once) does
+// not allocate each time it beats its record.
 constexpr std::size_t FrameClass = 64;
 constexpr std::size_t FrameClasses = 64;  // up to 4 KiB
+constexpr std::size_t FramesPerBlock = 32;
 
 struct FreeFrame { FreeFrame* next; };
 
 struct FramePool {
     FreeFrame* lists[FrameClasses] = {};
-    ~FramePool() {
-        for (auto*& head : lists) {
-            while (head) {
-                FreeFrame* next = head->next;
-                std::free(head);
-                head = next;
-            }
+    // Every block, chained through its first bytes (a header as aligned as the frames after it), so
+    // that they stay reachable from here until the process ends.
+    void* blocks = nullptr;
+    static constexpr std::size_t BlockHeader = alignof(std::max_align_t);
+
+    FreeFrame* Refill(std::size_t cls) {
+        const std::size_t frameSize = cls * FrameClass;
+        auto* block = static_cast<unsigned char*>(::operator new(BlockHeader + frameSize * FramesPerBlock));
+        *reinterpret_cast<void**>(block) = blocks;
+        blocks = block;
+        for (std::size_t i = FramesPerBlock; i-- > 0;) {
+            auto* frame = reinterpret_cast<FreeFrame*>(block + BlockHeader + i * frameSize);
+            frame->next = lists[cls];
+            lists[cls] = frame;
         }
+        return lists[cls];
     }
 };
 
 FramePool& Frames() {
-    static FramePool pool;
-    return pool;
+    // Never destroyed, like the scheduler: tasks may end during static destruction, and their frames
+    // go back here.
+    static FramePool* pool = new FramePool;
+    return *pool;
 }
 
 enum WaitKind { WaitNone = 0, WaitGame = 1, WaitReal = 2, WaitNextFrame = 3, WaitEndOfFrame = 4 };
@@ -44,19 +59,12 @@ enum WaitKind { WaitNone = 0, WaitGame = 1, WaitReal = 2, WaitNextFrame = 3, Wai
 void* Task::promise_type::operator new(std::size_t size) {
     std::size_t cls = (size + FrameClass - 1) / FrameClass;
     if (cls < FrameClasses) {
-        FreeFrame*& head = Frames().lists[cls];
-        if (head) {
-            FreeFrame* frame = head;
-            head = frame->next;
-            return frame;
-        }
-        void* p = std::malloc(cls * FrameClass);
-        if (!p) throw std::bad_alloc();
-        return p;
+        FramePool& pool = Frames();
+        FreeFrame* frame = pool.lists[cls] ? pool.lists[cls] : pool.Refill(cls);
+        pool.lists[cls] = frame->next;
+        return frame;
     }
-    void* p = std::malloc(size);
-    if (!p) throw std::bad_alloc();
-    return p;
+    return ::operator new(size);
 }
 
 void Task::promise_type::operator delete(void* pointer, std::size_t size) {
@@ -67,7 +75,7 @@ void Task::promise_type::operator delete(void* pointer, std::size_t size) {
         Frames().lists[cls] = frame;
         return;
     }
-    std::free(pointer);
+    ::operator delete(pointer);
 }
 
 struct TaskScheduler::Record {
@@ -89,18 +97,33 @@ struct TaskScheduler::Record {
 // stale and dropped when it comes up.
 struct Waiter {
     double deadline;
-    uint32_t index;
+    uint32_t index : 29;  // far more records than a game runs tasks
+    uint32_t kind : 3;
     uint32_t generation;
-    int kind;
 };
+static_assert(sizeof(Waiter) == 16, "a waiter fits four to a cache line");
 
-// Timed waits are kept in order of their deadlines, so a frame looks only at the ones that fell due.
-struct WaiterLater {
-    bool operator()(const Waiter& a, const Waiter& b) const { return a.deadline > b.deadline; }
+// Timed waits, unordered, with the earliest deadline among them: a frame before it looks at none of
+// them, and a frame after it walks them once. The phase resumes what fell due in record order anyway,
+// and a few dozen deadlines in a row cost less to walk than a heap costs to keep in order.
+struct Timers {
+    std::vector<Waiter> entries;
+    double earliest = std::numeric_limits<double>::infinity();
 };
 
 struct TaskScheduler::Impl {
-    std::deque<Record> records;
+    // Room for this many tasks at once from the start, in every container below: a game that runs
+    // more than its busiest stretch so far would otherwise allocate the first time it does, in play.
+    static constexpr size_t InitialRoom = 512;
+
+    Impl() {
+        records.reserve(InitialRoom);
+        freeSlots.reserve(InitialRoom);
+        for (auto* list : {&gameTimers.entries, &realTimers.entries, &nextFrame, &endOfFrame, &due}) list->reserve(InitialRoom);
+    }
+
+    // Indexed by the handles; a record is only ever reached through its index, so the vector may move.
+    std::vector<Record> records;
     // A min-heap: a new task takes the lowest free slot, so tasks started one after another run in the
     // order they were started, whatever slots the tasks before them left free.
     std::vector<uint32_t> freeSlots;
@@ -111,18 +134,17 @@ struct TaskScheduler::Impl {
     size_t running = 0;
     // Who waits for what; every container keeps its room, so a frame allocates nothing once the game
     // has run its largest number of tasks.
-    std::vector<Waiter> gameTimers;   // heap by deadline
-    std::vector<Waiter> realTimers;   // heap by deadline
+    Timers gameTimers;
+    Timers realTimers;
     std::vector<Waiter> nextFrame;
     std::vector<Waiter> endOfFrame;
     std::vector<Waiter> due;          // what a phase resumes, in record order
-    std::vector<Waiter> notYet;       // fell due but may run only from a later frame
 
     // Whether the entry's record still waits as the entry says.
     bool Waiting(const Waiter& w) const;
-    void PushTimer(std::vector<Waiter>& timers, const Waiter& w);
+    void PushTimer(Timers& timers, const Waiter& w);
     // Moves the entries that fell due (and may run in this frame) to due.
-    void TakeDueTimers(std::vector<Waiter>& timers, double now);
+    void TakeDueTimers(Timers& timers, double now);
     void TakeDue(std::vector<Waiter>& waiting);
 };
 
@@ -213,6 +235,8 @@ TaskHandle TaskScheduler::Start(TaskHost* host, Task task) {
     } else {
         index = static_cast<uint32_t>(_impl->records.size());
         _impl->records.emplace_back();
+        // Every record may be free at once: the free list grows with the records, not later in Finish.
+        _impl->freeSlots.reserve(_impl->records.capacity());
     }
     Record& r = _impl->records[index];
     r.used = true;
@@ -239,7 +263,7 @@ void TaskScheduler::Wait(uint32_t index, std::coroutine_handle<> current, int ki
     if (kind == WaitGame) r.deadline = _impl->gameTime + seconds;
     else if (kind == WaitReal) r.deadline = _impl->realTime + seconds;
     else if (kind == WaitEndOfFrame && !_impl->inEndOfFrame) r.readyFrame = _impl->frame;
-    const Waiter w{r.deadline, index, r.generation, kind};
+    const Waiter w{r.deadline, index, static_cast<uint32_t>(kind), r.generation};
     switch (kind) {
         case WaitGame: _impl->PushTimer(_impl->gameTimers, w); break;
         case WaitReal: _impl->PushTimer(_impl->realTimers, w); break;
@@ -255,29 +279,40 @@ bool TaskScheduler::Impl::Waiting(const Waiter& w) const {
     return (w.kind != WaitGame && w.kind != WaitReal) || r.deadline == w.deadline;
 }
 
-void TaskScheduler::Impl::PushTimer(std::vector<Waiter>& timers, const Waiter& w) {
+void TaskScheduler::Impl::PushTimer(Timers& timers, const Waiter& w) {
     // Stopped tasks leave stale entries until their deadlines pass; sweep them when they pile up, and
-    // before the heap would grow, so that it grows only for waits that are really there.
-    if ((timers.size() >= 64 && timers.size() > 2 * running) || timers.size() == timers.capacity()) {
-        std::erase_if(timers, [&](const Waiter& t) { return !Waiting(t); });
-        std::make_heap(timers.begin(), timers.end(), WaiterLater{});
+    // before the list would grow, so that it grows only for waits that are really there.
+    std::vector<Waiter>& entries = timers.entries;
+    if ((entries.size() >= 64 && entries.size() > 2 * running) || entries.size() == entries.capacity()) {
+        std::erase_if(entries, [&](const Waiter& t) { return !Waiting(t); });
+        timers.earliest = std::numeric_limits<double>::infinity();
+        for (const Waiter& t : entries) timers.earliest = std::min(timers.earliest, t.deadline);
     }
-    timers.push_back(w);
-    std::push_heap(timers.begin(), timers.end(), WaiterLater{});
+    entries.push_back(w);
+    timers.earliest = std::min(timers.earliest, w.deadline);
 }
 
-void TaskScheduler::Impl::TakeDueTimers(std::vector<Waiter>& timers, double now) {
+void TaskScheduler::Impl::TakeDueTimers(Timers& timers, double now) {
     constexpr double Epsilon = 1e-9;
-    notYet.clear();
-    while (!timers.empty() && timers.front().deadline <= now + Epsilon) {
-        std::pop_heap(timers.begin(), timers.end(), WaiterLater{});
-        const Waiter w = timers.back();
-        timers.pop_back();
-        if (!Waiting(w)) continue;
-        if (records[w.index].readyFrame > frame) notYet.push_back(w);
-        else due.push_back(w);
+    const double limit = now + Epsilon;
+    if (!(timers.earliest <= limit)) return;  // nothing fell due
+    // One pass: the due ones go to due and stale ones are dropped, the last entry taking their place;
+    // the rest stay where they are.
+    std::vector<Waiter>& entries = timers.entries;
+    double earliest = std::numeric_limits<double>::infinity();
+    size_t count = entries.size();
+    for (size_t i = 0; i < count;) {
+        const Waiter& w = entries[i];
+        if (w.deadline <= limit && (!Waiting(w) || records[w.index].readyFrame <= frame)) {
+            if (Waiting(w)) due.push_back(w);
+            entries[i] = entries[--count];
+            continue;
+        }
+        earliest = std::min(earliest, w.deadline);
+        ++i;
     }
-    for (const Waiter& w : notYet) PushTimer(timers, w);
+    entries.resize(count);
+    timers.earliest = earliest;
 }
 
 void TaskScheduler::Impl::TakeDue(std::vector<Waiter>& waiting) {
@@ -309,7 +344,7 @@ void TaskScheduler::Resume(uint32_t index) {
     r->wait = WaitNone;
     ++r->executing;
     r->current.resume();
-    r = &_impl->records[index];  // the deque never moves its elements, but be explicit
+    r = &_impl->records[index];  // the task may have started others, and the records moved
     --r->executing;
     if (r->root.done()) {
         if (r->root.promise().exception) {

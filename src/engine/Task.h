@@ -7,7 +7,8 @@
 //   co_await EndOfFrame{};               // the end of this frame (after the task phase)
 //   co_await OtherTask();                // runs it to its end inside this task
 // Every wait lasts at least until the next frame. Starting a task runs it at once up to its first wait.
-// Coroutine frames come from a free list, so a steady stream of short tasks does not allocate.
+// Coroutine frames come from free lists refilled a block of many frames at a time (through operator
+// new, so allocation counters see them), so a steady stream of short tasks does not allocate.
 #include <coroutine>
 #include <cstdint>
 #include <exception>

@@ -166,7 +166,8 @@ uint64_t SoundController::PlayCount(std::string_view clip) const {
 }
 
 void SoundController::ResetPlayCounts() {
-    for (auto& play : _plays) play.second = 0;
+    // The entries stay (at zero): clearing them would make the next plays allocate again.
+    for (auto& entry : _plays) entry.second = 0;
     _totalPlays = 0;
 }
 

@@ -94,7 +94,8 @@ public:
     void SetSink(IAudioSink* sink);
     IAudioSink* Sink() const { return _sink == _silent.get() ? nullptr : _sink; }
 
-    // How often each clip was played (only plays that passed the on/off check count).
+    // How often each clip was played (only plays that passed the on/off check count). After Start every
+    // clip of the sound definitions has an entry, at zero until played.
     uint64_t PlayCount(std::string_view clip) const;
     uint64_t TotalPlays() const { return _totalPlays; }
     const std::map<std::string, uint64_t, std::less<>>& PlayCounts() const { return _plays; }

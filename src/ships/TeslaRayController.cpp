@@ -12,7 +12,7 @@
 
 namespace game {
 
-TeslaRayController::TeslaRayController() : _frameHook(engine::FrameLoop::Instance().update.Subscribe(this, &TeslaRayController::FrameUpdate)) {}
+TeslaRayController::TeslaRayController() : _frameHook(engine::FrameLoop::Instance().update.Subscribe<&TeslaRayController::FrameUpdate>(this)) {}
 
 void TeslaRayController::Create() {
     if (!line && node) line = node->GetComponent<engine::LineRenderer>();

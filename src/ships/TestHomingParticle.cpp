@@ -17,7 +17,7 @@ namespace {
 constexpr float Tiny = 1e-6f;
 }
 
-TestHomingParticle::TestHomingParticle() : _frameHook(engine::FrameLoop::Instance().lateUpdate.Subscribe(this, &TestHomingParticle::LateUpdate)) {}
+TestHomingParticle::TestHomingParticle() : _frameHook(engine::FrameLoop::Instance().lateUpdate.Subscribe<&TestHomingParticle::LateUpdate>(this)) {}
 
 void TestHomingParticle::Create() {
     ShotParticleController::Create();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -409,38 +410,30 @@ std::string_view UIController::FormatTwoDecimals(double value, char* buffer, siz
         int n = std::snprintf(buffer, size, "%.2f", value);
         return std::string_view(buffer, n < 0 ? 0 : std::min(static_cast<size_t>(n), size - 1));
     }
-    // The exact decimal digits of the value (a double below 1e15 needs far fewer than 40 fraction
-    // digits to decide the rounding), then round half away from zero at the second decimal.
-    char exact[96];
-    std::snprintf(exact, sizeof(exact), "%.40f", std::fabs(value));
-    char* point = std::strchr(exact, '.');
-    char digits[64];  // integer digits followed by two decimals
-    size_t length = static_cast<size_t>(point - exact);
-    std::memcpy(digits, exact, length);
-    digits[length] = point[1];
-    digits[length + 1] = point[2];
-    length += 2;
-    if (point[3] >= '5') {
-        size_t i = length;
-        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-        if (i == 0) {
-            std::memmove(digits + 1, digits, length);
-            digits[0] = '1';
-            ++length;
-        } else {
-            ++digits[i - 1];
-        }
-    }
-    bool zero = true;
-    for (size_t i = 0; i < length; ++i)
-        if (digits[i] != '0') zero = false;
+    // Exactly, in integers (the timer shows this every frame of a boss fight, and printing 40 digits to
+    // round them was a good part of such a frame): the value is m * 2^e, so value * 100 splits into
+    // whole hundredths and a fraction that decides the rounding, half away from zero.
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);  // in [0.5, 1), or 0
+    const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+    const int e = exponent - 53;  // below 0: a value under 1e15 < 2^53 has a fraction bit
+    uint64_t hundredths = 0;
+    if (e > -120) {
+        const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * 100;
+        const unsigned shift = static_cast<unsigned>(-e);
+        const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
+        hundredths = static_cast<uint64_t>(scaled >> shift) + (rest >= (static_cast<unsigned __int128>(1) << (shift - 1)) ? 1 : 0);
+    }  // else far below a hundredth's half: 0
+    char digits[32];  // the whole part, then two decimals, written from the end
+    size_t first = sizeof(digits);
+    for (uint64_t rest = hundredths; first > sizeof(digits) - 3 || rest > 0; rest /= 10) digits[--first] = static_cast<char>('0' + rest % 10);
     size_t out = 0;
     auto put = [&](char c) {
         if (out + 1 < size) buffer[out++] = c;
     };
-    if (value < 0 && !zero) put('-');
-    for (size_t i = 0; i < length; ++i) {
-        if (i == length - 2) put('.');
+    if (value < 0 && hundredths != 0) put('-');
+    for (size_t i = first; i < sizeof(digits); ++i) {
+        if (i == sizeof(digits) - 2) put('.');
         put(digits[i]);
     }
     buffer[out] = '\0';

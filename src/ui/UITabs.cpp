@@ -194,6 +194,16 @@ bool UITabs::Restart(BaseMessage*) {
     return false;
 }
 
+WidgetScrollArea& UITabs::List(int tabIndex) const {
+    RelayoutShipList(tabIndex);
+    return *_lists[static_cast<size_t>(tabIndex)];
+}
+
+void UITabs::RelayoutShipList(int tabIndex) const {
+    if (tabIndex == static_cast<int>(Tabs::PlayerTab) || tabIndex == static_cast<int>(Tabs::AlliesTab))
+        RelayoutList(*_lists[static_cast<size_t>(tabIndex)]);
+}
+
 void UITabs::RelayoutList(WidgetScrollArea& list) {
     float y = PanelGap;
     for (size_t i = 0; i < list.ChildCount(); ++i) {
@@ -225,6 +235,7 @@ void UITabs::SetActiveTab(int tabIndex) {
     _zoomOut = false;
     _pages[i]->visible = true;
     _pages[i]->enabled = true;
+    RelayoutShipList(tabIndex);  // its panels may have changed while it was out of sight
     ApplyPage(tabIndex);
     HighlightButtons();
     PlaySound(OpenSound);
@@ -306,8 +317,10 @@ void UITabs::Update() {
         _restartPending = false;
         ShowShipPanels();
     }
-    RelayoutList(*_lists[static_cast<size_t>(Tabs::PlayerTab)]);
-    RelayoutList(*_lists[static_cast<size_t>(Tabs::AlliesTab)]);
+    // Only what can be seen (a page also while it fades out): walking the twenty-one panels of a
+    // closed list every frame was a good part of a late-game frame.
+    for (const Tabs tab : {Tabs::PlayerTab, Tabs::AlliesTab})
+        if (_pages[static_cast<size_t>(tab)]->visible) RelayoutShipList(static_cast<int>(tab));
 }
 
 void UITabs::ApplyPage(int tabIndex) {

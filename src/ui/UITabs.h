@@ -104,12 +104,14 @@ public:
     void SetBulkKeys(bool shift, bool ctrl);
     const UIShip::BulkKeys& BulkKeys() const { return _bulkKeys; }
 
-    // Per frame (the frame loop's update): the animations and the lists' layout.
+    // Per frame (the frame loop's update): the animations, and the layout of the lists on show. A list
+    // out of sight is laid out when its page opens or when it is read through List.
     void Update();
 
     engine::Widget& Root() const { return *_root; }
     engine::Widget& Page(int tabIndex) const { return *_pages[static_cast<size_t>(tabIndex)]; }
-    engine::WidgetScrollArea& List(int tabIndex) const { return *_lists[static_cast<size_t>(tabIndex)]; }
+    // The tab's list, its panels stacked as they stand now.
+    engine::WidgetScrollArea& List(int tabIndex) const;
     engine::WidgetButton& TabButton(int tabIndex) const { return *_tabButtons[static_cast<size_t>(tabIndex)]; }
     UITabNotification& AlliesBadge() const { return *_alliesBadge; }
     UITabNotification& DiamondsBadge() const { return *_diamondsBadge; }
@@ -124,7 +126,9 @@ public:
 private:
     std::unique_ptr<UIShip> MakePanel(engine::WidgetScrollArea& list, const std::string& name, BaseShip* ship);
     void DropPanels();
-    void RelayoutList(engine::WidgetScrollArea& list);
+    // Stacks the shown panels of the player's and the allies' lists (the other tabs lay out their own).
+    void RelayoutShipList(int tabIndex) const;
+    static void RelayoutList(engine::WidgetScrollArea& list);
     void ApplyPage(int tabIndex);
     void HighlightButtons();
     void PlaySound(std::string_view clip);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,35 @@ std::vector<std::string>* freeLog;
 void FreeFunction(int v) { freeLog->push_back("free:" + std::to_string(v)); }
 
 }  // namespace
+
+TEST(EventTest, AMethodFixedAtCompileTimeTakesItsTurnLikeAnyOther) {
+    // Subscribe<&T::Method>(object): in subscription order among the other kinds, on an object of a
+    // derived class, paused, named, and gone with its connection.
+    struct Loud : Listener {};
+    std::vector<std::string> log;
+    Listener a{&log, "a"};
+    Loud b;
+    b.log = &log;
+    b.name = "b";
+    Event<int> e;
+    Connection first = e.Subscribe(&a, &Listener::OnValue);
+    std::optional<Connection> fixed{e.Subscribe<&Listener::Other>(&b)};
+    Connection last = e.Subscribe<&Listener::OnValue>(&a);
+    e.Invoke(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:1", "b other:1", "a:1"}));
+    const auto types = e.SubscriberTypes();
+    ASSERT_EQ(types.size(), 3u);
+    EXPECT_EQ(*types[1], typeid(Loud));
+
+    log.clear();
+    fixed->SetPaused(true);
+    e.Invoke(2);
+    fixed->SetPaused(false);
+    fixed.reset();
+    e.Invoke(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:2", "a:2", "a:3", "a:3"}));
+    EXPECT_EQ(e.Count(), 2u);
+}
 
 TEST(EventTest, CallsInSubscriptionOrderUntilEachConnectionEnds) {
     std::vector<std::string> log;

@@ -55,7 +55,7 @@ TEST_F(NodeTest, LookAtPointsForwardAtTheTargetWithUpKept) {
 
 // The batch gives every child the bits LookAt gives it, whatever lane it lands in: directions all
 // round (each quaternion term the largest in turn), the special cases among ordinary ones, odd counts
-// that leave a remainder after the groups of four.
+// that leave a remainder after the groups of eight (with AVX) and four.
 TEST_F(NodeTest, LocalLookRotationsMatchLookAtBitForBit) {
     std::vector<glm::vec3> toTargets;
     uint32_t state = 12345;

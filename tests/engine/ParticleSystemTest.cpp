@@ -102,26 +102,34 @@ TEST_F(ParticleSystemTest, NonLoopingEmitterStopsAfterItsDuration) {
     EXPECT_EQ(ps->ParticleCount(), 10u);
 }
 
-TEST_F(ParticleSystemTest, BornInsideTheBoxAndTheCone) {
+TEST_F(ParticleSystemTest, BornInsideTheBoxAndTheConeAsSetAtEachEmission) {
+    // One emitter whose cone changes between bursts: each burst follows the settings of its moment.
+    struct Case { glm::vec3 direction; float spread; };
+    const Case cases[] = {{{1, 0, 0}, 30}, {{0, 0, -3}, 30}, {{0, 0, -3}, 10}, {{0, 2, 0}, 0}, {{1, 0, 0}, 30}};
     ParticleSystem* ps = MakeEmitter();
     ps->maxParticles = 500;
     ps->boxHalfExtents = {2, 3, 4};
-    ps->startDirection = {1, 0, 0};
-    ps->spreadAngle = 30;
     ps->startSpeed = 2;
     Random::InitState(7);
-    ps->Emit(500);
-    bool spread = false;
-    for (const Particle& p : ps->Particles()) {
-        EXPECT_LE(std::abs(p.position.x), 2.0f);
-        EXPECT_LE(std::abs(p.position.y), 3.0f);
-        EXPECT_LE(std::abs(p.position.z), 4.0f);
-        EXPECT_NEAR(glm::length(p.velocity), 2.0f, 1e-4f);
-        const float cosine = glm::dot(glm::normalize(p.velocity), glm::vec3(1, 0, 0));
-        EXPECT_GE(cosine, std::cos(glm::radians(30.0f)) - 1e-5f);
-        if (cosine < std::cos(glm::radians(15.0f))) spread = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.direction.x << "," << c.direction.y << "," << c.direction.z << " spread " << c.spread);
+        ps->startDirection = c.direction;
+        ps->spreadAngle = c.spread;
+        ps->Clear();
+        ps->Emit(500);
+        const glm::vec3 axis = glm::normalize(c.direction);
+        bool spread = false;
+        for (const Particle& p : ps->Particles()) {
+            EXPECT_LE(std::abs(p.position.x), 2.0f);
+            EXPECT_LE(std::abs(p.position.y), 3.0f);
+            EXPECT_LE(std::abs(p.position.z), 4.0f);
+            EXPECT_NEAR(glm::length(p.velocity), 2.0f, 1e-4f);
+            const float cosine = glm::dot(glm::normalize(p.velocity), axis);
+            EXPECT_GE(cosine, std::cos(glm::radians(c.spread)) - 1e-5f);
+            if (cosine < std::cos(glm::radians(c.spread / 2))) spread = true;
+        }
+        EXPECT_EQ(spread, c.spread > 0) << "directions use the cone, not just its axis";
     }
-    EXPECT_TRUE(spread) << "directions use the cone, not just its axis";
 }
 
 TEST_F(ParticleSystemTest, SameSeedSameParticles) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -323,4 +324,59 @@ TEST_F(TaskTest, ATaskThatStopsItsHostEndsAtItsNextWait) {
     EXPECT_FALSE(self.IsRunning());
     EXPECT_FALSE(sibling.IsRunning());
     EXPECT_EQ(TaskScheduler::Instance().RunningCount(), 0u);
+}
+
+namespace {
+
+// Waits its periods one after the other, noting the frame each one ends in.
+Task Periods(std::vector<float> periods, std::vector<uint64_t>& wokeAt) {
+    for (float seconds : periods) {
+        co_await WaitForSeconds{seconds};
+        wokeAt.push_back(FrameLoop::Instance().FrameCount());
+    }
+}
+
+}  // namespace
+
+TEST_F(TaskTest, ManyTimedWaitsEachEndOnTheFrameTheirDeadlineFallsIn) {
+    // Waits of every length at once, some started later with deadlines before the ones already
+    // waiting, some stopped: each ends exactly on the first frame whose time reaches its deadline.
+    Node* host = Node::Create("host");
+    FrameLoop::Instance().SetTimeScale(1);
+    constexpr double Step = 0.25;  // exact in binary: the frame of a deadline is plain to work out
+    const size_t Tasks = 40;
+    std::vector<std::vector<float>> periods(Tasks);
+    std::vector<std::vector<uint64_t>> wokeAt(Tasks);
+    std::vector<uint64_t> startFrame(Tasks);
+    std::vector<TaskHandle> handles(Tasks);
+    auto start = [&](size_t i) {
+        for (size_t k = 0; k < 3; ++k) periods[i].push_back(static_cast<float>(((i * 7 + k * 3) % 11) * Step));
+        startFrame[i] = FrameLoop::Instance().FrameCount();
+        handles[i] = host->StartTask(Periods(periods[i], wokeAt[i]));
+    };
+    for (size_t i = 0; i < Tasks / 2; ++i) start(i);
+    Frames(3, Step);
+    for (size_t i = Tasks / 2; i < Tasks; ++i) start(i);
+    std::vector<size_t> wokenBeforeStop(Tasks);
+    for (size_t i = 0; i < Tasks; i += 9) {
+        wokenBeforeStop[i] = wokeAt[i].size();
+        handles[i].Stop();
+    }
+    Frames(40, Step);
+
+    for (size_t i = 0; i < Tasks; ++i) {
+        SCOPED_TRACE("task " + std::to_string(i));
+        if (i % 9 == 0) {
+            EXPECT_EQ(wokeAt[i].size(), wokenBeforeStop[i]) << "stopped";
+            continue;
+        }
+        ASSERT_EQ(wokeAt[i].size(), 3u);
+        uint64_t frame = startFrame[i];
+        for (size_t k = 0; k < 3; ++k) {
+            // A wait lasts at least to the next frame; then whole steps until its length is covered.
+            const auto steps = static_cast<uint64_t>(periods[i][k] / Step);
+            frame += std::max<uint64_t>(steps, 1);
+            EXPECT_EQ(wokeAt[i][k], frame) << "wait " << k;
+        }
+    }
 }

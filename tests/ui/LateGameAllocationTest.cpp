@@ -1,5 +1,6 @@
 // The whole game late in a run: once it has settled, a frame allocates nothing, kills and warps
-// included (enemies and explosions come from pools, the zone reuses its strings).
+// included (enemies and explosions come from pools, the zone reuses its strings); and the task frames
+// that make it so, refilled a block at a time.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,4 +78,52 @@ TEST_F(LateGameAllocationTest, KillsAndWarpsAllocateNothingOnceTheRunHasSettled)
     EXPECT_EQ(allocations.load(), 0u);
     EXPECT_GE(gc->stats.enemyKills - kills, 40u) << "kills were part of it";
     EXPECT_GE(gc->stats.bossKills - warps, 3u) << "and warps";
+}
+
+namespace {
+
+// A task with a frame of its own size class: nothing else in the game shares its free list.
+engine::Task Holding(bool& released) {
+    volatile char state[2900] = {};
+    while (!released) co_await engine::NextFrame{};
+    state[0] = state[1];
+}
+
+engine::Task Small(bool& released) {
+    while (!released) co_await engine::NextFrame{};
+}
+
+}  // namespace
+
+TEST(TaskFrameAllocationTest, MoreTasksThanEverBeforeTakeTheirFramesABlockAtATime) {
+    // A kind of task run more often at once than ever before (two warps' fades together) takes its
+    // frames from a block allocated for many: not one allocation per new record.
+    engine::Node* host = engine::Node::Create("host");
+    bool released = false;
+    // The host's and the scheduler's lists take the room for 24 tasks first, with small frames.
+    for (int i = 0; i < 24; ++i) host->StartTask(Small(released));
+    host->StopAllTasks();
+    std::vector<engine::TaskHandle> handles;
+    handles.reserve(24);
+    for (const size_t tasks : {size_t{1}, size_t{12}, size_t{24}}) {
+        SCOPED_TRACE(testing::Message() << tasks << " at once");
+        handles.clear();
+        allocations = 0;
+        countAllocations = true;
+        for (size_t i = 0; i < tasks; ++i) handles.push_back(host->StartTask(Holding(released)));
+        countAllocations = false;
+        EXPECT_LE(allocations.load(), 1u) << "a block at most, the first time";
+        for (const auto& h : handles) EXPECT_TRUE(h.IsRunning());
+        host->StopAllTasks();
+    }
+    // Back to the counts seen before: the frames come back from the free list.
+    allocations = 0;
+    countAllocations = true;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 24; ++i) host->StartTask(Holding(released));
+        host->StopAllTasks();
+    }
+    countAllocations = false;
+    EXPECT_EQ(allocations.load(), 0u);
+    engine::Node::Destroy(host);
 }

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
@@ -217,6 +222,42 @@ TEST_F(UIControllerTest, TimerShowsTwoDecimals) {
     };
     char buffer[64];
     for (const Case& c : cases) EXPECT_EQ(UIController::FormatTwoDecimals(c.seconds, buffer, sizeof(buffer)), c.text) << c.seconds;
+
+    // Against the value's exact decimal expansion, rounded by hand at the second decimal: timer-like
+    // floats, halves and their neighbours, tiny and large magnitudes, both signs.
+    auto expected = [](double value) {
+        char exact[1200];
+        std::snprintf(exact, sizeof(exact), "%.1100f", std::fabs(value));
+        std::string digits(exact, std::strchr(exact, '.'));
+        const char* point = std::strchr(exact, '.');
+        digits += point[1];
+        digits += point[2];
+        if (point[3] >= '5') {
+            size_t i = digits.size();
+            while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+            if (i == 0) digits.insert(digits.begin(), '1');
+            else ++digits[i - 1];
+        }
+        const bool zero = digits.find_first_not_of('0') == std::string::npos;
+        digits.insert(digits.end() - 2, '.');
+        return (value < 0 && !zero ? "-" : "") + digits;
+    };
+    std::vector<double> values;
+    for (float t = 60; t > 0; t -= 1.0f / 45) values.push_back(t);  // a boss timer running down
+    for (int k = -300; k <= 300; ++k) {
+        const double half = k / 100.0 + 0.005;
+        values.insert(values.end(), {half, std::nextafter(half, 0.0), std::nextafter(half, 1e300), k * 0.125, -half});
+    }
+    for (double v : {1e-300, 5e-324, 0.0049999999999999999, 123456789012.345, 999999999999999.9, 9.995, 99.995, -0.005})
+        values.push_back(v);
+    std::mt19937 draw(7);  // not the game's generator: the game goes on after this
+    std::uniform_real_distribution<double> mantissa(-1, 1);
+    std::uniform_int_distribution<int> exponent(-60, 49);
+    for (int i = 0; i < 2000; ++i) values.push_back(std::ldexp(mantissa(draw), exponent(draw)));
+    for (double v : values) ASSERT_EQ(UIController::FormatTwoDecimals(v, buffer, sizeof(buffer)), expected(v)) << std::hexfloat << v;
+    // A short buffer keeps what fits, ended.
+    char small[4];
+    EXPECT_EQ(UIController::FormatTwoDecimals(-12.345, small, sizeof(small)), "-12");
 
     ui->EnableTimer(true);
     EXPECT_TRUE(W("TimeBar").visible);

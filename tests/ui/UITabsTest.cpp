@@ -227,6 +227,46 @@ TEST_F(UITabsTest, TheListsShowThePlayerEveryBoughtAllyAndTheNextOneStacked) {
     EXPECT_FLOAT_EQ(list.contentSize.y, UITabs::PanelGap * 2 + list.Find("Ally1")->rect.height);
 }
 
+TEST_F(UITabsTest, AListChangedWhileItsTabWasClosedIsStackedWhenTheTabOpens) {
+    // The panels are reached through the widget tree, as the renderer reaches them, not through List.
+    Widget* found = tabs->Page(1).FindByName("List");
+    ASSERT_NE(found, nullptr);
+    const auto& list = static_cast<const engine::WidgetScrollArea&>(*found);
+    ASSERT_FALSE(tabs->Page(1).visible);
+    gc->allies[0]->LevelUp(1, false);
+    gc->allies[1]->LevelUp(1, false);
+    MessageSystem::SendMessage(MessageType::Restart, nullptr, true);
+    loop.Run(3);  // the closed list gains two panels
+
+    for (const bool openedByClick : {false, true}) {
+        SCOPED_TRACE(openedByClick ? "opened by its button" : "opened directly");
+        if (openedByClick) {
+            tabs->CloseTabs();
+            loop.Run(30);  // the page has faded out
+            ASSERT_FALSE(tabs->Page(1).visible);
+            gc->allies[2]->LevelUp(1, false);  // and the next ally is bought meanwhile
+            MessageSystem::SendMessage(MessageType::Restart, nullptr, true);
+            loop.Run(3);
+            ClickAt(TabButton(1));
+        } else {
+            tabs->SetActiveTab(1);
+        }
+        // Stacked in the very frame the page shows, before the tabs' next update.
+        ASSERT_TRUE(tabs->Page(1).visible);
+        float y = UITabs::PanelGap;
+        size_t shown = 0;
+        for (size_t i = 0; i < list.ChildCount(); ++i) {
+            const Widget* panel = list.Child(i);
+            if (!panel->visible) continue;
+            EXPECT_FLOAT_EQ(panel->rect.y, y) << panel->Name();
+            y += panel->rect.height + UITabs::PanelGap;
+            ++shown;
+        }
+        EXPECT_EQ(shown, openedByClick ? 4u : 3u);
+        EXPECT_FLOAT_EQ(list.contentSize.y, y);
+    }
+}
+
 TEST_F(UITabsTest, TheBackKeyClosesTheAllyWindowThenTheKeyListThenTheTab) {
     EXPECT_FALSE(tabs->HotkeysShown());
     tabs->ToggleHotkeys();
