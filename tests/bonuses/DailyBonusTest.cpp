@@ -239,6 +239,8 @@ TEST_F(DailyBonusTest, ThePanelShowsTheCycleAndPaysTheAmountsOfItsOpening) {
         EXPECT_EQ(entries[i]->Bonus().day, day);
         EXPECT_EQ(entries[i]->today->visible, day == 6);
         EXPECT_FLOAT_EQ(entries[i]->Entry().alpha, day < 6 ? 0.3f : 1.0f);
+        // Only a group passes its opacity on to the picture, texts and background inside it.
+        EXPECT_EQ(entries[i]->Entry().Kind(), engine::WidgetKind::AlphaGroup);
         EXPECT_EQ(entries[i]->dayText.Text()->Text(), "Day " + std::to_string(day));
         EXPECT_EQ(entries[i]->typeImage->sprite, "TexturesPack/DailyBonus/" + std::string(game::DailyBonusTypeName(entries[i]->Bonus().type)));
     }
