@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/SaveData.h"
+#include "support/Unprivileged.h"
 
 namespace services_test {
 
@@ -37,8 +38,6 @@ private:
 std::vector<uint8_t> EnvelopeBytes(const game::SaveData& record);
 constexpr std::string_view PassPhrase = "Test-Phrase";
 
-// Runs body in a child process that file modes bind (as root the child becomes "nobody" first); body's
-// answer comes back (empty when all was as expected). skip says why the child could not drop root.
-std::string RunUnprivileged(const std::function<std::string()>& body, std::string& skip);
+using testing_support::RunUnprivileged;
 
 }  // namespace services_test
