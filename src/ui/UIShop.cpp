@@ -54,7 +54,9 @@ void UIShop::Refresh() {
     if (item->amount != 0) {
         buttonText.Word("Use");
         diamondText->visible = false;
-        amountText.PostText(" " + std::to_string(item->amount));
+        std::string uses = " ";
+        uses += std::to_string(item->amount);
+        amountText.PostText(uses);
         amountText.Text()->visible = true;
     } else {
         buttonText.Word("Buy");
