@@ -19,8 +19,14 @@ UIAchievement::UIAchievement(Widget& row, const AchievementsController& controll
 }
 
 void UIAchievement::SetStars(Widget& panel, int on) {
-    panel.DestroyChildren();
     on = std::clamp(on, 0, AchievementLevelCount);
+    if (panel.ChildCount() == static_cast<size_t>(AchievementLevelCount)) {
+        // Lit again in place (a toast shown once more).
+        for (int i = 0; i < AchievementLevelCount; ++i)
+            if (auto* star = dynamic_cast<WidgetImage*>(panel.Child(static_cast<size_t>(i)))) star->sprite = i < on ? StarOn : StarOff;
+        return;
+    }
+    panel.DestroyChildren();
     const float size = std::min(panel.rect.height, panel.rect.width / AchievementLevelCount);
     for (int i = 0; i < AchievementLevelCount; ++i) {
         auto* star = panel.CreateChild<WidgetImage>("Star" + std::to_string(i), std::string(i < on ? StarOn : StarOff));

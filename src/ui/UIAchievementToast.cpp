@@ -17,12 +17,17 @@ UIAchievementToast::UIAchievementToast(Widget& toast, const AchievementsControll
     description = UIShip::Label(Window::Require<WidgetText>(toast, "description", WidgetKind::Text, source));
     diamondText = Window::Require<WidgetText>(toast, "diamondText", WidgetKind::Text, source);
     panelStars = Window::Require<Widget>(toast, "panelStars", WidgetKind::Panel, source);
+    // The stars are made once; each showing only lights them.
+    UIAchievement::SetStars(*panelStars, 0);
 }
 
 UIAchievementToast::~UIAchievementToast() { StopAllTasks(); }
 
 void UIAchievementToast::Init(AchievementType t) {
     type = t;
+    StopAllTasks();
+    _shown = true;
+    _toast->visible = true;
     description.Word(_controller->GetAchievementDescriptionWord(type));
     diamondText->SetText("+ " + std::string(Const::diamond) + " " + std::to_string(_controller->GetDiamondsAmount(type)));
     image->sprite = _controller->GetAchievementSprite(type);
@@ -44,9 +49,8 @@ Task UIAchievementToast::Fade() {
         co_await WaitForSeconds{FadeStep};
         _toast->alpha -= FadeStep;
     }
-    Widget* toast = _toast;
-    _toast = nullptr;
-    if (Widget* parent = toast->Parent()) parent->DestroyChild(toast);
+    _toast->visible = false;
+    _shown = false;
 }
 
 }  // namespace game

@@ -37,14 +37,15 @@ public:
     // Called before the level rises: the stars include the level being reached.
     void Init(AchievementType type);
     void RefreshDescription();
-    // Gone from the screen (the container no longer holds its widgets).
-    bool Finished() const { return _toast == nullptr; }
+    // Off the screen (faded out, or not shown yet): free to announce the next level.
+    bool Finished() const { return !_shown; }
     engine::Widget* Toast() const { return _toast; }
 
 private:
     engine::Task Fade();
     engine::Widget* _toast;
     const AchievementsController* _controller;
+    bool _shown = false;
 };
 
 }  // namespace game

@@ -171,19 +171,47 @@ void UIController::BuildAchievementWindows(engine::Widget* before) {
     if (!text) throw std::runtime_error(std::string(UIAchievementToast::LayoutPath) + ": layout not found");
     _toastLayout = std::move(*text);
     std::unique_ptr<engine::Widget> probe = WidgetLayout::Parse(_toastLayout, _toastSource);
+    _toastTop = probe->rect.y;
     AchievementsController check;
     UIAchievementToast bound(*probe, check, _toastSource);
+}
+
+std::unique_ptr<UIAchievementToast> UIController::MakeToast(const AchievementsController& controller) {
+    engine::Widget* toast = _achievementToasts->AddChild(WidgetLayout::Parse(_toastLayout, _toastSource));
+    toast->visible = false;
+    return std::make_unique<UIAchievementToast>(*toast, controller, _toastSource);
+}
+
+std::vector<const UIAchievementToast*> UIController::Toasts() const {
+    std::vector<const UIAchievementToast*> shown;
+    for (const auto& t : _toasts)
+        if (!t->Finished()) shown.push_back(t.get());
+    std::sort(shown.begin(), shown.end(), [](const UIAchievementToast* a, const UIAchievementToast* b) {
+        return a->Toast()->rect.y < b->Toast()->rect.y;
+    });
+    return shown;
 }
 
 void UIController::ShowAchievementToast(AchievementType type) {
     GameController* gc = GameController::Instance;
     if (!gc || !_achievementToasts) return;
-    std::erase_if(_toasts, [](const std::unique_ptr<UIAchievementToast>& t) { return t->Finished(); });
-    engine::Widget* toast = _achievementToasts->AddChild(WidgetLayout::Parse(_toastLayout, _toastSource));
+    UIAchievementToast* idle = nullptr;
     // Several levels reached at once stack downwards instead of hiding one another.
-    if (!_toasts.empty()) toast->rect.y = _toasts.back()->Toast()->rect.y + toast->rect.height + ToastGap;
-    _toasts.push_back(std::make_unique<UIAchievementToast>(*toast, gc->achievementsController, _toastSource));
-    _toasts.back()->Init(type);
+    float top = _toastTop;
+    for (const auto& t : _toasts) {
+        if (t->Finished()) {
+            if (!idle) idle = t.get();
+        } else {
+            top = std::max(top, t->Toast()->rect.y + t->Toast()->rect.height + ToastGap);
+        }
+    }
+    if (!idle) {
+        // More levels at once than the pool holds: one more toast, kept for next time.
+        _toasts.push_back(MakeToast(gc->achievementsController));
+        idle = _toasts.back().get();
+    }
+    idle->Toast()->rect.y = top;
+    idle->Init(type);
 }
 
 void UIController::AddRelic(Relic* relic) { _relicStrip->AddRelic(relic); }
@@ -209,6 +237,10 @@ void UIController::Init() {
     if (!gc || gc == _followed) return;
     _followed = gc;
     _followedLists.clear();
+    // The toasts read this controller's achievements.
+    for (const auto& t : _toasts) _achievementToasts->DestroyChild(t->Toast());
+    _toasts.clear();
+    for (size_t i = 0; i < ToastPoolSize; ++i) _toasts.push_back(MakeToast(gc->achievementsController));
     _followedLists.push_back(gc->GoldUpdateAction.Subscribe(this, &UIController::UpdateGold));
     _followedLists.push_back(gc->RelicGoldUpdateAction.Subscribe(this, &UIController::UpdateRelicGold));
     _followedLists.push_back(gc->PreRelicGoldUpdateAction.Subscribe(this, &UIController::UpdatePreRelicGold));

@@ -99,8 +99,10 @@ public:
     UIAchievements& AchievementsWindow() const { return *_achievementsWindow; }
     UIStats& StatsWindow() const { return *_statsWindow; }
     engine::Widget* AchievementToasts() const { return _achievementToasts; }
-    // The toasts still on screen, oldest first.
-    const std::vector<std::unique_ptr<UIAchievementToast>>& Toasts() const { return _toasts; }
+    // The toasts on screen, top first.
+    std::vector<const UIAchievementToast*> Toasts() const;
+    // Toasts built at start and used again: a level reached in play builds nothing.
+    static constexpr size_t ToastPoolSize = 4;
     // A level is being granted: its toast comes in under those still showing.
     void ShowAchievementToast(AchievementType type);
     // The daily bonus panel, mounted with the relic windows.
@@ -258,7 +260,9 @@ private:
     engine::Widget* _achievementToasts = nullptr;
     std::string _toastSource;
     std::string _toastLayout;
-    std::vector<std::unique_ptr<UIAchievementToast>> _toasts;
+    std::vector<std::unique_ptr<UIAchievementToast>> _toasts;  // the pool, shown or idle
+    float _toastTop = 0;                                          // the first toast's place, from its layout
+    std::unique_ptr<UIAchievementToast> MakeToast(const AchievementsController& controller);
     engine::Widget* _cameraFade = nullptr;
     engine::TaskHandle _fade;
     engine::TaskHandle _notice;

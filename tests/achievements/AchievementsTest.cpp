@@ -87,7 +87,8 @@ protected:
     std::vector<engine::Widget*> ToastWidgets() const {
         std::vector<engine::Widget*> out;
         const engine::Widget* box = scene.ui->AchievementToasts();
-        for (size_t i = 0; i < box->ChildCount(); ++i) out.push_back(box->Child(i));
+        for (size_t i = 0; i < box->ChildCount(); ++i)
+            if (box->Child(i)->visible) out.push_back(box->Child(i));
         return out;
     }
     static std::vector<std::string> Stars(const engine::Widget& panel) {
@@ -152,7 +153,7 @@ TEST_F(AchievementsTest, AJumpOverTwoThresholdsGrantsBothWithTwoToastsRewardsAnd
     EXPECT_EQ(Plays("achievement"), chimes + 2);
 
     // Each toast shows the level it announces: its stars, its diamonds and its threshold.
-    const auto& toasts = scene.ui->Toasts();
+    const auto toasts = scene.ui->Toasts();
     ASSERT_EQ(toasts.size(), 2u);
     EXPECT_EQ(Stars(*toasts[0]->panelStars), StarRow(1));
     EXPECT_EQ(Stars(*toasts[1]->panelStars), StarRow(2));
@@ -176,7 +177,34 @@ TEST_F(AchievementsTest, AToastHoldsThreeSecondsThenFadesAndLeaves) {
     // Twenty steps of 0.05 s, each a whole number of frames.
     Seconds(1.2);
     EXPECT_TRUE(ToastWidgets().empty());
-    EXPECT_TRUE(scene.ui->Toasts().back()->Finished());
+    EXPECT_TRUE(scene.ui->Toasts().empty());
+}
+
+// Toasts are built once and used again: the next level's toast shows its own stars, diamonds and place,
+// and more levels at once than the pool holds still each get one.
+TEST_F(AchievementsTest, ToastsAreUsedAgainWithTheirOwnStarsAndPlace) {
+    const size_t built = scene.ui->AchievementToasts()->ChildCount();
+    ASSERT_EQ(built, UIController::ToastPoolSize);
+    ac->CheckAchievement(int32_t(10), AchievementType::topLevel);
+    const float firstTop = scene.ui->Toasts().at(0)->Toast()->rect.y;
+    Seconds(5);
+    ASSERT_TRUE(scene.ui->Toasts().empty());
+    ac->CheckAchievement(int32_t(100), AchievementType::topLevel);
+    auto toasts = scene.ui->Toasts();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(Stars(*toasts[0]->panelStars), StarRow(2)) << "the stars of the level reached, not the last showing's";
+    EXPECT_EQ(toasts[0]->diamondText->Text(), "+ \u00BA 5");
+    EXPECT_EQ(toasts[0]->Toast()->rect.y, firstTop) << "alone on screen, it takes the first place";
+    EXPECT_EQ(scene.ui->AchievementToasts()->ChildCount(), built) << "no toast was built for it";
+    Seconds(5);
+
+    // Every type at once: more toasts than the pool, stacked one under the other.
+    for (int32_t level : {10, 100, 200, 500, 1000}) ac->CheckAchievement(level, AchievementType::topLevel);
+    ac->CheckAchievement(1e12, AchievementType::totalGold);
+    toasts = scene.ui->Toasts();
+    ASSERT_EQ(toasts.size(), 5u);  // topLevel 3, 4 and 5, totalGold 1 and 2
+    for (size_t i = 1; i < toasts.size(); ++i) EXPECT_GT(toasts[i]->Toast()->rect.y, toasts[i - 1]->Toast()->rect.y);
+    EXPECT_EQ(scene.ui->AchievementToasts()->ChildCount(), 5u);
 }
 
 TEST_F(AchievementsTest, NothingIsGrantedBeforeTheLevelsAreLoadedAndTheSameValueGrantsAfter) {
