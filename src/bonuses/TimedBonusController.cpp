@@ -29,6 +29,14 @@ int TimedBonusController::DrawDelay() { return Const::timedBonusFrecuency + engi
 
 void TimedBonusController::Activate(bool fromTutorial) {
     active = true;
+    // The first bonus of a run flies a node made now, so that its appearance minutes into play reads
+    // no template and builds nothing.
+    if (_spare.empty() && pivotCameraTransform) {
+        _spare.reserve(4);
+        engine::Node* spare = MakeNode();
+        spare->SetActive(false);
+        _spare.push_back(spare);
+    }
     if (fromTutorial) GenerateBonus();
     timerCoroutine.Stop();
     if (_host) timerCoroutine = _host->StartTask(StartBonusTimer());
@@ -62,18 +70,26 @@ TimedBonus* TimedBonusController::GenerateBonus() {
         made = _spare.back();
         _spare.pop_back();
         made->SetActive(true);
-    } else if (auto look = TemplateList::Load<engine::NodeTemplate>(TemplatePath)) {
+    } else {
+        made = MakeNode();
+    }
+    made->SetLocalPosition(glm::vec3(-100, 0, 0));
+    TimedBonus* bonus = made->GetComponent<TimedBonus>();
+    bonus->Awake();
+    return bonus;
+}
+
+engine::Node* TimedBonusController::MakeNode() {
+    engine::Node* made = nullptr;
+    if (auto look = TemplateList::Load<engine::NodeTemplate>(TemplatePath)) {
         made = look->Instantiate(pivotCameraTransform);
     } else {
         engine::Log::Error("Timed bonus: the template \"" + std::string(TemplatePath) + "\" is missing; the bonus flies unseen");
         made = pivotCameraTransform->CreateChild("TimedBonus");
     }
     made->SetRecycler(this);
-    made->SetLocalPosition(glm::vec3(-100, 0, 0));
-    TimedBonus* bonus = made->GetComponent<TimedBonus>();
-    if (!bonus) bonus = made->AddComponent<TimedBonus>();
-    bonus->Awake();
-    return bonus;
+    if (!made->GetComponent<TimedBonus>()) made->AddComponent<TimedBonus>();
+    return made;
 }
 
 }  // namespace game

@@ -44,6 +44,9 @@ public:
     engine::TaskHandle timerCoroutine;
 
 private:
+    // A bonus node (the look from its template, the component), not flying yet.
+    engine::Node* MakeNode();
+
     engine::TaskHost* _host = nullptr;
     double _nextAt = 0;  // game time of the next appearance
     std::vector<engine::Node*> _spare;  // bonus nodes back from a flight, inactive under the pivot
