@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/GlColourTarget.h"
 #include "app/GlProgram.h"
 #include "app/GlShaderSource.h"
 
@@ -86,7 +87,6 @@ struct HudLayer::Impl {
     std::vector<float> quads;
     std::vector<ImDrawList*> still, rest;
 
-    void EnsureTarget(int w, int h);
     void MarkCells(const ImDrawList& list, const ImDrawData& frame);
     void Composite() const;
 };
@@ -133,25 +133,6 @@ void HudLayer::Release() {
     m.width = m.height = 0;
     m.ready = false;
     m.choice.Forget();
-}
-
-void HudLayer::Impl::EnsureTarget(int w, int h) {
-    if (fbo && w == width && h == height) return;
-    if (!fbo) {
-        glGenFramebuffers(1, &fbo);
-        glGenTextures(1, &texture);
-    }
-    width = w;
-    height = h;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
 }
 
 void HudLayer::Impl::MarkCells(const ImDrawList& list, const ImDrawData& frame) {
@@ -242,7 +223,7 @@ void HudLayer::Render(ImDrawData* data, const ImDrawList* stillList) {
             GLint drawFbo = 0, readFbo = 0;
             glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
             glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
-            m.EnsureTarget(w, h);
+            EnsureColourTarget(m.fbo, m.texture, m.width, m.height, w, h, GL_NEAREST);
             glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
             glViewport(0, 0, w, h);
             glDisable(GL_SCISSOR_TEST);

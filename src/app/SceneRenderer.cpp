@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/GlColourTarget.h"
 #include "app/GlProgram.h"
 #include "app/GlShaderSource.h"
 #include "app/GlShipModels.h"
@@ -450,33 +451,6 @@ void SceneRenderer::Impl::Collect(const engine::Node* node, const glm::mat4& par
     if (node == playerNode && !drewShip && playerModel) shipDraws.push_back({playerModel, world, false});
     for (size_t i = 0; i < node->ChildCount(); ++i) Collect(node->Child(i), world, gameRoot, inGame, playerNode, target);
 }
-
-namespace {
-
-// A framebuffer drawing into one colour texture of the given size; made on first use, its texture
-// re-allocated when the size changes. Leaves the framebuffer bound. False when nothing had to change.
-bool EnsureColourTarget(GLuint& fbo, GLuint& texture, int& currentWidth, int& currentHeight, int width, int height,
-                        GLint filter) {
-    if (fbo && width == currentWidth && height == currentHeight) return false;
-    if (!fbo) {
-        glGenFramebuffers(1, &fbo);
-        glGenTextures(1, &texture);
-    }
-    currentWidth = width;
-    currentHeight = height;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    return true;
-}
-
-}  // namespace
 
 void SceneRenderer::Impl::EnsureTunnelTarget(int width, int height) {
     EnsureColourTarget(tunnelFbo, tunnelTexture, tunnelWidth, tunnelHeight, width, height, GL_LINEAR);
