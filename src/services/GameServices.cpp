@@ -227,38 +227,34 @@ void GameServices::AddScores(const ScoreList& scores, const std::vector<UserProf
 void GameServices::LoadLeaderboardScores() {
     leaderboardData = std::make_shared<LeaderboardData>();
     engine::Log::Info("Leaderboard Get Data");
-    const int load = ++_snapshotLoad;
-    const std::string board(ServiceIds::leaderboard_top_level);
-    std::weak_ptr<int> alive = _alive;
-    _platform.LoadScores(board, LeaderboardStart::TopScores, LeaderboardRows, LeaderboardCollection::Social,
-                         [this, alive, load](const ScoreList& scores) {
-        if (alive.expired() || load != _snapshotLoad) return;
-        std::vector<std::string> ids;
-        for (const ScoreEntry& s : scores.scores) ids.push_back(s.userId);
-        _platform.LoadUsers(ids, [this, alive, load, scores](const std::vector<UserProfile>& users) {
-            if (alive.expired() || load != _snapshotLoad) return;
-            if (users.size() != scores.scores.size()) return;
-            AddScores(scores, users, true);
-            if (leaderboardData->usersData.size() < FriendLevelsEnough) LoadPublicScores();
-            else FinishLeaderboard(scores);
-        });
-    });
+    LoadBoardPage(LeaderboardStart::TopScores, LeaderboardCollection::Social, ++_snapshotLoad,
+                  [this](const ScoreList& scores, const std::vector<UserProfile>& users) {
+                      AddScores(scores, users, true);
+                      if (leaderboardData->usersData.size() < FriendLevelsEnough) LoadPublicScores();
+                      else FinishLeaderboard(scores);
+                  });
 }
 
 void GameServices::LoadPublicScores() {
-    const int load = _snapshotLoad;
+    LoadBoardPage(LeaderboardStart::PlayerCentered, LeaderboardCollection::Public, _snapshotLoad,
+                  [this](const ScoreList& scores, const std::vector<UserProfile>& users) {
+                      AddScores(scores, users, false);
+                      FinishLeaderboard(scores);
+                  });
+}
+
+void GameServices::LoadBoardPage(LeaderboardStart start, LeaderboardCollection collection, int load,
+                                 std::function<void(const ScoreList&, const std::vector<UserProfile>&)> then) {
     const std::string board(ServiceIds::leaderboard_top_level);
     std::weak_ptr<int> alive = _alive;
-    _platform.LoadScores(board, LeaderboardStart::PlayerCentered, LeaderboardRows, LeaderboardCollection::Public,
-                         [this, alive, load](const ScoreList& scores) {
+    _platform.LoadScores(board, start, LeaderboardRows, collection, [this, alive, load, then](const ScoreList& scores) {
         if (alive.expired() || load != _snapshotLoad) return;
         std::vector<std::string> ids;
         for (const ScoreEntry& s : scores.scores) ids.push_back(s.userId);
-        _platform.LoadUsers(ids, [this, alive, load, scores](const std::vector<UserProfile>& users) {
+        _platform.LoadUsers(ids, [this, alive, load, scores, then](const std::vector<UserProfile>& users) {
             if (alive.expired() || load != _snapshotLoad) return;
             if (users.size() != scores.scores.size()) return;
-            AddScores(scores, users, false);
-            FinishLeaderboard(scores);
+            then(scores, users);
         });
     });
 }

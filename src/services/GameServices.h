@@ -115,6 +115,10 @@ private:
     void AddScores(const ScoreList& scores, const std::vector<UserProfile>& users, bool friends);
     void FinishLeaderboard(const ScoreList& last);
     void LoadPublicScores();
+    // One page of the level board and the profiles of its players; `then` runs only when both arrived
+    // for the snapshot still wanted (load) and agree in length.
+    void LoadBoardPage(LeaderboardStart start, LeaderboardCollection collection, int load,
+                       std::function<void(const ScoreList&, const std::vector<UserProfile>&)> then);
     // The trusted clock's time now, or the device's without network time.
     static int64_t NowBinary();
 
