@@ -361,6 +361,14 @@ engine::Task GameController::Autosave() {
     }
 }
 
+// On the loop's unscaled time, so it keeps counting while game time stands still.
+engine::Task GameController::CloudAutosave() {
+    for (;;) {
+        co_await engine::WaitForSecondsRealtime{CloudAutosaveSeconds};
+        if (state == GameState::running) CloudAutosaveAction.Invoke();
+    }
+}
+
 void GameController::SaveDailyBonusDate(int streak) {
     loadData.lastDailyBonus = CustomDateTime::Now().Date().ToBinary();
     loadData.dailyBonusStreak = streak;
