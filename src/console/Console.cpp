@@ -530,7 +530,7 @@ std::span<const Console::Command> Console::Commands() {
         {"import", "import TEXT with TEXT a line from export",
          "makes TEXT the save (the current one becomes the newest backup) and plays it", &Console::ImportCommand},
         {"backups", "backups", "the save's backup files with their times, sizes and levels", &Console::BackupsCommand},
-        {"services signin", "services signin [NAME]",
+        {"services signin", "services signin [NAME] with NAME of one to four words",
          "signs in to the game services under the display name NAME (the profile's own name without it; a new "
          "name renames the profile); answers whether it happened and why not",
          &Console::ServicesSignIn},
@@ -1179,6 +1179,7 @@ std::string Console::Quit(Args args) {
 namespace game {
 
 std::string Console::ServicesSignIn(Args args) {
+    ArgCount(args, 0, 4);  // a name of up to four words, one space between them
     GameServices* services = _scene.services;
     DesktopServices* desktop = _scene.desktopServices;
     if (!services || !desktop) return Answer(Json{{"signedIn", false}, {"reason", NoServices}});
