@@ -7,7 +7,7 @@ namespace game {
 
 namespace {
 
-constexpr std::array<EnumWordsEntry, 256> Entries = {{
+constexpr std::array<EnumWordsEntry, 260> Entries = {{
     {EnumWords::Player, "Player"},
     {EnumWords::Allies, "Allies"},
     {EnumWords::Relics, "Relics"},
@@ -264,6 +264,11 @@ constexpr std::array<EnumWordsEntry, 256> Entries = {{
     {EnumWords::Engineering, "Engineering"},
     {EnumWords::Revoke, "Revoke"},
     {EnumWords::PrivacyPolicy, "PrivacyPolicy"},
+    // Game services: why a profile name is refused.
+    {EnumWords::NameEmpty, "NameEmpty"},
+    {EnumWords::NameTooLong, "NameTooLong"},
+    {EnumWords::NameBadLetter, "NameBadLetter"},
+    {EnumWords::NameSpaces, "NameSpaces"},
 }};
 
 }  // namespace

@@ -267,6 +267,11 @@ enum class EnumWords : int32_t {
     Engineering = 260,
     Revoke = 261,
     PrivacyPolicy = 262,
+    // Game services: why a profile name is refused.
+    NameEmpty = 480,
+    NameTooLong = 481,
+    NameBadLetter = 482,
+    NameSpaces = 483,
 };
 
 struct EnumWordsEntry {

@@ -240,8 +240,8 @@ constexpr float TabViewTiltDegrees = 13.8f;
 constexpr float FleetViewTiltDegrees = 4.95f;
 // Half the player's ship length (its look is 3.2 long): where its tail is, for the warp's stretch.
 constexpr float PlayerTail = 1.6f;
-// How far ahead of the view the zone caption of a cloud save's cover stands.
-constexpr float CoverCaptionDistance = 400;
+// Where the zone caption of a cloud save's cover stands in the view: above the enemy, well readable.
+constexpr glm::vec3 CoverCaptionAt(0, 35, 150);
 // Heights of the floating numbers' layer (40 canvas units each) that start them just above the enemy,
 // whose top shows about 820 canvas units down in the fleet view and 630 in the tab view.
 constexpr float FleetTextHeight = 8;
@@ -553,7 +553,7 @@ std::vector<uint8_t> GameScene::CoverPicture(const std::string& caption) {
     const glm::vec3 wasAt = canvas->LocalPosition();
     const std::string wasText = label->text;
     const float wasAlpha = label->color.a;
-    canvas->SetLocalPosition({0, 0, CoverCaptionDistance});
+    canvas->SetLocalPosition(CoverCaptionAt);
     canvas->SetActive(true);
     label->text = caption;
     label->color.a = 1;
