@@ -349,6 +349,8 @@ Json StatsState(const GameController& gc) {
 
 // ---- The game services ----------------------------------------------------------------------------
 
+namespace {
+
 const char* const NoServices = "the game services are off: the game runs without a data folder";
 
 // signedIn, profile and, during a warp, the names on the passing ships.
@@ -394,6 +396,8 @@ std::string JoinWords(Console::Args args) {
     }
     return joined;
 }
+
+}  // namespace
 
 Console::Console(GameScene& scene, std::function<void(long)> advanceFrames, double frameStep)
     : _scene(scene), _advance(std::move(advanceFrames)), _frameStep(frameStep) {}

@@ -169,7 +169,6 @@ void DesktopServices::Authenticate(std::function<void(bool)> done) {
         }
     } else if (!stored && _silentDone && askName) {
         // No profile on this machine yet: the window asks for the name, and the sign-in goes on with it.
-        _silentDone = true;
         std::weak_ptr<int> alive = _alive;
         askName([this, alive, done = std::move(done)](const std::string& name) {
             if (alive.expired()) return;
