@@ -1266,6 +1266,11 @@ std::string Console::CloudLoad(Args args) {
     const DesktopServices::Outcome& outcome = desktop->LastOutcome();
     if (outcome.operation != "read" || !outcome.ok)
         return Answer(Json{{"loaded", false}, {"slot", slot}, {"reason", outcome.error}, {"level", _scene.controller->level}});
+    if (!_scene.controller->loadedFromCloud)
+        return Answer(Json{{"loaded", false},
+                           {"slot", slot},
+                           {"reason", "the saved game could not be deciphered or read; the game goes on from this machine's save"},
+                           {"level", _scene.controller->level}});
     return Answer(Json{{"loaded", true}, {"slot", slot}, {"level", _scene.controller->level}, {"savedLevel", found->level}});
 }
 

@@ -247,6 +247,8 @@ public:
     // Applies a saved game from the cloud bytes, else from the file (or its newest readable backup);
     // a new game when neither reads.
     void Load(const std::vector<uint8_t>* loadDataByte);
+    // The last Load applied the cloud bytes it was given (false: it fell back to the file).
+    bool loadedFromCloud = false;
     // The current save as one line of text, or why there is none.
     bool ExportSave(std::string& line, std::string& error);
     // Checks a line made by ExportSave, writes it as the save (the current one becomes a backup) and

@@ -214,6 +214,7 @@ void GameController::Load(const std::vector<uint8_t>* loadDataByte) {
         found = savefile::DecodeEnvelope(GetString(*loadDataByte), passPhrase, RelicNames(), record, why);
         if (!found) engine::Log::Warning("Save: the cloud save is not used (" + why + "); the file is read instead");
     }
+    loadedFromCloud = found;
     if (!found && _saveStore) {
         _saveWriter->Flush();  // what was last written is what is read
         const SaveStore::LoadResult result = _saveStore->Load([&](const std::string& text) {

@@ -133,6 +133,15 @@ TEST(ServicesConsoleTest, TwoProfilesSharingACloudFolderMeetOnTheBoardAndLoadEac
     EXPECT_EQ(boris.Send("state")["level"], 3);
     EXPECT_EQ(boris.Send("save")["saved"], true);
     EXPECT_TRUE(boris.Send("cloud list")["slots"].empty()) << "the damaged save is not offered";
+    // A save shaped like one whose content does not decipher: the load falls back to this machine's
+    // save, and says so.
+    std::string forged;
+    for (char c : std::string(R"({"version": 2, "data": "QUJDREVGR0g="})")) forged += std::string{c, '\0'};
+    testing_support::WriteFile(fs::path(cloud) / "saves" / "Forged.save", forged);
+    auto forgedLoad = boris.Send("cloud load Forged");
+    EXPECT_EQ(forgedLoad["loaded"], false) << forgedLoad.dump();
+    EXPECT_NE(forgedLoad["reason"].get<std::string>().find("this machine's save"), std::string::npos);
+    EXPECT_EQ(boris.Send("state")["level"], 3);
 
     EXPECT_EQ(ana.Send("quit")["quit"], true);
     EXPECT_EQ(boris.Send("quit")["quit"], true);
