@@ -394,7 +394,10 @@ void HudRenderer::Draw(const engine::Widget& root, const Viewport& viewport, flo
     m.MarkOverlaps();
     for (const Impl::LiveRoot& r : m.liveRoots) {
         const std::vector<CoverRect> after(m.opaque.begin() + static_cast<std::ptrdiff_t>(r.opaqueAfter), m.opaque.end());
-        const float bottom = UncoveredBottom(m.view, after);
+        // Bands across the live subtree's width from the bottom of the window up: the canvas may be wider
+        // than a page, so "across" is measured against the subtree, not the window.
+        const CoverRect below{r.min.x, r.min.y, r.max.x, m.view.maxY};
+        const float bottom = below.minX < below.maxX ? UncoveredBottom(below, after) : m.view.maxY;
         m.looks[r.id].coveredFrom = bottom < m.view.maxY ? bottom : FLT_MAX;
     }
     // Texts that left the tree take their layouts with them after a while.

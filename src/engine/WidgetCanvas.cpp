@@ -160,6 +160,20 @@ void WidgetCanvas::Arrange(Widget& root, const CanvasFrame& frame) {
                                    : familyFit[static_cast<size_t>(family)];
             k = std::min(k, 1.0f);
             contentAt = {Place(axes.x, c.x, k, refW, size.x), Place(axes.y, c.y, k, refH, size.y)};
+            // Over the 3D view a group at the top or the bottom reaches no further into the field than
+            // its layout does, so the level ring, the enemy and the open page keep clear of each other
+            // when the canvas is short (a landscape window at a large scale).
+            const Rect& f = frame.field;
+            const float fieldScale = f.width / refW;
+            const bool overField = contentAt.x < f.x + f.width && contentAt.x + c.width * k > f.x;
+            if (overField && axes.y != Axis::Centre) {
+                const float limit = axes.y == Axis::Start ? (c.y + c.height > 0 ? (f.y + (c.y + c.height) * fieldScale) / (c.y + c.height) : k)
+                                                          : (refH - c.y > 0 ? (size.y - f.y - c.y * fieldScale) / (refH - c.y) : k);
+                if (limit < k && limit > 0) {
+                    k = limit;
+                    contentAt = {Place(axes.x, c.x, k, refW, size.x), Place(axes.y, c.y, k, refH, size.y)};
+                }
+            }
         }
         if (!(k > 0)) k = 1;
         const glm::vec2 at = contentAt - glm::vec2(c.x - d.x, c.y - d.y) * k;

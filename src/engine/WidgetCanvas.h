@@ -6,7 +6,9 @@
 // Each top-level group keeps its size and its margin to the edge or corner its anchor names, centred
 // along a free axis ("top": against the top edge, centred across). A group that would not fit shrinks
 // whole (its childScale); the groups against one edge shrink together, so what the layout set side by
-// side (a row under the top bar) keeps its proportions and does not run into itself. "field" groups sit
+// side (a row under the top bar) keeps its proportions and does not run into itself. Over the 3D view a
+// top or bottom group also reaches no further into the field than its layout does, so the battle keeps
+// its room when the canvas is short; at the sides it may grow. "field" groups sit
 // over the 3D view's portrait field at the field's scale, whatever the interface scale, as they frame
 // what the view shows. A group laid out across the whole reference width or height is a band: a child
 // that covers it (a bar's backdrop, a window's shade) stretches over the canvas along that axis. On the

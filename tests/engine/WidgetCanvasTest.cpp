@@ -146,6 +146,11 @@ TEST(WidgetCanvas, TheHudStaysInsideAtEverySizeAndScale) {
             EXPECT_NEAR(bar.y + bar.height, frame.size.y, Tolerance);
             const Rect page = hud->Find("Tabs/PlayerTab")->CanvasRect();
             EXPECT_NEAR(page.y + page.height, bar.y, Tolerance);
+            // Over the 3D view the level ring and the open page reach no further into the field than
+            // they do at 100 %, so the enemy between them stays in sight.
+            const Rect level = hud->Find("LevelPanel")->CanvasRect();
+            EXPECT_LE(level.y + level.height, frame.FieldToCanvas({0, 540}).y + Tolerance);
+            EXPECT_GE(page.y, frame.FieldToCanvas({0, 1040}).y - Tolerance);
             // The ring frames the enemy in the 3D view, whatever the interface scale.
             const Rect ring = hud->Find("EnemyCanvas")->CanvasRect();
             const glm::vec2 ringAt = frame.FieldToCanvas({190, 620});
@@ -163,10 +168,14 @@ TEST(WidgetCanvas, AScaleAboveTheDefaultMakesWidgetsLargerWhereThereIsRoom) {
         canvas.Arrange(*hud, frame);
         return hud->Find(path)->CanvasRect().width * frame.pointsPerUnit;
     };
-    // A landscape canvas is wide: at 125 % the top bar keeps its size in units, so it is drawn a
-    // quarter larger.
-    const float gold = onScreen("TopBar/GoldText", CanvasFrame::ForWindow({1280, 720}, 100));
-    EXPECT_NEAR(onScreen("TopBar/GoldText", CanvasFrame::ForWindow({1280, 720}, 125)), gold * 1.25f, 0.01f);
+    // A landscape canvas is wide: at 125 % the buttons at its sides keep their size in units, so they
+    // are drawn a quarter larger, while the top bar over the 3D view keeps the field's proportions.
+    const CanvasFrame wide100 = CanvasFrame::ForWindow({1280, 720}, 100), wide125 = CanvasFrame::ForWindow({1280, 720}, 125);
+    const float bonus = onScreen("DPSBonusButton", wide100), stats = onScreen("AchievementsCorner/StatsButton", wide100);
+    const float gold = onScreen("TopBar/GoldText", wide100);
+    EXPECT_NEAR(onScreen("DPSBonusButton", wide125), bonus * 1.25f, 0.01f);
+    EXPECT_NEAR(onScreen("AchievementsCorner/StatsButton", wide125), stats * 1.25f, 0.01f);
+    EXPECT_NEAR(onScreen("TopBar/GoldText", wide125), gold, 0.01f);
     // In a portrait window a window's box grows until it meets the sides, and no further.
     EXPECT_NEAR(onScreen("ExitPanel/Box", CanvasFrame::ForWindow({540, 960}, 100)), 400, 0.01f);
     EXPECT_NEAR(onScreen("ExitPanel/Box", CanvasFrame::ForWindow({540, 960}, 125)), 500, 0.01f);
