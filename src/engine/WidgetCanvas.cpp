@@ -33,6 +33,8 @@ Axes AxesOf(WidgetAnchor anchor) {
 // The groups that shrink together: those against the top edge (its corners too), the bottom, the left
 // side, the right side. A centred group shrinks on its own.
 constexpr int NoFamily = -1;
+// Canvas units a centred group keeps clear at each edge once it has to shrink.
+constexpr float WindowMargin = 24;
 int FamilyOf(WidgetAnchor anchor, Axes axes) {
     if (anchor == WidgetAnchor::Center || anchor == WidgetAnchor::Field) return NoFamily;
     if (axes.y == Axis::Start) return 0;
@@ -155,8 +157,10 @@ void WidgetCanvas::Arrange(Widget& root, const CanvasFrame& frame) {
             contentAt = glm::vec2(frame.field.x, frame.field.y) + glm::vec2(c.x, c.y) * k;
         } else {
             const int family = FamilyOf(child.anchor, axes);
-            k = family == NoFamily ? std::min(Fit(size.x, Need(axes.x, c.x, c.x + c.width, refW)),
-                                              Fit(size.y, Need(axes.y, c.y, c.y + c.height, refH)))
+            // A window shrunk to fit keeps a little of the view around it, up to the whole reference size.
+            const auto withMargin = [](float need, float reference) { return std::min(reference, need + 2 * WindowMargin); };
+            k = family == NoFamily ? std::min(Fit(size.x, withMargin(Need(axes.x, c.x, c.x + c.width, refW), refW)),
+                                              Fit(size.y, withMargin(Need(axes.y, c.y, c.y + c.height, refH), refH)))
                                    : familyFit[static_cast<size_t>(family)];
             k = std::min(k, 1.0f);
             contentAt = {Place(axes.x, c.x, k, refW, size.x), Place(axes.y, c.y, k, refH, size.y)};

@@ -176,10 +176,11 @@ TEST(WidgetCanvas, AScaleAboveTheDefaultMakesWidgetsLargerWhereThereIsRoom) {
     EXPECT_NEAR(onScreen("DPSBonusButton", wide125), bonus * 1.25f, 0.01f);
     EXPECT_NEAR(onScreen("AchievementsCorner/StatsButton", wide125), stats * 1.25f, 0.01f);
     EXPECT_NEAR(onScreen("TopBar/GoldText", wide125), gold, 0.01f);
-    // In a portrait window a window's box grows until it meets the sides, and no further.
+    // In a portrait window a window's box grows until it nearly meets the sides (24 of its units clear
+    // each side), and no further.
     EXPECT_NEAR(onScreen("ExitPanel/Box", CanvasFrame::ForWindow({540, 960}, 100)), 400, 0.01f);
     EXPECT_NEAR(onScreen("ExitPanel/Box", CanvasFrame::ForWindow({540, 960}, 125)), 500, 0.01f);
-    EXPECT_NEAR(onScreen("ExitPanel/Box", CanvasFrame::ForWindow({540, 960}, 150)), 540, 0.01f);
+    EXPECT_NEAR(onScreen("ExitPanel/Box", CanvasFrame::ForWindow({540, 960}, 150)), 540 * 800 / 848.0f, 0.01f);
     // The side buttons go to the edges they belong to, keeping their margins.
     const CanvasFrame wide = CanvasFrame::ForWindow({1280, 720}, 100);
     canvas.Arrange(*hud, wide);

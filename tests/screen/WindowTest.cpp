@@ -442,10 +442,12 @@ TEST(WindowScreen, AtAnotherInterfaceScaleAClickPressesTheButtonUnderIt) {
     game.Send("press HUD/AchievementsCorner/StatsButton");
     game.Send("advance 0.5");
     ASSERT_TRUE(visible("HUD/Stats"));
-    // The window's box fills the 864-unit width of the canvas now.
+    // The window's box (960 units wide) and a margin of 24 a side shrink to the 864-unit width of the
+    // canvas now.
     const json box = game.Send("ui HUD/Stats/Box")["rect"];
-    EXPECT_NEAR(box[0].get<float>(), 0, 0.5f);
-    EXPECT_NEAR(box[2].get<float>(), 864, 0.5f);
+    const float fit = 864.0f / (960 + 48);
+    EXPECT_NEAR(box[0].get<float>(), 24 * fit, 0.5f);
+    EXPECT_NEAR(box[2].get<float>(), 960 * fit, 0.5f);
     EXPECT_TRUE(clickUntil("HUD/Stats/Box/closeButton", 0.625f, "HUD/Stats", false));
     EXPECT_EQ(game.Send("quit")["quit"], true);
     EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
