@@ -33,7 +33,9 @@ void OtherPlayer::Init(const std::string& name, int index) {
     node->SetLocalPosition(p);
     nave->SetLocalPosition(_naveRest + glm::vec3(8 * side, index == 2 || index == 3 ? 10.0f : 0.0f, 0));
     nameText->text = ShownName(name);
-    nameText->alignment = side > 0 ? engine::Label3D::Alignment::BottomRight : engine::Label3D::Alignment::BottomLeft;
+    // The name runs outwards from its anchor, towards its ship: the two front names sit only 2.6 units
+    // apart, and names running inwards would write over each other in the middle of the view.
+    nameText->alignment = side > 0 ? engine::Label3D::Alignment::BottomLeft : engine::Label3D::Alignment::BottomRight;
     nameText->color = LabelColor;
     lineRenderer->startColor = LineColor;
     lineRenderer->endColor = LineColor;

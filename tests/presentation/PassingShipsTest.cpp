@@ -114,8 +114,8 @@ TEST_F(PassingShipsTest, SixPlayersAtTheLevelShowTheFirstFourInOrder) {
     ASSERT_EQ(ships.size(), 4u);
     for (size_t i = 0; i < ships.size(); ++i) {
         EXPECT_EQ(ships[i]->node->LocalPosition(), OtherPlayer::positions[i]);
-        EXPECT_EQ(ships[i]->nameText->alignment, OtherPlayer::positions[i].x > 0 ? engine::Label3D::Alignment::BottomRight
-                                                                                 : engine::Label3D::Alignment::BottomLeft);
+        EXPECT_EQ(ships[i]->nameText->alignment, OtherPlayer::positions[i].x > 0 ? engine::Label3D::Alignment::BottomLeft
+                                                                                 : engine::Label3D::Alignment::BottomRight);
         EXPECT_GT(ships[i]->nave->LocalPosition().x * OtherPlayer::positions[i].x, 0.0f) << i;
     }
     FinishWarp();
