@@ -39,7 +39,10 @@ void WarpFXController::Create() {
     if (skyboxMat) skyboxMat->SetFloat(FovName, 1);
     _pool.reserve(OtherPlayer::positions.size());
     _passing.reserve(OtherPlayer::positions.size());
-    _usersData = MessageSystem::AttachListener(MessageType::UsersData, {this, &WarpFXController::OnUsersData});
+    // Created again (a new scene over the same controller), it keeps the subscription it has: a second
+    // equal one would be refused and would take the first one's place empty.
+    if (!_usersData.Connected())
+        _usersData = MessageSystem::AttachListener(MessageType::UsersData, {this, &WarpFXController::OnUsersData});
 }
 
 bool WarpFXController::OnUsersData(BaseMessage* message) {

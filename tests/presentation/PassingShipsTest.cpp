@@ -90,6 +90,14 @@ protected:
 
 }  // namespace
 
+TEST_F(PassingShipsTest, CreatedTwiceTheControllerStillHearsTheSnapshot) {
+    warp->Create();
+    SendSnapshot({{4, {User("Ana")}}});
+    ASSERT_NE(warp->Leaderboard(), nullptr);
+    EXPECT_EQ(WarpFrom(4), std::vector<std::string>{"Ana"});
+    FinishWarp();
+}
+
 TEST_F(PassingShipsTest, NoSnapshotOrNoEntryForTheLevelMeansNoShips) {
     RequestCounter counter;
     EXPECT_TRUE(WarpFrom(5).empty());
