@@ -37,6 +37,7 @@ using namespace game;
 namespace {
 
 constexpr int Width = 540, Height = 960;  // half the canvas
+constexpr float PointsPerUnit = 0.5f;
 
 struct Pixels {
     std::vector<unsigned char> rgba;
@@ -121,11 +122,11 @@ protected:
         glViewport(0, 0, Width, Height);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        hud->PrepareFrame(viewport);
+        hud->PrepareFrame(PointsPerUnit);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        hud->Draw(*root, viewport, glm::vec2(-1), 0);
+        hud->Draw(*root, viewport, PointsPerUnit, glm::vec2(-1), 0);
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         Pixels pixels;
