@@ -7,7 +7,7 @@ namespace game {
 
 namespace {
 
-constexpr std::array<EnumWordsEntry, 256> Entries = {{
+constexpr std::array<EnumWordsEntry, 275> Entries = {{
     {EnumWords::Player, "Player"},
     {EnumWords::Allies, "Allies"},
     {EnumWords::Relics, "Relics"},
@@ -264,6 +264,26 @@ constexpr std::array<EnumWordsEntry, 256> Entries = {{
     {EnumWords::Engineering, "Engineering"},
     {EnumWords::Revoke, "Revoke"},
     {EnumWords::PrivacyPolicy, "PrivacyPolicy"},
+    // Game services windows, leaderboard, cloud slots and sign-in
+    {EnumWords::ServicesTitle, "ServicesTitle"},
+    {EnumWords::CloseWindow, "CloseWindow"},
+    {EnumWords::Cancel, "Cancel"},
+    {EnumWords::DeleteSave, "DeleteSave"},
+    {EnumWords::NewSave, "NewSave"},
+    {EnumWords::YourRank, "YourRank"},
+    {EnumWords::NoScores, "NoScores"},
+    {EnumWords::FriendMark, "FriendMark"},
+    {EnumWords::SlotDetails, "SlotDetails"},
+    {EnumWords::SlotOrigin, "SlotOrigin"},
+    {EnumWords::ConflictCopy, "ConflictCopy"},
+    {EnumWords::NoCloudSaves, "NoCloudSaves"},
+    {EnumWords::SignInTitle, "SignInTitle"},
+    {EnumWords::SignInHint, "SignInHint"},
+    {EnumWords::NameRefused, "NameRefused"},
+    {EnumWords::SignedInAs, "SignedInAs"},
+    {EnumWords::NotSignedIn, "NotSignedIn"},
+    {EnumWords::SlotUnreadable, "SlotUnreadable"},
+    {EnumWords::YouMark, "YouMark"},
 }};
 
 }  // namespace

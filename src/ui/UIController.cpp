@@ -31,6 +31,7 @@
 #include "ui/UIRelicShop.h"
 #include "ui/UIRelicStrip.h"
 #include "ui/UIRestart.h"
+#include "ui/UIServicesWindows.h"
 #include "ui/UIStats.h"
 
 namespace game {
@@ -127,6 +128,7 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     _root->InsertChild(Window::LoadLayout(CornerLayoutPath, cornerSource), &_tabs->Root());
     BuildRelicWindows(_exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
     BuildAchievementWindows(_exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
+    _servicesWindows = std::make_unique<UIServicesWindows>(*_root, _exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
 
     StartLoading(true);
 }
@@ -221,6 +223,7 @@ void UIController::ClearRelics() { _relicStrip->ClearRelics(); }
 UIController::~UIController() {
     StopAllTasks();
     _toasts.clear();
+    _servicesWindows.reset();
     _statsWindow.reset();
     _achievementsWindow.reset();
     _relicStrip.reset();
