@@ -7,7 +7,7 @@ namespace game {
 
 namespace {
 
-constexpr std::array<EnumWordsEntry, 256> Entries = {{
+constexpr std::array<EnumWordsEntry, 274> Entries = {{
     {EnumWords::Player, "Player"},
     {EnumWords::Allies, "Allies"},
     {EnumWords::Relics, "Relics"},
@@ -264,6 +264,25 @@ constexpr std::array<EnumWordsEntry, 256> Entries = {{
     {EnumWords::Engineering, "Engineering"},
     {EnumWords::Revoke, "Revoke"},
     {EnumWords::PrivacyPolicy, "PrivacyPolicy"},
+    // The desktop interface's own texts.
+    {EnumWords::GetReward, "GetReward"},
+    {EnumWords::GetReward5X, "GetReward5X"},
+    {EnumWords::DPSBonusActive, "DPSBonusActive"},
+    {EnumWords::NoAdsDesktopReward, "NoAdsDesktopReward"},
+    {EnumWords::NoAdsDesktopDPSBonus, "NoAdsDesktopDPSBonus"},
+    {EnumWords::PreRelicGoldFromBoss, "PreRelicGoldFromBoss"},
+    {EnumWords::Close, "Close"},
+    {EnumWords::New, "New"},
+    {EnumWords::Diamonds, "Diamonds"},
+    {EnumWords::YourShip, "YourShip"},
+    {EnumWords::NothingToBuy, "NothingToBuy"},
+    {EnumWords::Keys, "Keys"},
+    {EnumWords::KeysList, "KeysList"},
+    {EnumWords::KeysActions, "KeysActions"},
+    {EnumWords::RestartExplain, "RestartExplain"},
+    {EnumWords::RelicGoldCaption, "RelicGoldCaption"},
+    {EnumWords::DailyBonusSubtitle, "DailyBonusSubtitle"},
+    {EnumWords::Collect, "Collect"},
 }};
 
 }  // namespace

@@ -267,6 +267,25 @@ enum class EnumWords : int32_t {
     Engineering = 260,
     Revoke = 261,
     PrivacyPolicy = 262,
+    // The desktop interface's own texts (reward buttons, desktop offers, tabs, windows, keyboard help).
+    GetReward = 300,
+    GetReward5X = 301,
+    DPSBonusActive = 302,
+    NoAdsDesktopReward = 303,
+    NoAdsDesktopDPSBonus = 304,
+    PreRelicGoldFromBoss = 305,
+    Close = 306,
+    New = 307,
+    Diamonds = 308,
+    YourShip = 309,
+    NothingToBuy = 310,
+    Keys = 311,
+    KeysList = 312,
+    KeysActions = 313,
+    RestartExplain = 314,
+    RelicGoldCaption = 315,
+    DailyBonusSubtitle = 316,
+    Collect = 317,
 };
 
 struct EnumWordsEntry {
