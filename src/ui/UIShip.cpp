@@ -11,6 +11,7 @@
 #include "core/Const.h"
 #include "core/CustomDateTime.h"
 #include "core/GameController.h"
+#include "engine/Log.h"
 #include "engine/WidgetButton.h"
 #include "engine/WidgetImage.h"
 #include "engine/WidgetText.h"
@@ -65,6 +66,9 @@ engine::WidgetText* UIShip::Label::Text() const { return _text; }
 void UIShip::Label::Apply() {
     const std::optional<EnumWords> word = EnumWordsFromName(_word);
     _known = word.has_value();
+    // A name that is no key is a mistake in the game's data: the label shows only its fixed texts.
+    if (!_known && !_word.empty())
+        engine::Log::Error("no language key \"" + _word + "\" for " + (_text ? _text->Path() : std::string("a label")));
     _label->text = _known ? _text : nullptr;
     if (_known) _label->Word(*word);
     Refresh();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/WidgetLayout.h"
 #include "engine/WidgetText.h"
@@ -52,7 +53,19 @@ std::string Overflow(const WidgetText& text, LanguageCode language) {
 
 class LocalizedInterfaceTest : public testing_support::GameFixture {
 protected:
+    // A panel given a name that is no key says so in the log.
+    void SetUp() override {
+        engine::Log::SetListener([this](engine::LogLevel, std::string_view text) {
+            if (text.find("no language key") != std::string_view::npos) unknownWords.emplace_back(text);
+        });
+    }
+    void TearDown() override {
+        engine::Log::SetListener({});
+        EXPECT_TRUE(unknownWords.empty()) << unknownWords.front();
+        GameFixture::TearDown();
+    }
     Widget& Root() { return scene.ui->Root(); }
+    std::vector<std::string> unknownWords;
 };
 
 TEST_F(LocalizedInterfaceTest, ThePanelsShowTheLanguageInForceAndFollowAChange) {
