@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bonuses/TimedBonusType.h"
+#include "core/GameController.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/WidgetLayout.h"
@@ -20,7 +22,9 @@
 #include "lang/LanguageSetImport.h"
 #include "lang/LanguageUpdater.h"
 #include "support/GameFixture.h"
+#include "ui/UIAdBonus.h"
 #include "ui/UIController.h"
+#include "ui/UIPrompt.h"
 
 using namespace game;
 using engine::Widget;
@@ -130,6 +134,66 @@ TEST_F(LocalizedInterfaceTest, EveryTextOfTheRunningGameFitsInEveryLanguage) {
             const std::string problem = Overflow(t, language);
             EXPECT_TRUE(problem.empty()) << problem;
         });
+    }
+    LanguageSet::SetLanguage(LanguageCode::English);
+}
+
+TEST_F(LocalizedInterfaceTest, EveryRewardOfferFitsItsPanelInEveryLanguage) {
+    StartGame(9);
+    UIAdBonus& panel = scene.ui->AdBonus();
+    struct Offer {
+        TimedBonusType type;
+        const char *title, *word, *value;
+    } offers[] = {
+        {TimedBonusType::Gold, "SuperRewards", "RewardGold", "<color=#25FF3AFF>888.88AB</color>"},
+        {TimedBonusType::Diamond, "SuperRewards", "RewardDiamond", "<color=#FF2474FF>1</color>"},
+        {TimedBonusType::AlliesDamage, "SuperRewards", "RewardAlliesDamage", "01:30:00"},
+        {TimedBonusType::AutoShooter, "SuperRewards", "RewardAutoshooter", "15:00"},
+        {TimedBonusType::Autofinger, "SuperRewards", "RewardAutofinger", "15:00"},
+        {TimedBonusType::IncreaseGold, "SuperRewards", "RewardIncreaseGold", "15:00"},
+        {TimedBonusType::dpsExtra, "TitleDPSBonus", "DescriptionDPSBonus", "20"},
+    };
+    for (LanguageCode language : LanguageSet::languagesConversor) {
+        LanguageSet::SetLanguage(language);
+        for (bool noAds : {false, true}) {
+            gc->noAds = noAds;
+            for (const Offer& offer : offers) {
+                panel.Show(offer.type, offer.title, offer.word, offer.value, nullptr);
+                EXPECT_NE(panel.bonusText->PlainText().find(engine::WidgetText::SplitColorTags(offer.value)[0].text), std::string::npos)
+                    << offer.word << ": " << panel.bonusText->Text();
+                ForEachText(panel.Root(), [&](WidgetText& t) {
+                    if (!t.visible) return;
+                    const std::string problem = Overflow(t, language);
+                    EXPECT_TRUE(problem.empty()) << problem;
+                });
+                panel.Close();
+            }
+        }
+    }
+    gc->noAds = false;
+    LanguageSet::SetLanguage(LanguageCode::English);
+}
+
+TEST_F(LocalizedInterfaceTest, EveryPromptFitsItsWindowInEveryLanguage) {
+    StartGame(11);
+    UIPrompt& prompt = scene.ui->Prompt();
+    for (LanguageCode language : LanguageSet::languagesConversor) {
+        LanguageSet::SetLanguage(language);
+        auto check = [&](const char* what) {
+            ForEachText(prompt.Root(), [&](WidgetText& t) {
+                if (!t.visible) return;
+                const std::string problem = Overflow(t, language);
+                EXPECT_TRUE(problem.empty()) << what << ": " << problem;
+            });
+        };
+        prompt.Show("Warning", "OfflineDescription", "OfflineQuestion", nullptr, nullptr, false);
+        EXPECT_EQ(prompt.descriptionText.Text()->Text(), LanguageSet::GetText(EnumWords::OfflineDescription));
+        check("restart without network time");
+        prompt.ShowInfo("Warning", "OfflineStartDescription", nullptr, false);
+        check("start without network time");
+        prompt.Show("RequestPermissionTitle", "RequestPermissionDescription", "RequestPermissionQuestion", nullptr, nullptr, false);
+        check("permission");
+        prompt.No();
     }
     LanguageSet::SetLanguage(LanguageCode::English);
 }
