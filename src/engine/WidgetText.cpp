@@ -211,11 +211,13 @@ const TextFit& WidgetText::Fit() const {
         return fit;
     };
     // From the label's own size down in small steps; at each size one line first, then wrapped where
-    // the label wraps or its rect has room for two lines.
+    // the label wraps or its rect has room for two lines. A text that breaks its own lines (a list) is
+    // not wrapped unasked: a wrapped entry would push the rest out of line.
+    const bool list = plain.find('\n') != std::string::npos;
     const float step = std::max(0.5f, fontSize * 0.02f);
     for (float size = fontSize;; size = std::max(floor, size - step)) {
         TextFit fit = attempt(size, wrap);
-        if (!fit.fits && !wrap && 2 * size * LineHeight <= rect.height + 0.5f) fit = attempt(size, true);
+        if (!fit.fits && !wrap && !list && 2 * size * LineHeight <= rect.height + 0.5f) fit = attempt(size, true);
         if (fit.fits || size <= floor) {
             _fit = fit;
             return _fit;

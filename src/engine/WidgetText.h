@@ -6,7 +6,8 @@
 //
 // A label fits its rect by itself: Fit() gives the font size and wrapping to draw with, the largest size
 // down to a floor at which every line is inside the rect's width (and, wrapped, the lines inside its
-// height). A label whose rect has room for two lines may wrap even if it does not ask to. Widths come
+// height). A label whose rect has room for two lines may wrap even if it does not ask to, unless it
+// breaks its own lines. Widths come
 // from the interface font's own advances, so the game measures what the window draws.
 #include <memory>
 #include <optional>

@@ -96,6 +96,15 @@ TEST(WidgetTextFit, TheFitFollowsTheTextTheRectAndTheFloor) {
     label.minFontSize = 20;  // ...but not the label's own
     EXPECT_TRUE(label.Fit().fits);
     EXPECT_GE(label.Fit().fontSize, 20);
+    // A list of lines shrinks rather than wrapping an entry out of line with the others.
+    label.minFontSize = 0;
+    label.SetText("one\nAffronter le boss");
+    label.rect = {0, 0, WidgetText::MeasureWidth("Affronter le boss", 40) * 0.8f, 10 * 40 * WidgetText::LineHeight};
+    EXPECT_TRUE(label.Fit().fits);
+    EXPECT_FALSE(label.Fit().wrap);
+    EXPECT_EQ(label.Fit().lines, 2);
+    EXPECT_LT(label.Fit().fontSize, 40);
+    label.rect.width = WidgetText::MeasureWidth("Affronter le boss", 40) + 1;
     // Colour tags take no room.
     label.SetText("<color=#25FF3AFF>$ </color>12");
     EXPECT_EQ(label.Fit().width, WidgetText::MeasureWidth("$ 12", 40));
