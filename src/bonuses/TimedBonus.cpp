@@ -6,7 +6,6 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "bonuses/BonusWords.h"
 #include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
 #include "core/Const.h"

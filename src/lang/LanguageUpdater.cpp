@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <memory>
 
 #include "core/Const.h"
 #include "engine/WidgetText.h"
@@ -35,6 +36,19 @@ void LanguageUpdater::Start() {
     Refresh();
     if (LanguageSet* set = LanguageSet::Instance())
         _languageChange = set->UpdateOnChangeLanguage.Subscribe(this, &LanguageUpdater::Refresh);
+}
+
+std::string LanguageUpdater::BindLayoutText(engine::WidgetText& text) {
+    const std::optional<EnumWords> word = EnumWordsFromName(text.word);
+    if (!word) return "no language key \"" + text.word + "\"";
+    auto label = std::make_unique<LanguageUpdater>(&text, *word, text.replaceSymbols);
+    label->Start();
+    text.binding = std::move(label);
+    return {};
+}
+
+LanguageUpdater* LanguageUpdater::Of(engine::WidgetText* text) {
+    return text ? dynamic_cast<LanguageUpdater*>(text->binding.get()) : nullptr;
 }
 
 void LanguageUpdater::Word(EnumWords word) {

@@ -13,15 +13,12 @@
 #include <vector>
 
 #include "engine/Connection.h"
+#include "engine/WidgetText.h"
 #include "lang/EnumWords.h"
-
-namespace engine {
-class WidgetText;
-}
 
 namespace game {
 
-class LanguageUpdater {
+class LanguageUpdater : public engine::TextBinding {
 public:
     // text may be null: the label then only keeps what it is given.
     explicit LanguageUpdater(engine::WidgetText* text, EnumWords word = EnumWords::Player, bool replaceSymbols = false);
@@ -45,6 +42,12 @@ public:
     const std::vector<std::string>& Values() const { return values; }
 
     void Refresh();
+
+    // The layout's binder: makes the text a started label of its "word" (kept as the text's binding, so
+    // it goes with the text); an empty string, or what is wrong with the word.
+    static std::string BindLayoutText(engine::WidgetText& text);
+    // The label a layout bound to this text, if any.
+    static LanguageUpdater* Of(engine::WidgetText* text);
 
     // The key's text with the values in its placeholders and, if asked, the currency symbols coloured.
     // "#value" followed by digits takes the value of that whole number, so "#value10" is the eleventh

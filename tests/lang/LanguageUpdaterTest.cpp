@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/WidgetLayout.h"
 #include "engine/WidgetText.h"
 #include "lang/LanguageSet.h"
 
@@ -192,4 +194,38 @@ TEST(LanguageUpdaterAloneTest, WithoutAWidgetOrATableTheLabelOnlyKeepsWhatItIsGi
     shown.PreText("$ ");
     shown.PostText(" 4");
     EXPECT_EQ(widget.Text(), "$  4");  // the fixed texts still show; symbols colour only when asked
+}
+
+TEST_F(LanguageUpdaterTest, ALayoutsTextNamingAWordIsALabelThatGoesWithItsWidget) {
+    // The table installs the binder while it lives.
+    const std::string layout = R"({"name": "Root", "children": [
+        {"name": "Caption", "type": "text", "text": "unbound", "word": "Level"},
+        {"name": "Goal", "type": "text", "word": "ATotalGold", "symbols": true}]})";
+    std::unique_ptr<engine::Widget> root = engine::WidgetLayout::Parse(layout, "test");
+    auto* caption = dynamic_cast<engine::WidgetText*>(root->FindByName("Caption"));
+    auto* goal = dynamic_cast<engine::WidgetText*>(root->FindByName("Goal"));
+    ASSERT_TRUE(caption && goal);
+    EXPECT_EQ(caption->Text(), "Level");
+    ASSERT_NE(LanguageUpdater::Of(goal), nullptr);
+    LanguageUpdater::Of(goal)->SetValue(0, "5");
+    EXPECT_EQ(goal->Text(), std::string("Earn ") + Gold + "5 in total");
+    EXPECT_EQ(LanguageUpdater::Of(nullptr), nullptr);
+    EXPECT_EQ(set.UpdateOnChangeLanguage.Count(), 2u);
+
+    LanguageSet::SetLanguage(LanguageCode::Spanish);
+    EXPECT_EQ(caption->Text(), "Nivel");
+    EXPECT_EQ(goal->Text(), std::string("Gana ") + Gold + "5 en total");
+    root.reset();  // the labels go with their texts
+    EXPECT_EQ(set.UpdateOnChangeLanguage.Count(), 0u);
+    LanguageSet::SetLanguage(LanguageCode::English);
+
+    EXPECT_THROW(engine::WidgetLayout::Parse(R"({"name": "R", "type": "text", "word": "NoSuchKey"})", "test"), std::runtime_error);
+}
+
+TEST(LanguageUpdaterAloneTest, WithoutATableALayoutsTextKeepsItsOwnWords) {
+    std::unique_ptr<engine::Widget> root = engine::WidgetLayout::Parse(R"({"name": "R", "type": "text", "text": "Level", "word": "Level"})", "test");
+    auto* text = dynamic_cast<engine::WidgetText*>(root.get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), "Level");
+    EXPECT_EQ(LanguageUpdater::Of(text), nullptr);
 }
