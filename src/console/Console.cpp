@@ -24,6 +24,7 @@
 #include "core/SaveStore.h"
 #include "engine/DurableFile.h"
 #include "presentation/CameraMath.h"
+#include "presentation/WarpFXController.h"
 #include "scene/GameScene.h"
 #include "services/DesktopServices.h"
 #include "services/GameServices.h"
@@ -359,9 +360,9 @@ void ServicesState(const GameScene& scene, Json& j) {
     j["signedIn"] = scene.services && scene.services->isSignIn;
     const DesktopServices* desktop = scene.desktopServices;
     j["profile"] = desktop && desktop->Profile() ? Json(desktop->Profile()->name) : Json(nullptr);
-    if (scene.controller->warping && scene.passingShipNames) {
+    if (scene.controller->warping && scene.warp) {
         Json names = Json::array();
-        for (const std::string& name : scene.passingShipNames()) names.push_back(name);
+        for (const std::string& name : scene.warp->PassingShipNames()) names.push_back(name);
         j["passingShips"] = std::move(names);
     }
 }

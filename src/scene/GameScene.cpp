@@ -56,6 +56,9 @@
 #include "ui/UIDailyBonus.h"
 #include "ui/UIInfoController.h"
 #include "ui/UIRestart.h"
+#include "ui/UIAchievements.h"
+#include "ui/UIServicesWindows.h"
+#include "ui/UISignIn.h"
 #include "ui/UIPowerUps.h"
 #include "ui/UITabs.h"
 
@@ -530,6 +533,21 @@ void GameScene::BuildServices() {
     _services = std::make_unique<GameServices>(*desktopServices, std::move(hooks));
     services = _services.get();
 
+    // The game's own screens stand in for the platform's: the slot list, the leaderboard, the
+    // achievements, and the sign-in window asking for a name when a sign-in finds no profile.
+    if (ui) {
+        ui->ServicesWindows().Attach(*services, *desktopServices, ui->AchievementsWindow());
+        UISignIn* signIn = &ui->ServicesWindows().SignIn();
+        DesktopServices* desktop = desktopServices;
+        desktop->askName = [signIn, desktop](std::function<void(const std::string&)> answer) {
+            signIn->accept = [desktop, answer = std::move(answer)](const std::string& name) {
+                answer(name);
+                return desktop->IsAuthenticated();
+            };
+            signIn->Open({});
+        };
+    }
+
     // The reports; the gateway drops them while signed out.
     GameServices* gs = services;
     const std::string topLevel(ServiceIds::leaderboard_top_level);
@@ -590,7 +608,8 @@ void GameScene::FollowZoom() {
 
 void GameScene::Teardown() {
     _wiring.clear();
-    // The gateway before its platform, both before the scene they read.
+    // The gateway before its platform, both before the scene they read; the windows let go of them first.
+    if (_ui && _services) _ui->ServicesWindows().Detach();
     _services.reset();
     services = nullptr;
     if (DesktopServices::Instance == _desktopServices.get()) DesktopServices::Instance = nullptr;

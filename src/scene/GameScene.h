@@ -83,8 +83,6 @@ public:
     std::function<std::vector<uint8_t>()> renderCover;
     // The sign-in indicator's colour as the game services last set it; the settings window shows it.
     Color signInColor = Const::noColor;
-    // The names on the passing ships of the warp under way; the warp's side fills it.
-    std::function<std::vector<std::string>()> passingShipNames;
 
 private:
     void BuildServices();

@@ -39,6 +39,24 @@ void ClimbTo(ConsoleProcess& game, int level) {
     FAIL() << "did not reach level " << level;
 }
 
+// Climbs as ClimbTo does and returns the state seen during the warp that leaves the level.
+nlohmann::json WarpLeaving(ConsoleProcess& game, int level) {
+    for (int guard = 0; guard < 600; ++guard) {
+        auto s = game.Send("state");
+        if (s["stage"] == "warp" && s["level"] == level) return s;
+        if (s["level"] > level) break;
+        if (s["stage"] == "warp") {
+            game.Send("advance 0.5");
+            continue;
+        }
+        game.Send("advance 1.1");
+        game.Send("tap 1");
+        game.Send("advance 0.4");
+    }
+    ADD_FAILURE() << "saw no warp leaving level " << level;
+    return {};
+}
+
 const nlohmann::json* Player(const nlohmann::json& board, const std::string& name) {
     for (const auto& p : board["players"])
         if (p["name"] == name) return &p;
@@ -47,7 +65,7 @@ const nlohmann::json* Player(const nlohmann::json& board, const std::string& nam
 
 std::string Log(const ConsoleProcess& game) { return testing_support::ReadFile(fs::path(game.DataDir()) / "data" / "starwake.log"); }
 
-TEST(ServicesConsoleTest, TwoProfilesSharingACloudFolderMeetOnTheBoardAndLoadEachOthersSaves) {
+TEST(ServicesConsoleTest, TwoProfilesSharingACloudFolderMeetOnTheBoardAndInTheWarpAndLoadEachOthersSaves) {
     const std::string cloud = testing_support::MakeTempDir("starwake-cloud");
     ConsoleProcess ana(Arguments(cloud, 5));
     ConsoleProcess boris(Arguments(cloud, 6));
@@ -142,6 +160,18 @@ TEST(ServicesConsoleTest, TwoProfilesSharingACloudFolderMeetOnTheBoardAndLoadEac
     EXPECT_EQ(forgedLoad["loaded"], false) << forgedLoad.dump();
     EXPECT_NE(forgedLoad["reason"].get<std::string>().find("this machine's save"), std::string::npos);
     EXPECT_EQ(boris.Send("state")["level"], 3);
+
+    // Ana stopped at level 4: her ship passes Boris's as he leaves it, and no ship passes where
+    // nobody stopped.
+    boris.Send("leaderboard");  // a fresh snapshot for the warp
+    auto quiet = WarpLeaving(boris, 3);
+    EXPECT_EQ(quiet["passingShips"], nlohmann::json::array()) << quiet.dump();
+    auto passing = WarpLeaving(boris, 4);
+    EXPECT_EQ(passing["passingShips"], nlohmann::json::array({"Ana Lima"})) << passing.dump();
+    boris.Send("advance 4");  // the warp ends
+    auto after = boris.Send("state");
+    EXPECT_EQ(after["level"], 5);
+    EXPECT_FALSE(after.contains("passingShips"));
 
     EXPECT_EQ(ana.Send("quit")["quit"], true);
     EXPECT_EQ(boris.Send("quit")["quit"], true);
