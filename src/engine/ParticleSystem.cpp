@@ -41,6 +41,9 @@ void ParticleSystem::Wake() {
 }
 
 void ParticleSystem::Play() {
+    // Room for the maximum now: an emitter set playing as it is built (a pooled pickup's glow) then
+    // allocates nothing when it first shows, minutes into play.
+    Reserve();
     Wake();
     _playing = true;
     _playTime = 0;
