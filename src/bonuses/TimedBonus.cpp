@@ -45,6 +45,11 @@ void Forget(TimedBonus* bonus) {
 
 const std::vector<TimedBonus*>& TimedBonus::Live() { return LiveList(); }
 
+TimedBonus::TimedBonus() {
+    auto& live = LiveList();
+    if (live.capacity() < 4) live.reserve(4);
+}
+
 void TimedBonus::Awake() {
     const GameController* gc = GameController::Instance;
     path = gc && gc->tutorialPart == 6 ? 0 : engine::Random::Range(0, PathCount);

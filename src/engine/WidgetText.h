@@ -56,6 +56,9 @@ public:
     const std::string& Text() const { return _text; }
     // Equal text changes nothing (labels refreshed every frame stay free).
     void SetText(std::string_view text);
+    // Room for a text of this many bytes, so that a later, longer text allocates nothing (a widget built
+    // ahead of its use, from a pool).
+    void ReserveText(size_t bytes) { _text.reserve(bytes); }
     // Bumped on every change, so the front end can keep its measured layout until the text changes.
     uint32_t Revision() const { return _revision; }
 

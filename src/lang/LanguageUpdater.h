@@ -54,8 +54,17 @@ public:
     // value and never the second followed by "0"; a placeholder without its value stays as written, and
     // a value's own text is never searched again.
     static std::string Render(std::string_view text, std::span<const std::string> values, bool replaceSymbols);
+    // Render appended to out; scratch holds the filled text before its symbols are coloured. Neither
+    // allocates while their capacity suffices.
+    static void RenderInto(std::string& out, std::string_view text, std::span<const std::string> values, bool replaceSymbols,
+                           std::string& scratch);
     // "* ", "$ ", "& " and "º " (each with its space) in their currency's colour.
     static std::string ColorSymbols(std::string_view text);
+    // ColorSymbols appended to out.
+    static void ColorSymbolsInto(std::string& out, std::string_view text);
+    // Room for a shown text of this many bytes, in the label's buffers and its widget's, so that a label
+    // built ahead of its showing (a notice from a pool) renders without allocating.
+    void Reserve(size_t bytes);
 
     engine::WidgetText* text = nullptr;
     bool replaceSymbols = false;
@@ -65,6 +74,9 @@ private:
     EnumWords _word;
     std::string _pretext;
     std::string _posttext;
+    // The shown text and the filled text before colouring, kept so that a refresh reuses their room.
+    std::string _rendered;
+    std::string _scratch;
     engine::Connection _languageChange;
 };
 

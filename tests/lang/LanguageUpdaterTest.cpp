@@ -1,5 +1,6 @@
 // A localized label: the key's text with the panel's values and fixed texts, the currency symbols in
-// their colours, rendering only on change, and following the language while it lives.
+// their colours, rendering only on change without allocating once its buffers have room, and
+// following the language while it lives.
 #include "lang/LanguageUpdater.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "engine/WidgetLayout.h"
 #include "engine/WidgetText.h"
 #include "lang/LanguageSet.h"
+#include "support/CountingAllocator.h"
 
 using namespace game;
 
@@ -150,6 +152,45 @@ TEST_F(LanguageUpdaterTest, FixedTextsFrameTheTextAndEqualChangesRenderNothing) 
     // A key without a text: only the fixed texts show.
     label.Word(EnumWords::No);
     EXPECT_EQ(widget.Text(), ">  12");
+}
+
+TEST_F(LanguageUpdaterTest, ARenderWithRoomInItsBuffersAllocatesNothing) {
+    // Values beyond the short-string size, coloured symbols and fixed texts: every buffer of the render
+    // is on the heap, so a render that built new strings would be counted.
+    LanguageUpdater label(&widget, EnumWords::ATotalGold, true);
+    label.PreText("Reward of the day: ");
+    label.PostText(" (this week only, while it lasts)");
+    label.SetValue(0, "1.00AAAAAAAAAAAAAAAAAAAAAAAAAA");
+    label.Start();
+    const std::string first = widget.Text();
+    EXPECT_EQ(first, std::string("Reward of the day: Earn ") + Gold + "1.00AAAAAAAAAAAAAAAAAAAAAAAAAA in total (this week only, while it lasts)");
+
+    const std::string expectedSecond =
+        std::string("Reward of the day: Earn ") + Gold + "2.50BBBBBBBBBBBBBBBBBBBBBBBBBB in total (this week only, while it lasts)";
+    testing_support::allocations = 0;
+    testing_support::countAllocations = true;
+    label.SetValue(0, "2.50BBBBBBBBBBBBBBBBBBBBBBBBBB");  // as long: fits the room the first render made
+    const bool secondShown = widget.Text() == expectedSecond;
+    label.SetValue(0, "7");  // shorter
+    testing_support::countAllocations = false;
+    EXPECT_EQ(testing_support::allocations.load(), 0u);
+    EXPECT_TRUE(secondShown) << "the longer value was shown";
+    EXPECT_EQ(widget.Text(), std::string("Reward of the day: Earn ") + Gold + "7 in total (this week only, while it lasts)");
+
+    // A label that reserved room renders a first, longer text without allocating either (its values
+    // short enough to live inside their strings).
+    engine::WidgetText other{"Other"};
+    LanguageUpdater reserved(&other, EnumWords::IncreaseCriticalDesc);
+    reserved.SetValue(0, "");
+    reserved.SetValue(1, "");
+    reserved.Reserve(200);
+    testing_support::allocations = 0;
+    testing_support::countAllocations = true;
+    reserved.SetValue(0, "123456789012345");
+    reserved.SetValue(1, "987654321098765");
+    testing_support::countAllocations = false;
+    EXPECT_EQ(testing_support::allocations.load(), 0u);
+    EXPECT_EQ(other.Text(), "Critical chance +123456789012345%, critical damage +987654321098765%");
 }
 
 TEST_F(LanguageUpdaterTest, LivingLabelsFollowALanguageChangeAndGoneOnesAreNotCalled) {
