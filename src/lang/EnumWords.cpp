@@ -7,7 +7,7 @@ namespace game {
 
 namespace {
 
-constexpr std::array<EnumWordsEntry, 256> Entries = {{
+constexpr std::array<EnumWordsEntry, 277> Entries = {{
     {EnumWords::Player, "Player"},
     {EnumWords::Allies, "Allies"},
     {EnumWords::Relics, "Relics"},
@@ -264,6 +264,28 @@ constexpr std::array<EnumWordsEntry, 256> Entries = {{
     {EnumWords::Engineering, "Engineering"},
     {EnumWords::Revoke, "Revoke"},
     {EnumWords::PrivacyPolicy, "PrivacyPolicy"},
+    // Settings windows.
+    {EnumWords::ShortScale, "ShortScale"},
+    {EnumWords::InterfaceScale, "InterfaceScale"},
+    {EnumWords::SaveTools, "SaveTools"},
+    {EnumWords::ExportSave, "ExportSave"},
+    {EnumWords::ImportSave, "ImportSave"},
+    {EnumWords::OpenSaveFolder, "OpenSaveFolder"},
+    {EnumWords::SaveExported, "SaveExported"},
+    {EnumWords::SaveImported, "SaveImported"},
+    {EnumWords::SaveToolsFailed, "SaveToolsFailed"},
+    {EnumWords::NoFolderOpener, "NoFolderOpener"},
+    {EnumWords::FolderOpening, "FolderOpening"},
+    {EnumWords::SaveFilePath, "SaveFilePath"},
+    {EnumWords::Shortcuts, "Shortcuts"},
+    {EnumWords::GameServices, "GameServices"},
+    {EnumWords::SettingsClose, "SettingsClose"},
+    {EnumWords::SettingsBack, "SettingsBack"},
+    {EnumWords::DesktopNotifications, "DesktopNotifications"},
+    {EnumWords::LanguageEnglish, "LanguageEnglish"},
+    {EnumWords::LanguageSpanish, "LanguageSpanish"},
+    {EnumWords::LanguageFrench, "LanguageFrench"},
+    {EnumWords::LanguagePortuguese, "LanguagePortuguese"},
 }};
 
 }  // namespace

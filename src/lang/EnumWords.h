@@ -267,6 +267,28 @@ enum class EnumWords : int32_t {
     Engineering = 260,
     Revoke = 261,
     PrivacyPolicy = 262,
+    // Settings windows.
+    ShortScale = 400,
+    InterfaceScale = 401,
+    SaveTools = 402,
+    ExportSave = 403,
+    ImportSave = 404,
+    OpenSaveFolder = 405,
+    SaveExported = 406,
+    SaveImported = 407,
+    SaveToolsFailed = 408,
+    NoFolderOpener = 409,
+    FolderOpening = 410,
+    SaveFilePath = 411,
+    Shortcuts = 412,
+    GameServices = 413,
+    SettingsClose = 414,
+    SettingsBack = 415,
+    DesktopNotifications = 416,
+    LanguageEnglish = 417,
+    LanguageSpanish = 418,
+    LanguageFrench = 419,
+    LanguagePortuguese = 420,
 };
 
 struct EnumWordsEntry {

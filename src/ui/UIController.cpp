@@ -31,6 +31,7 @@
 #include "ui/UIRelicShop.h"
 #include "ui/UIRelicStrip.h"
 #include "ui/UIRestart.h"
+#include "ui/UISettings.h"
 #include "ui/UIStats.h"
 
 namespace game {
@@ -127,6 +128,12 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     _root->InsertChild(Window::LoadLayout(CornerLayoutPath, cornerSource), &_tabs->Root());
     BuildRelicWindows(_exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
     BuildAchievementWindows(_exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
+    // The settings window and its own windows, over the HUD like the others.
+    _settingsWindow = UISettings::Mount(*_root, _exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
+    _settingsWindow->onShortcuts = [this] {
+        if (!_tabs->HotkeysShown()) _tabs->ToggleHotkeys();
+    };
+    _buttons.push_back(Require<WidgetButton>("SettingsButton")->onClick.Subscribe([this] { _settingsWindow->Show(); }));
 
     StartLoading(true);
 }
@@ -221,6 +228,7 @@ void UIController::ClearRelics() { _relicStrip->ClearRelics(); }
 UIController::~UIController() {
     StopAllTasks();
     _toasts.clear();
+    _settingsWindow.reset();
     _statsWindow.reset();
     _achievementsWindow.reset();
     _relicStrip.reset();
@@ -293,6 +301,7 @@ void UIController::PostTextLabel::SetPostText(std::string_view value) {
 // Loading curtain.
 
 void UIController::StartLoading(bool withSlider) {
+    if (_settingsWindow) _settingsWindow->CloseAll();
     _fade.Stop();
     _panelLoading->alpha = 1;
     _panelLoading->visible = true;

@@ -44,6 +44,7 @@ class UIAdBonus;
 class UIAchievements;
 class UIAchievementToast;
 class UIStats;
+class UISettings;
 
 class UIController : public engine::TaskHost {
 public:
@@ -98,6 +99,8 @@ public:
     // ("UI/AchievementsCorner"), and the toasts of the levels reached, over the windows.
     UIAchievements& AchievementsWindow() const { return *_achievementsWindow; }
     UIStats& StatsWindow() const { return *_statsWindow; }
+    // The settings window behind the HUD's gear ("SettingsButton") and the windows it opens.
+    UISettings& SettingsWindow() const { return *_settingsWindow; }
     engine::Widget* AchievementToasts() const { return _achievementToasts; }
     // The toasts on screen, top first.
     std::vector<const UIAchievementToast*> Toasts() const;
@@ -257,6 +260,7 @@ private:
     void BuildAchievementWindows(engine::Widget* before);
     std::unique_ptr<UIAchievements> _achievementsWindow;
     std::unique_ptr<UIStats> _statsWindow;
+    std::unique_ptr<UISettings> _settingsWindow;
     engine::Widget* _achievementToasts = nullptr;
     std::string _toastSource;
     std::string _toastLayout;
