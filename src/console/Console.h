@@ -62,6 +62,7 @@ private:
     std::string Format(Args args);
     std::string Notation(Args args);
     std::string Language(Args args);
+    std::string SettingCommand(Args args);
     std::string FormatTime(Args args);
     std::string Ui(Args args);
     std::string Press(Args args);

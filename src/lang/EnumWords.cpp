@@ -7,7 +7,7 @@ namespace game {
 
 namespace {
 
-constexpr std::array<EnumWordsEntry, 277> Entries = {{
+constexpr std::array<EnumWordsEntry, 279> Entries = {{
     {EnumWords::Player, "Player"},
     {EnumWords::Allies, "Allies"},
     {EnumWords::Relics, "Relics"},
@@ -286,6 +286,8 @@ constexpr std::array<EnumWordsEntry, 277> Entries = {{
     {EnumWords::LanguageSpanish, "LanguageSpanish"},
     {EnumWords::LanguageFrench, "LanguageFrench"},
     {EnumWords::LanguagePortuguese, "LanguagePortuguese"},
+    {EnumWords::NotationEntry, "NotationEntry"},
+    {EnumWords::LanguageEntry, "LanguageEntry"},
 }};
 
 }  // namespace

@@ -289,6 +289,8 @@ enum class EnumWords : int32_t {
     LanguageSpanish = 418,
     LanguageFrench = 419,
     LanguagePortuguese = 420,
+    NotationEntry = 421,
+    LanguageEntry = 422,
 };
 
 struct EnumWordsEntry {

@@ -46,6 +46,12 @@ void UILanguage::Show() {
     Window::Show();
 }
 
+EnumWords UILanguage::NameOf(LanguageCode language) {
+    const auto& offered = LanguageSet::languagesConversor;
+    auto it = std::find(offered.begin(), offered.end(), language);
+    return Names[it == offered.end() ? 0 : static_cast<size_t>(it - offered.begin())];
+}
+
 void UILanguage::ChangeLanguage(int position) {
     if (_init) return;
     UISettingsKeys::SetLanguage(position);

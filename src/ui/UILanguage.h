@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Connection.h"
+#include "lang/LanguageCode.h"
 #include "ui/RadioToggle.h"
 #include "ui/UISettingsLabels.h"
 #include "ui/Window.h"
@@ -25,6 +26,8 @@ public:
     // Turns on the toggle of the language in force before showing.
     void Show() override;
     void ChangeLanguage(int position);
+    // The key of a language's own name ("Français"); English's for one not on offer.
+    static EnumWords NameOf(LanguageCode language);
 
 private:
     void Sync();

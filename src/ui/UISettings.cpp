@@ -4,6 +4,7 @@
 #include "common/NumberFormatter.h"
 #include "engine/WidgetButton.h"
 #include "engine/WidgetText.h"
+#include "lang/LanguageSet.h"
 #include "ui/UILanguage.h"
 #include "ui/UINotation.h"
 #include "ui/UINotificationsSettings.h"
@@ -39,8 +40,8 @@ std::unique_ptr<UISettings> UISettings::Mount(Widget& hud, Widget* before) {
 UISettings::UISettings(Widget& root, const std::string& source) : Window(root) {
     _labels.Bind(root, "Title", EnumWords::Settings, source);
     _labels.Bind(root, "CloseLabel", EnumWords::SettingsClose, source);
-    _labels.Bind(root, "LanguageLabel", EnumWords::Language, source);
-    _notationEntry = &_labels.Bind(root, "NotationLabel", EnumWords::Notation, source);
+    _languageEntry = &_labels.Bind(root, "LanguageLabel", EnumWords::LanguageEntry, source);
+    _notationEntry = &_labels.Bind(root, "NotationLabel", EnumWords::NotationEntry, source);
     _labels.Bind(root, "NotificationsLabel", EnumWords::Notifications, source);
     _labels.Bind(root, "AudioLabel", EnumWords::AudioSettings, source);
     _scaleEntry = &_labels.Bind(root, "ScaleLabel", EnumWords::InterfaceScale, source);
@@ -66,6 +67,8 @@ UISettings::UISettings(Widget& root, const std::string& source) : Window(root) {
         if (onShortcuts) onShortcuts();
     });
     button("closeButton", [this] { Close(); });
+    if (LanguageSet* languages = LanguageSet::Instance())
+        _connections.push_back(languages->UpdateOnChangeLanguage.Subscribe([this] { Refresh(); }));
     _bus = MessageSystem::AttachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UISettings::NotationChanged));
     Refresh();
 }
@@ -78,7 +81,8 @@ bool UISettings::NotationChanged(BaseMessage*) {
 UISettings::~UISettings() = default;
 
 void UISettings::Refresh() {
-    _notationEntry->PostText(": " + UINotation::Example(NumberFormatter::style));
+    _notationEntry->SetValue(0, UINotation::Example(NumberFormatter::style));
+    _languageEntry->SetValue(0, LanguageSet::GetText(UILanguage::NameOf(LanguageSet::GetLanguage())));
     _scaleEntry->SetValue(0, std::to_string(UISettingsKeys::InterfaceScale()));
 }
 

@@ -65,6 +65,7 @@ private:
     std::unique_ptr<UISettingsSaveTools> _saveTools;
     engine::WidgetButton* _services = nullptr;
     UISettingsLabels _labels;
+    LanguageUpdater* _languageEntry = nullptr;
     LanguageUpdater* _notationEntry = nullptr;
     LanguageUpdater* _scaleEntry = nullptr;
     std::vector<engine::Connection> _connections;
