@@ -434,7 +434,7 @@ std::span<const Console::Command> Console::Commands() {
          "number notation: simplified (1.00A), scientific (1.00e3), engineering, short scale (1.00K), as the settings window "
          "chooses it; answers whether it changed",
          &Console::Notation},
-        {"setting", "setting [KEY [VALUE]]",
+        {"setting", "setting [KEY [VALUE]] with KEY one of the keys setting lists",
          "sets a setting through the same code as the settings windows, checking the value (nothing is written for a bad "
          "one); with KEY alone answers its value, alone lists every key with its value and what it takes",
          &Console::SettingCommand},
@@ -788,7 +788,7 @@ std::string Console::SettingCommand(Args args) {
         return Answer(Json{{"settings", list}});
     }
     const std::string key(args[0]);
-    if (!UISettingsKeys::Get(key)) return Error("unknown setting " + Echoed(args[0]) + " (setting lists them)");
+    if (!UISettingsKeys::Get(key)) throw UsageError{};
     if (args.size() > 1) {
         // A folder may have spaces in its name: the rest of the line is the value.
         std::string value(args[1]);
