@@ -31,7 +31,9 @@
 #include "ui/UIRelicShop.h"
 #include "ui/UIRelicStrip.h"
 #include "ui/UIRestart.h"
+#include "ui/FPSCounter.h"
 #include "ui/UISettings.h"
+#include "ui/UITabNotificationExclamation.h"
 #include "ui/UIStats.h"
 
 namespace game {
@@ -134,6 +136,15 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
         if (!_tabs->HotkeysShown()) _tabs->ToggleHotkeys();
     };
     _buttons.push_back(Require<WidgetButton>("SettingsButton")->onClick.Subscribe([this] { _settingsWindow->Show(); }));
+    Widget* relicsMark = Require<Widget>("RelicsTabButton")->FindByName("Exclamation");
+    if (!relicsMark) throw std::runtime_error(_source + ": RelicsTabButton: missing the badge \"Exclamation\"");
+    _relicsExclamation = std::make_unique<UITabNotificationExclamation>(*relicsMark, MessageType::RelicsNotificationShow,
+                                                                        MessageType::RelicsNotificationHide, relicsMark->FindByName("Mark"));
+    auto fps = std::make_unique<WidgetText>("FPSCounter", "");
+    fps->rect = {24, 276, 360, 48};
+    fps->fontSize = 34;
+    fps->color = engine::Color{0.6f, 1.0f, 0.6f, 1.0f};
+    _fpsCounter = std::make_unique<FPSCounter>(*static_cast<WidgetText*>(_root->AddChild(std::move(fps))));
 
     StartLoading(true);
 }
@@ -228,6 +239,7 @@ void UIController::ClearRelics() { _relicStrip->ClearRelics(); }
 UIController::~UIController() {
     StopAllTasks();
     _toasts.clear();
+    _relicsExclamation.reset();
     _settingsWindow.reset();
     _statsWindow.reset();
     _achievementsWindow.reset();

@@ -45,6 +45,8 @@ class UIAchievements;
 class UIAchievementToast;
 class UIStats;
 class UISettings;
+class FPSCounter;
+class UITabNotificationExclamation;
 
 class UIController : public engine::TaskHost {
 public:
@@ -101,6 +103,10 @@ public:
     UIStats& StatsWindow() const { return *_statsWindow; }
     // The settings window behind the HUD's gear ("SettingsButton") and the windows it opens.
     UISettings& SettingsWindow() const { return *_settingsWindow; }
+    // The relics tab's exclamation mark ("Exclamation" on "RelicsTabButton").
+    UITabNotificationExclamation& RelicsExclamation() const { return *_relicsExclamation; }
+    // The debug overlay of the frame rate ("FPSCounter", over everything, hidden at first).
+    FPSCounter& FpsCounter() const { return *_fpsCounter; }
     engine::Widget* AchievementToasts() const { return _achievementToasts; }
     // The toasts on screen, top first.
     std::vector<const UIAchievementToast*> Toasts() const;
@@ -261,6 +267,8 @@ private:
     std::unique_ptr<UIAchievements> _achievementsWindow;
     std::unique_ptr<UIStats> _statsWindow;
     std::unique_ptr<UISettings> _settingsWindow;
+    std::unique_ptr<UITabNotificationExclamation> _relicsExclamation;
+    std::unique_ptr<FPSCounter> _fpsCounter;
     engine::Widget* _achievementToasts = nullptr;
     std::string _toastSource;
     std::string _toastLayout;
