@@ -144,7 +144,9 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     fps->rect = {24, 276, 360, 48};
     fps->fontSize = 34;
     fps->color = engine::Color{0.6f, 1.0f, 0.6f, 1.0f};
-    _fpsCounter = std::make_unique<FPSCounter>(*static_cast<WidgetText*>(_root->AddChild(std::move(fps))));
+    // Over the windows, under the loading curtain, which stays last.
+    Widget* curtain = _panelLoading->Parent() == _root.get() ? _panelLoading : nullptr;
+    _fpsCounter = std::make_unique<FPSCounter>(*static_cast<WidgetText*>(_root->InsertChild(std::move(fps), curtain)));
 
     StartLoading(true);
 }
