@@ -14,6 +14,11 @@ UINotificationsSettings::UINotificationsSettings(Widget& root, const std::string
     auto bind = [&](const char* name, EnumWords word) {
         auto* toggle = Require<WidgetToggle>(root, name, WidgetKind::Toggle, source);
         _labels.Bind(*toggle, "Label", word, source);
+        // The mark follows the toggle, however it is changed.
+        if (Widget* check = toggle->FindByName("Check")) {
+            check->visible = toggle->IsOn();
+            _connections.push_back(toggle->onValueChanged.Subscribe([check](bool on) { check->visible = on; }));
+        }
         return toggle;
     };
     powerUpToggle = bind("PowerUpToggle", EnumWords::NotificationPowerUp);
