@@ -142,6 +142,7 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
                                                                         MessageType::RelicsNotificationHide, relicsMark->FindByName("Mark"));
     auto fps = std::make_unique<WidgetText>("FPSCounter", "");
     fps->rect = {24, 276, 360, 48};
+    fps->anchor = engine::WidgetAnchor::TopLeft;
     fps->fontSize = 34;
     fps->color = engine::Color{0.6f, 1.0f, 0.6f, 1.0f};
     // Over the windows, under the loading curtain, which stays last.

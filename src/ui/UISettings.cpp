@@ -92,11 +92,8 @@ void UISettings::Show() {
 }
 
 void UISettings::StepScale(int direction) {
-    const int step = UISettingsKeys::InterfaceScaleStep;
-    const int now = UISettingsKeys::InterfaceScale();
-    // A size between two steps (set through the console) goes to the next step in that direction.
-    const int next = direction > 0 ? (now / step + 1) * step : ((now + step - 1) / step - 1) * step;
-    UISettingsKeys::SetInterfaceScale(next);
+    const int step = direction > 0 ? UISettingsKeys::InterfaceScaleStep : -UISettingsKeys::InterfaceScaleStep;
+    UISettingsKeys::SetInterfaceScale(UISettingsKeys::InterfaceScale() + step);
     Refresh();
 }
 

@@ -11,6 +11,7 @@
 #include "engine/Settings.h"
 #include "lang/LanguageSet.h"
 #include "presentation/SoundController.h"
+#include "ui/InterfaceScale.h"
 
 namespace game {
 
@@ -27,7 +28,7 @@ constexpr std::array<UISettingsKeys::Key, 16> KeyTable = {{
     {"soundVolume", "0 to 1"},
     {"musicVolume", "0 to 1"},
     {"musicId", "0 (tracks in turn) to 3"},
-    {"InterfaceScale", "75 to 150 (percent)"},
+    {"InterfaceScale", "a multiple of 5 from 75 to 150 (percent)"},
     {"CloudFolder", "a folder"},
     {"AutosaveSeconds", "5 to 3600"},
     {"SaveBackups", "0 to 100"},
@@ -161,16 +162,18 @@ int UISettingsKeys::MusicTrack() {
 }
 
 void UISettingsKeys::SetInterfaceScale(int percent) {
-    percent = std::clamp(percent, MinInterfaceScale, MaxInterfaceScale);
+    // A control's value is brought to the nearest scale on offer rather than refused.
+    percent = std::clamp((percent + InterfaceScaleStep / 2) / InterfaceScaleStep * InterfaceScaleStep, MinInterfaceScale, MaxInterfaceScale);
     if (applyInterfaceScale) applyInterfaceScale(percent);
     else StoreInterfaceScale(percent);
 }
 
-int UISettingsKeys::InterfaceScale() {
-    return std::clamp(Store().GetInt("InterfaceScale", 100), MinInterfaceScale, MaxInterfaceScale);
-}
+int UISettingsKeys::InterfaceScale() { return game::InterfaceScale::Percent(); }
 
-void UISettingsKeys::StoreInterfaceScale(int percent) { SaveInt("InterfaceScale", percent); }
+void UISettingsKeys::StoreInterfaceScale(int percent) {
+    std::string error;
+    game::InterfaceScale::Apply(percent, error);  // SetInterfaceScale passes only scales on offer
+}
 
 void UISettingsKeys::SetCloudFolder(const std::string& folder) {
     if (applyCloudFolder) applyCloudFolder(folder);
@@ -215,7 +218,7 @@ std::string UISettingsKeys::Set(std::string_view key, std::string_view value) {
         if (!ParseInt(value, 0, 3, n)) return refusal;
         SetMusicTrack(n);
     } else if (key == "InterfaceScale") {
-        if (!ParseInt(value, MinInterfaceScale, MaxInterfaceScale, n)) return refusal;
+        if (!ParseInt(value, MinInterfaceScale, MaxInterfaceScale, n) || game::InterfaceScale::Check(n)) return refusal;
         SetInterfaceScale(n);
     } else if (key == "CloudFolder") {
         if (value.empty() || value.find('\0') != std::string_view::npos) return refusal;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <variant>
 
+#include "ui/InterfaceScale.h"
+
 namespace game {
 
 class UISettingsKeys {
@@ -20,9 +22,9 @@ public:
         std::string_view values;  // what it takes, for the console's help and errors
     };
 
-    static constexpr int MinInterfaceScale = 75;
-    static constexpr int MaxInterfaceScale = 150;
-    static constexpr int InterfaceScaleStep = 5;
+    static constexpr int MinInterfaceScale = game::InterfaceScale::Min;
+    static constexpr int MaxInterfaceScale = game::InterfaceScale::Max;
+    static constexpr int InterfaceScaleStep = game::InterfaceScale::Step;
 
     // The keys `setting` knows, in the console's order.
     static std::span<const Key> Keys();
@@ -51,13 +53,15 @@ public:
     // 0: the tracks in turn; 1 to 3: one track.
     static void SetMusicTrack(int id);
     static int MusicTrack();
-    // A percentage from MinInterfaceScale to MaxInterfaceScale (clamped here): the hook applies it.
+    // A percentage from MinInterfaceScale to MaxInterfaceScale (brought to the nearest step on offer
+    // here): the hook applies it, by default through InterfaceScale::Apply.
     static void SetInterfaceScale(int percent);
     static int InterfaceScale();
     // A folder for the cloud saves (not empty).
     static void SetCloudFolder(const std::string& folder);
 
-    // What applying a scale or a cloud folder does beyond storing it; the defaults only store the key.
+    // What applying a scale or a cloud folder does; the defaults put the scale in force through
+    // InterfaceScale::Apply and store the folder.
     static std::function<void(int percent)> applyInterfaceScale;
     static std::function<void(const std::string& folder)> applyCloudFolder;
     static void StoreInterfaceScale(int percent);

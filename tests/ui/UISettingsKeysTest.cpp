@@ -21,7 +21,7 @@ TEST(UISettingsKeysTest, ABadValueIsRefusedAndNothingIsWritten) {
         {"soundVolume", "nan"}, {"soundVolume", "inf"},    {"soundVolume", "-0.1"},   {"musicVolume", "1.01"},
         {"musicVolume", "0,5"}, {"PowerUpNotification", "2"}, {"DailyBonusNotification", "yes"},
         {"DesktopNotifications", "-1"}, {"musicId", "4"},  {"InterfaceScale", "74"},  {"InterfaceScale", "151"},
-        {"InterfaceScale", "100%"}, {"CloudFolder", ""},   {"NtpServer", "host"},     {"NtpServer", ":123"},
+        {"InterfaceScale", "100%"}, {"InterfaceScale", "123"}, {"CloudFolder", ""},   {"NtpServer", "host"},     {"NtpServer", ":123"},
         {"NtpServer", "host:0"}, {"NtpServer", "host:65536"}, {"NtpServer", "a b:123"}, {"AutosaveSeconds", "4"},
         {"SaveBackups", "101"}, {"BackgroundFps", "0"},     {"NoSuchKey", "1"},
     };

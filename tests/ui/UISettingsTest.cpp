@@ -238,15 +238,16 @@ TEST_F(UISettingsTest, InterfaceSizeStepsStayInRangeAndGoThroughTheHook) {
     struct Step {
         int from, direction, to;
     };
-    const Step steps[] = {{100, 1, 105}, {100, -1, 95}, {103, 1, 105}, {103, -1, 100}, {75, -1, 75}, {150, 1, 150}, {148, 1, 150}};
+    // A stored scale the game does not offer counts as the default.
+    const Step steps[] = {{100, 1, 105}, {100, -1, 95}, {75, -1, 75}, {150, 1, 150}, {145, 1, 150}, {333, 1, 105}, {103, -1, 95}};
     for (const Step& s : steps) {
         Store().SetInt("InterfaceScale", s.from);
         applied.clear();
         Settings().StepScale(s.direction);
         EXPECT_EQ(applied, std::vector<int>{s.to}) << s.from << " by " << s.direction;
         EXPECT_EQ(UISettingsKeys::InterfaceScale(), s.to);
+        EXPECT_EQ(Text("panelSettings/Box/ScaleLabel"), "Interface size: " + std::to_string(s.to) + " %");
     }
-    EXPECT_EQ(Text("panelSettings/Box/ScaleLabel"), "Interface size: 150 %");
     UISettingsKeys::applyInterfaceScale = saved;
 }
 
