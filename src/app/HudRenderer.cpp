@@ -64,8 +64,11 @@ constexpr const char* RelicSpritePrefix = "TexturesPack/Relics/";
 // French's ligatures and capital Y with diaeresis, dashes, quotes and the euro. Symbols come from
 // DejaVu Sans merged in (the merge only adds glyphs Play lacks). Every glyph is baked at every size, so
 // the ranges stay this narrow.
-const ImWchar TextRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x0178, 0x0178, 0x2013, 0x2026, 0x20AC, 0x20AC, 0};
-const ImWchar FallbackRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x0178, 0x0178, 0x2013, 0x2026, 0x20AC, 0x20AC,
+// Basic Cyrillic too: the display names of other profiles (leaderboard, cloud slots) may use it, as
+// the names on the passing ships in the 3D view do.
+const ImWchar TextRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x0178, 0x0178, 0x0400, 0x045F,
+                              0x2013, 0x2026, 0x20AC, 0x20AC, 0};
+const ImWchar FallbackRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x0178, 0x0178, 0x0400, 0x045F, 0x2013, 0x2026, 0x20AC, 0x20AC,
                                   0x2190, 0x2199, 0x25A0, 0x25FF, 0x2605, 0x2606, 0x2713, 0x2718, 0x2764, 0x2764, 0};
 
 // The HUD's own palette, used where the layout leaves a colour at plain white.

@@ -7,7 +7,7 @@ namespace game {
 
 namespace {
 
-constexpr std::array<EnumWordsEntry, 279> Entries = {{
+constexpr std::array<EnumWordsEntry, 298> Entries = {{
     {EnumWords::Player, "Player"},
     {EnumWords::Allies, "Allies"},
     {EnumWords::Relics, "Relics"},
@@ -288,6 +288,26 @@ constexpr std::array<EnumWordsEntry, 279> Entries = {{
     {EnumWords::LanguagePortuguese, "LanguagePortuguese"},
     {EnumWords::NotationEntry, "NotationEntry"},
     {EnumWords::LanguageEntry, "LanguageEntry"},
+    // Game services windows, leaderboard, cloud slots and sign-in
+    {EnumWords::ServicesTitle, "ServicesTitle"},
+    {EnumWords::CloseWindow, "CloseWindow"},
+    {EnumWords::Cancel, "Cancel"},
+    {EnumWords::DeleteSave, "DeleteSave"},
+    {EnumWords::NewSave, "NewSave"},
+    {EnumWords::YourRank, "YourRank"},
+    {EnumWords::NoScores, "NoScores"},
+    {EnumWords::FriendMark, "FriendMark"},
+    {EnumWords::SlotDetails, "SlotDetails"},
+    {EnumWords::SlotOrigin, "SlotOrigin"},
+    {EnumWords::ConflictCopy, "ConflictCopy"},
+    {EnumWords::NoCloudSaves, "NoCloudSaves"},
+    {EnumWords::SignInTitle, "SignInTitle"},
+    {EnumWords::SignInHint, "SignInHint"},
+    {EnumWords::NameRefused, "NameRefused"},
+    {EnumWords::SignedInAs, "SignedInAs"},
+    {EnumWords::NotSignedIn, "NotSignedIn"},
+    {EnumWords::SlotUnreadable, "SlotUnreadable"},
+    {EnumWords::YouMark, "YouMark"},
 }};
 
 }  // namespace

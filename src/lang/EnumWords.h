@@ -291,6 +291,26 @@ enum class EnumWords : int32_t {
     LanguagePortuguese = 420,
     NotationEntry = 421,
     LanguageEntry = 422,
+    // Game services windows, leaderboard, cloud slots and sign-in
+    ServicesTitle = 510,
+    CloseWindow = 511,
+    Cancel = 512,
+    DeleteSave = 513,
+    NewSave = 514,
+    YourRank = 515,
+    NoScores = 516,
+    FriendMark = 517,
+    SlotDetails = 518,
+    SlotOrigin = 519,
+    ConflictCopy = 520,
+    NoCloudSaves = 521,
+    SignInTitle = 522,
+    SignInHint = 523,
+    NameRefused = 524,
+    SignedInAs = 525,
+    NotSignedIn = 526,
+    SlotUnreadable = 527,
+    YouMark = 528,
 };
 
 struct EnumWordsEntry {

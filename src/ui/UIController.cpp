@@ -34,6 +34,8 @@
 #include "ui/FPSCounter.h"
 #include "ui/UISettings.h"
 #include "ui/UITabNotificationExclamation.h"
+#include "ui/UIGameServices.h"
+#include "ui/UIServicesWindows.h"
 #include "ui/UIStats.h"
 
 namespace game {
@@ -148,6 +150,11 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     // Over the windows, under the loading curtain, which stays last.
     Widget* curtain = _panelLoading->Parent() == _root.get() ? _panelLoading : nullptr;
     _fpsCounter = std::make_unique<FPSCounter>(*static_cast<WidgetText*>(_root->InsertChild(std::move(fps), curtain)));
+    _servicesWindows = std::make_unique<UIServicesWindows>(*_root, _exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
+    // The settings' "Game services" entry opens the services window, which covers the settings like
+    // their other windows.
+    _settingsWindow->ServicesButton()->visible = true;
+    _buttons.push_back(_settingsWindow->ServicesButton()->onClick.Subscribe([this] { _servicesWindows->Services().Show(); }));
 
     StartLoading(true);
 }
@@ -244,6 +251,7 @@ UIController::~UIController() {
     _toasts.clear();
     _relicsExclamation.reset();
     _settingsWindow.reset();
+    _servicesWindows.reset();
     _statsWindow.reset();
     _achievementsWindow.reset();
     _relicStrip.reset();

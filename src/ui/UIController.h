@@ -47,6 +47,7 @@ class UIStats;
 class UISettings;
 class FPSCounter;
 class UITabNotificationExclamation;
+class UIServicesWindows;
 
 class UIController : public engine::TaskHost {
 public:
@@ -107,6 +108,8 @@ public:
     UITabNotificationExclamation& RelicsExclamation() const { return *_relicsExclamation; }
     // The debug overlay of the frame rate ("FPSCounter", over everything, hidden at first).
     FPSCounter& FpsCounter() const { return *_fpsCounter; }
+    // The game services' own screens (the services window, leaderboard, cloud slots, sign-in).
+    UIServicesWindows& ServicesWindows() const { return *_servicesWindows; }
     engine::Widget* AchievementToasts() const { return _achievementToasts; }
     // The toasts on screen, top first.
     std::vector<const UIAchievementToast*> Toasts() const;
@@ -269,6 +272,7 @@ private:
     std::unique_ptr<UISettings> _settingsWindow;
     std::unique_ptr<UITabNotificationExclamation> _relicsExclamation;
     std::unique_ptr<FPSCounter> _fpsCounter;
+    std::unique_ptr<UIServicesWindows> _servicesWindows;
     engine::Widget* _achievementToasts = nullptr;
     std::string _toastSource;
     std::string _toastLayout;

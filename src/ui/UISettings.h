@@ -50,7 +50,7 @@ public:
     UINotificationsSettings& Notifications() const { return *_notifications; }
     UISoundController& Audio() const { return *_audio; }
     UISettingsSaveTools& SaveTools() const { return *_saveTools; }
-    // The entry the game services window will take, hidden until then.
+    // The game services entry, hidden until the HUD gives it its window.
     engine::WidgetButton* ServicesButton() const { return _services; }
 
     // Bus handler: the notation entry's example follows a new notation.

@@ -258,7 +258,17 @@ TEST_F(UISettingsTest, TheShortcutsEntryShowsTheKeyList) {
     ASSERT_TRUE(Click("panelSettings/Box/ShortcutsButton"));
     EXPECT_FALSE(Settings().IsOpen());
     EXPECT_TRUE(scene.ui->Tabs().HotkeysShown());
-    EXPECT_FALSE(Settings().ServicesButton()->visible);
+}
+
+TEST_F(UISettingsTest, TheGameServicesEntryOpensItsWindowOverTheSettings) {
+    StartGame(3);
+    Settings().Show();
+    ASSERT_TRUE(Click("panelSettings/Box/ServicesButton"));
+    ASSERT_FALSE(gc->backButtonHistory.empty());
+    EXPECT_NE(gc->backButtonHistory.back(), &Settings());
+    EXPECT_FALSE(Settings().Root().visible);
+    ASSERT_TRUE(gc->CloseTopWindow());
+    EXPECT_TRUE(Settings().Root().visible);
 }
 
 class UISettingsSaveToolsTest : public UISettingsTest {
