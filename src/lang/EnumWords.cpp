@@ -7,7 +7,8 @@ namespace game {
 
 namespace {
 
-constexpr std::array<EnumWordsEntry, 298> Entries = {{
+// Sized by its initialiser, so adding a key is one line.
+constexpr auto Entries = std::to_array<EnumWordsEntry>({
     {EnumWords::Player, "Player"},
     {EnumWords::Allies, "Allies"},
     {EnumWords::Relics, "Relics"},
@@ -264,6 +265,25 @@ constexpr std::array<EnumWordsEntry, 298> Entries = {{
     {EnumWords::Engineering, "Engineering"},
     {EnumWords::Revoke, "Revoke"},
     {EnumWords::PrivacyPolicy, "PrivacyPolicy"},
+    // The desktop interface's own texts.
+    {EnumWords::GetReward, "GetReward"},
+    {EnumWords::GetReward5X, "GetReward5X"},
+    {EnumWords::DPSBonusActive, "DPSBonusActive"},
+    {EnumWords::NoAdsDesktopReward, "NoAdsDesktopReward"},
+    {EnumWords::NoAdsDesktopDPSBonus, "NoAdsDesktopDPSBonus"},
+    {EnumWords::PreRelicGoldFromBoss, "PreRelicGoldFromBoss"},
+    {EnumWords::Close, "Close"},
+    {EnumWords::New, "New"},
+    {EnumWords::Diamonds, "Diamonds"},
+    {EnumWords::YourShip, "YourShip"},
+    {EnumWords::NothingToBuy, "NothingToBuy"},
+    {EnumWords::Keys, "Keys"},
+    {EnumWords::KeysList, "KeysList"},
+    {EnumWords::KeysActions, "KeysActions"},
+    {EnumWords::RestartExplain, "RestartExplain"},
+    {EnumWords::RelicGoldCaption, "RelicGoldCaption"},
+    {EnumWords::DailyBonusSubtitle, "DailyBonusSubtitle"},
+    {EnumWords::Collect, "Collect"},
     // Settings windows.
     {EnumWords::ShortScale, "ShortScale"},
     {EnumWords::InterfaceScale, "InterfaceScale"},
@@ -308,7 +328,7 @@ constexpr std::array<EnumWordsEntry, 298> Entries = {{
     {EnumWords::NotSignedIn, "NotSignedIn"},
     {EnumWords::SlotUnreadable, "SlotUnreadable"},
     {EnumWords::YouMark, "YouMark"},
-}};
+});
 
 }  // namespace
 

@@ -22,7 +22,7 @@
 #include "engine/WidgetSlider.h"
 #include "engine/WidgetText.h"
 #include "ships/Player.h"
-#include "bonuses/BonusWords.h"
+#include "lang/LanguageUpdater.h"
 #include "ui/UIAdBonus.h"
 #include "ui/UIAchievementToast.h"
 #include "ui/UIAchievements.h"
@@ -120,6 +120,8 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     _buttons.push_back(_exitNo->onClick.Subscribe(this, &UIController::Exit));
     _dpsBonusButton = Require<WidgetButton>("DPSBonusButton");
     _dpsBonusTimerText = Require<WidgetText>("dpsBonusTimerText");
+    _dpsBonusLabel = std::make_unique<LanguageUpdater>(_dpsBonusTimerText, EnumWords::GetDPSBonus);
+    _dpsBonusLabel->Start();
     _buttons.push_back(_dpsBonusButton->onClick.Subscribe([this] {
         if (_dpsBonusAction) _dpsBonusAction();
     }));
@@ -315,10 +317,13 @@ WidgetImage* UIController::RequireRingFill(const char* name) {
     return fill;
 }
 
+// The caption, a space, then the value.
 void UIController::PostTextLabel::SetPostText(std::string_view value) {
     if (value == postText) return;
     postText.assign(value);
-    text->SetText(caption + postText);
+    const std::string after = std::string(Const::stringSpace) + postText;
+    if (LanguageUpdater* label = LanguageUpdater::Of(text)) label->PostText(after);
+    else text->SetText(caption + after);
 }
 
 // Loading curtain.
@@ -565,9 +570,11 @@ void UIController::UpdateCircles() {
 }
 
 void UIController::UpdateDPSBonusTimer(bool active, int remainingSeconds) {
-    const std::string text = active ? BonusWords::Text("DPSBonusActive", NumberFormatter::FormatTime(remainingSeconds, true, false))
-                                    : BonusWords::Text("GetDPSBonus");
-    if (_dpsBonusTimerText->Text() != text) _dpsBonusTimerText->SetText(text);
+    if (active) {
+        const std::string remaining = NumberFormatter::FormatTime(remainingSeconds, true, false);
+        if (_dpsBonusLabel->Values().empty() || _dpsBonusLabel->Values()[0] != remaining) _dpsBonusLabel->SetValue(0, remaining);
+    }
+    _dpsBonusLabel->Word(active ? EnumWords::DPSBonusActive : EnumWords::GetDPSBonus);
 }
 
 const std::string& UIController::DPSBonusTimerText() const { return _dpsBonusTimerText->Text(); }

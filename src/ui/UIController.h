@@ -33,6 +33,7 @@ namespace game {
 
 class BaseMessage;
 class Enemy;
+class LanguageUpdater;
 class GameController;
 class Relic;
 class UIDailyBonus;
@@ -193,8 +194,8 @@ public:
     double dpsHistory = 0;
 
 private:
-    // A label made of a fixed caption (the layout's text, until the localized labels take it over) and
-    // a text put after it.
+    // A caption with a number put after it: the localized label the layout bound to the text, or, in a
+    // layout read without a language table, the layout's own text.
     struct PostTextLabel {
         engine::WidgetText* text = nullptr;
         std::string caption;
@@ -263,6 +264,7 @@ private:
     std::unique_ptr<UIAdBonus> _adBonus;
     engine::WidgetButton* _dpsBonusButton = nullptr;
     engine::WidgetText* _dpsBonusTimerText = nullptr;
+    std::unique_ptr<LanguageUpdater> _dpsBonusLabel;
     std::function<void()> _dpsBonusAction;
     std::unique_ptr<UIDailyBonus> _dailyBonus;
     std::unique_ptr<UIRelicStrip> _relicStrip;

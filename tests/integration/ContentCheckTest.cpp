@@ -117,6 +117,8 @@ TEST_F(ContentCopy, TheCheckNamesTheFileAndTheFieldOfEveryDamage) {
         {"a power-up row without its price", "UI/PowerUpPanel.json", Replace("\"name\": \"goldText\"", "\"name\": \"priceText\""),
          "missing the widget \"goldText\""},
         {"a truncated power-up row", "UI/PowerUpPanel.json", Truncate, "not valid JSON"},
+        {"a caption naming no language key", "UI/HUD.json", Replace("\"word\": \"BossFight\"", "\"word\": \"FightBoss\""),
+         "BossFight/Label: no language key \"FightBoss\""},
         {"truncated sound definitions", "Sounds/Sounds.json", Truncate, "not valid JSON"},
         {"a truncated language table", "Lang/LanguageSetDataBinary.json", Truncate, "is not JSON"},
         {"an empty French text", "Lang/LanguageSetDataBinary.json", Replace("\"Oui\"", "\"\""),
