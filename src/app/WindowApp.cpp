@@ -45,6 +45,7 @@
 #include "engine/WidgetInput.h"
 #include "presentation/SoundController.h"
 #include "ships/Player.h"
+#include "ui/FPSCounter.h"
 #include "ui/InterfaceScale.h"
 #include "ui/UIController.h"
 #include "ui/UIServicesWindows.h"
@@ -408,6 +409,7 @@ void WindowApp::Impl::Frame() {
     auto& loop = engine::FrameLoop::Instance();
     // The first frame runs one step, so there is a game state to draw.
     steps.Add(lastFrame ? std::chrono::duration_cast<std::chrono::nanoseconds>(frameStart - *lastFrame) : steps.StepDuration());
+    if (lastFrame && scene.ui) scene.ui->FpsCounter().Update(static_cast<float>(Seconds(frameStart - *lastFrame)));
     lastFrame = frameStart;
 
     PumpEvents();
@@ -585,6 +587,7 @@ void WindowApp::Impl::PumpEvents() {
                 }
                 if (e.key.repeat) break;
                 if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+                else if (e.key.keysym.sym == SDLK_F3 && scene.ui) scene.ui->FpsCounter().ToggleVisible();  // the frame rate
                 else if (e.key.keysym.sym == SDLK_SPACE) queued.push_back({QueuedInput::Key});
                 else if (e.key.keysym.sym == SDLK_SLASH && (e.key.keysym.mod & KMOD_SHIFT) && scene.ui)
                     scene.ui->Tabs().ToggleHotkeys();  // "?": the list of keyboard shortcuts
@@ -600,6 +603,8 @@ void WindowApp::Impl::PumpEvents() {
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
+                if (e.type == SDL_MOUSEBUTTONDOWN && (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT) && scene.ui)
+                    scene.ui->FpsCounter().CountClick();
                 // Touches arrive here too: SDL turns them into left-button presses.
                 if (e.button.button != SDL_BUTTON_LEFT) break;
                 mouse = glm::vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));

@@ -53,6 +53,7 @@
 #include "ui/UIController.h"
 #include "ui/UIRelicShop.h"
 #include "ui/UIRestart.h"
+#include "ui/UISettingsKeys.h"
 #include "ui/UIPowerUp.h"
 #include "ui/UIPowerUps.h"
 #include "ui/UIShip.h"
@@ -487,8 +488,14 @@ std::span<const Console::Command> Console::Commands() {
         {"set", "set gold|relicGold|preRelicGold|diamond VALUE", "debug: sets a currency through the game's accessors",
          &Console::Set},
         {"format", "format NUMBER", "the number as the game shows it", &Console::Format},
-        {"notation", "notation 0|1|2", "number notation: simplified (1.00A), scientific (1.00e3), engineering",
+        {"notation", "notation 0|1|2|3",
+         "number notation: simplified (1.00A), scientific (1.00e3), engineering, short scale (1.00K), as the settings window "
+         "chooses it; answers whether it changed",
          &Console::Notation},
+        {"setting", "setting [KEY [VALUE]] with KEY one of the keys setting lists",
+         "sets a setting through the same code as the settings windows, checking the value (nothing is written for a bad "
+         "one); with KEY alone answers its value, alone lists every key with its value and what it takes",
+         &Console::SettingCommand},
         {"language", "language en|es|fr|pt",
          "selects the language of every text, as the settings window does, and answers the language in force",
          &Console::Language},
@@ -835,16 +842,38 @@ std::string Console::Language(Args args) {
 
 std::string Console::Notation(Args args) {
     ArgCount(args, 1, 1);
-    const long n = LongArg(args[0], 0, 2);
-    GameController& gc = *_scene.controller;
-    NumberFormatter::style = static_cast<NumberFormatter::Style>(n);
-    engine::Settings::Shared().SetInt("Notation", static_cast<int>(n));
-    engine::Settings::Shared().Save();
-    MessageSystem::SendMessage(MessageType::NotationChange, nullptr, false);
-    gc.GoldUpdateAction.Invoke(gc.Gold());
-    gc.PreRelicGoldUpdateAction.Invoke(gc.PreRelicGold());
-    gc.RelicGoldUpdateAction.Invoke(gc.RelicGold());
-    return Answer(Json{{"notation", n}});
+    const long n = LongArg(args[0], 0, NumberFormatter::StyleCount - 1);
+    const bool changed = UISettingsKeys::SetNotation(static_cast<int>(n));
+    return Answer(Json{{"notation", n}, {"changed", changed}});
+}
+
+namespace {
+
+Json SettingValue(const UISettingsKeys::Value& value) {
+    if (const int* i = std::get_if<int>(&value)) return *i;
+    // A float keeps the digits it was given ("0.3", not 0.30000001192092896).
+    if (const float* f = std::get_if<float>(&value)) return std::stod(std::to_string(*f));
+    return ConsoleText::ValidUtf8(std::get<std::string>(value));
+}
+
+}  // namespace
+
+std::string Console::SettingCommand(Args args) {
+    if (args.empty()) {
+        Json list = Json::array();
+        for (const UISettingsKeys::Key& key : UISettingsKeys::Keys())
+            list.push_back(Json{{"setting", key.name}, {"value", SettingValue(*UISettingsKeys::Get(key.name))}, {"takes", key.values}});
+        return Answer(Json{{"settings", list}});
+    }
+    const std::string key(args[0]);
+    if (!UISettingsKeys::Get(key)) throw UsageError{};
+    if (args.size() > 1) {
+        // A folder may have spaces in its name: the rest of the line is the value.
+        std::string value(args[1]);
+        for (size_t i = 2; i < args.size(); ++i) value += " " + std::string(args[i]);
+        if (std::string refusal = UISettingsKeys::Set(key, value); !refusal.empty()) return Error(refusal);
+    }
+    return Answer(Json{{"setting", key}, {"value", SettingValue(*UISettingsKeys::Get(key))}});
 }
 
 std::string Console::Scale(Args args) {

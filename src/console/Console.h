@@ -63,6 +63,7 @@ private:
     std::string Notation(Args args);
     std::string Scale(Args args);
     std::string Language(Args args);
+    std::string SettingCommand(Args args);
     std::string FormatTime(Args args);
     std::string Ui(Args args);
     std::string Press(Args args);

@@ -140,7 +140,7 @@ void GameController::Awake() {
     enemyZone.clear();
     enemyPool.SetHolder(node->CreateChild("Enemy Pool"));
     NumberFormatter::style = static_cast<NumberFormatter::Style>(
-        std::clamp(engine::Settings::Shared().GetInt("Notation", 0), 0, 2));
+        std::clamp(engine::Settings::Shared().GetInt("Notation", 0), 0, NumberFormatter::StyleCount - 1));
 }
 
 void GameController::OnDestroy() {
