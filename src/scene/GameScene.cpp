@@ -58,6 +58,7 @@
 #include "ui/UIRestart.h"
 #include "ui/UIAchievements.h"
 #include "ui/UIServicesWindows.h"
+#include "ui/UISettingsKeys.h"
 #include "ui/UISignIn.h"
 #include "ui/UIPowerUps.h"
 #include "ui/UITabs.h"
@@ -547,6 +548,12 @@ void GameScene::BuildServices() {
             signIn->Open({});
         };
     }
+
+    // The settings' CloudFolder key (window and console) moves the running services with it.
+    UISettingsKeys::applyCloudFolder = [](const std::string& folder) {
+        std::string error;
+        if (!cloudfolder::ApplyCloudFolder(folder, error)) engine::Log::Warning("Game services: " + error);
+    };
 
     // The reports; the gateway drops them while signed out.
     GameServices* gs = services;

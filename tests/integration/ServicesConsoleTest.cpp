@@ -225,6 +225,11 @@ TEST(ServicesConsoleTest, TheCloudFolderComesFromTheSettingUnlessTheCommandLineN
         ASSERT_EQ(game.Send("services signin Ana")["signedIn"], true);
         EXPECT_EQ(game.Send("cloud list")["folder"], (commandLine ? chosen : fromSetting).string());
         EXPECT_TRUE(fs::exists((commandLine ? chosen : fromSetting) / "players"));
+        // The key changed while playing moves the running game, unless --cloud-dir rules the run.
+        const fs::path moved = fs::path(root) / (commandLine ? "moved-ignored" : "moved");
+        game.Send("setting CloudFolder " + moved.string());
+        EXPECT_EQ(game.Send("cloud list")["folder"], (commandLine ? chosen : moved).string());
+        EXPECT_EQ(fs::exists(moved / "players"), !commandLine);
         EXPECT_EQ(game.Send("quit")["quit"], true);
         EXPECT_EQ(game.Finish(), 0);
     }
