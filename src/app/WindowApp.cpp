@@ -35,6 +35,7 @@
 #include "console/FixedStepLoop.h"
 #include "engine/FixedStepAccumulator.h"
 #include "scene/GameScene.h"
+#include "services/GameServices.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -215,6 +216,19 @@ int WindowApp::Run() {
     }
     m.InitInterface();
 
+    // A cloud save's cover: the 3D view alone, drawn for the picture (the scene puts the zone caption in).
+    m.scene.renderCover = [&m]() -> std::vector<uint8_t> {
+        if (!m.sceneRendererReady) return {};
+        const int w = game::GameServices::CoverWidth, h = game::GameServices::CoverHeight;
+        const double realTime = Seconds(Clock::now() - m.started);
+        std::vector<unsigned char> png;
+        std::string error;
+        glBindVertexArray(m.vao);
+        const bool drawn = Screenshot::CaptureOffscreen(
+            w, h, [&] { m.sceneRenderer.Render(m.scene, Viewport{0, 0, w, h, w, h}, realTime); }, png, error);
+        if (!drawn) engine::Log::Warning("cover picture: " + error);
+        return drawn ? png : std::vector<uint8_t>{};
+    };
     try {
         m.scene.Build(m.options.seed);
     } catch (const std::exception& e) {

@@ -308,6 +308,11 @@ constexpr auto Entries = std::to_array<EnumWordsEntry>({
     {EnumWords::LanguagePortuguese, "LanguagePortuguese"},
     {EnumWords::NotationEntry, "NotationEntry"},
     {EnumWords::LanguageEntry, "LanguageEntry"},
+    // Game services: why a profile name is refused.
+    {EnumWords::NameEmpty, "NameEmpty"},
+    {EnumWords::NameTooLong, "NameTooLong"},
+    {EnumWords::NameBadLetter, "NameBadLetter"},
+    {EnumWords::NameSpaces, "NameSpaces"},
     // Game services windows, leaderboard, cloud slots and sign-in
     {EnumWords::ServicesTitle, "ServicesTitle"},
     {EnumWords::CloseWindow, "CloseWindow"},

@@ -310,6 +310,11 @@ enum class EnumWords : int32_t {
     LanguagePortuguese = 420,
     NotationEntry = 421,
     LanguageEntry = 422,
+    // Game services: why a profile name is refused.
+    NameEmpty = 480,
+    NameTooLong = 481,
+    NameBadLetter = 482,
+    NameSpaces = 483,
     // Game services windows, leaderboard, cloud slots and sign-in
     ServicesTitle = 510,
     CloseWindow = 511,
