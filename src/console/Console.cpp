@@ -52,6 +52,7 @@
 #include "ui/UIPowerUps.h"
 #include "ui/UIShip.h"
 #include "ui/UIStats.h"
+#include "ui/TutorialObjects.h"
 #include "ui/UITabs.h"
 
 namespace game {
@@ -303,6 +304,25 @@ Json TimedBonusState(const GameController& gc, const GameScene& scene) {
     return j;
 }
 
+// The tutorial: the part reached (-1 once over), the step the machine is in, the key of the text it
+// shows and the control its mask leaves uncovered (null when none).
+Json TutorialState(const GameController& gc, const GameScene& scene) {
+    Json t{{"part", gc.tutorialPart}, {"running", false}, {"state", nullptr}, {"text", nullptr}, {"uncovered", nullptr}};
+    const TutorialObjects* tutorial = scene.tutorial;
+    if (!tutorial) return t;
+    const TutorialMachine& machine = tutorial->Machine();
+    t["running"] = machine.enabled;
+    if (!machine.enabled) return t;
+    t["state"] = machine.Current().name;
+    if (tutorial->TextShown()) {
+        t["text"] = std::string(EnumWordsName(tutorial->text.Word()));
+        t["shown"] = tutorial->text.text ? tutorial->text.text->PlainText() : std::string();
+    }
+    if (const int index = tutorial->Mask().Index(); index >= 0)
+        t["uncovered"] = machine.targets[static_cast<size_t>(index)];
+    return t;
+}
+
 Json DpsBonusState(const GameController& gc) {
     const BonusDPSController* dps = gc.bonusDPSController.get();
     const bool active = dps && dps->isActive;
@@ -396,6 +416,8 @@ std::string Console::State() const {
     j["restarting"] = gc.Restarting();
     j["timedBonus"] = TimedBonusState(gc, _scene);
     j["dpsBonus"] = DpsBonusState(gc);
+    j["tutorialPart"] = gc.tutorialPart;
+    j["tutorial"] = TutorialState(gc, _scene);
     Json clock{{"available", CustomDateTime::IsAvailable()}, {"queries", CustomDateTime::QueryCount()}};
     if (CustomDateTime::IsAvailable()) clock["now"] = CustomDateTime::Now().ToIso8601();
     j["clock"] = clock;
@@ -471,6 +493,9 @@ std::span<const Console::Command> Console::Commands() {
         {"shop use", "shop use ITEM with ITEM gold, autofinger or restart",
          "uses a stored use of the item through its entry's button; refused without one or while the entry is locked",
          &Console::ShopUse},
+        {"tutorial skip", "tutorial skip",
+         "ends the first-run tutorial where it stands, as its last step does; answers the part and whether it ran",
+         &Console::TutorialSkip},
         {"save", "save", "saves now; answers the file and the bytes written, or why nothing was written",
          &Console::SaveCommand},
         {"export", "export", "the save as one line of text, to keep or to import on another machine",
@@ -1102,6 +1127,15 @@ std::string Console::Quit(Args args) {
     Json j{{"quit", true}, {"saved", outcome.saved}};
     if (!outcome.saved) j["reason"] = outcome.error;
     return Answer(std::move(j));
+}
+
+std::string Console::TutorialSkip(Args args) {
+    ArgCount(args, 0, 0);
+    GameController& gc = *_scene.controller;
+    const bool running = _scene.tutorial && _scene.tutorial->Machine().enabled;
+    const int part = gc.tutorialPart;
+    if (_scene.tutorial) _scene.tutorial->Skip();
+    return Answer(Json{{"skipped", running}, {"from", part}, {"tutorialPart", gc.tutorialPart}});
 }
 
 }  // namespace game

@@ -35,6 +35,7 @@ class WarpFXController;
 class SaveStore;
 class SaveWriter;
 class TimedBonusController;
+class TutorialObjects;
 class Window;
 
 enum class GameState : int32_t { starting = 0, loading = 1, running = 2 };
@@ -207,6 +208,8 @@ public:
     UIController* uiController = nullptr;
     UIInfoController* uiInfoController = nullptr;
     WarpFXController* warpController = nullptr;
+    // The first-run tutorial; each load starts it at the saved part (none in scenes without a HUD).
+    TutorialObjects* tutorialObjects = nullptr;
 
     // Playing and saving.
     bool playing = false;        // the refresh loop runs while this is set

@@ -7,7 +7,7 @@ namespace game {
 
 namespace {
 
-constexpr std::array<EnumWordsEntry, 256> Entries = {{
+constexpr std::array<EnumWordsEntry, 257> Entries = {{
     {EnumWords::Player, "Player"},
     {EnumWords::Allies, "Allies"},
     {EnumWords::Relics, "Relics"},
@@ -264,6 +264,8 @@ constexpr std::array<EnumWordsEntry, 256> Entries = {{
     {EnumWords::Engineering, "Engineering"},
     {EnumWords::Revoke, "Revoke"},
     {EnumWords::PrivacyPolicy, "PrivacyPolicy"},
+    // The first-run tutorial.
+    {EnumWords::TutorialNext, "TutorialNext"},
 }};
 
 }  // namespace

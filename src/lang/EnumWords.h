@@ -267,6 +267,8 @@ enum class EnumWords : int32_t {
     Engineering = 260,
     Revoke = 261,
     PrivacyPolicy = 262,
+    // The first-run tutorial.
+    TutorialNext = 460,
 };
 
 struct EnumWordsEntry {
