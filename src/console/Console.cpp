@@ -479,10 +479,10 @@ std::span<const Console::Command> Console::Commands() {
          "IncreaseCritical, AutoFinger, Restart): buys levels paid with gold, starts it as its button does, or "
          "runs it free for that long as the timed bonus does; answers whether it happened and why not",
          &Console::PowerUpCommand},
-        {"bonus", "bonus daily collect, bonus timed collect [video], bonus timed send or bonus dps start",
+        {"bonus", "bonus daily collect, bonus timed collect [video], bonus timed tap, bonus timed send or bonus dps start",
          "collects today's daily bonus as closing its panel does (opening the panel first when it is not shown); "
          "taps the timed bonus flying by (or takes the reward its open panel offers) and takes the normal reward, or "
-         "five times it with video; debug: sends a timed bonus across the view now, as the tutorial does; starts the "
+         "five times it with video; only taps it, opening its reward panel as a click does (tap); debug: sends a timed bonus across the view now, as the tutorial does; starts the "
          "DPS bonus (20 % more damage for 4 hours) as the answer yes to its offer does. Each answers what it paid or "
          "started, or why not",
          &Console::Bonus},
@@ -1049,6 +1049,7 @@ std::string Console::Bonus(Args args) {
     if (args.size() == 2 && args[0] == "daily" && args[1] == "collect") return BonusDailyCollect();
     if (args.size() >= 2 && args[0] == "timed" && args[1] == "collect") return BonusTimed(args.subspan(2));
     if (args.size() >= 2 && args[0] == "timed" && args[1] == "send") return BonusTimedSend(args.subspan(2));
+    if (args.size() == 2 && args[0] == "timed" && args[1] == "tap") return BonusTimedTap();
     if (args.size() >= 2 && args[0] == "dps" && args[1] == "start") return BonusDps(args.subspan(2));
     throw UsageError{};
 }
@@ -1136,6 +1137,24 @@ std::string Console::TutorialSkip(Args args) {
     const int part = gc.tutorialPart;
     if (_scene.tutorial) _scene.tutorial->Skip();
     return Answer(Json{{"skipped", running}, {"from", part}, {"tutorialPart", gc.tutorialPart}});
+}
+
+std::string Console::BonusTimedTap() {
+    // Only the tap, as the window's click on the bonus: the reward panel opens and waits for its buttons.
+    GameController& gc = *_scene.controller;
+    Json j{{"tapped", false}};
+    TimedBonus* flying = nullptr;
+    for (TimedBonus* bonus : TimedBonus::Live())
+        if (!bonus->Gone() && !flying) flying = bonus;
+    if (UIAdBonus::Instance && UIAdBonus::Instance->HasOffer()) j["reason"] = "the reward panel is open already";
+    else if (!flying) j["reason"] = "no timed bonus is flying";
+    else if (!TimedBonus::canHit) j["reason"] = "taps on timed bonuses do not count right now";
+    else {
+        flying->GrantBonus();
+        j["tapped"] = true;
+    }
+    j["timedBonus"] = TimedBonusState(gc, _scene);
+    return Answer(std::move(j));
 }
 
 }  // namespace game

@@ -82,6 +82,7 @@ private:
     std::string BonusDps(Args args);
     std::string Bonus(Args args);
     std::string TutorialSkip(Args args);
+    std::string BonusTimedTap();
     std::string BonusDailyCollect();
     std::string ShopBuy(Args args);
     std::string ShopUse(Args args);
