@@ -7,6 +7,7 @@
 #include "core/GameController.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
+#include "engine/Resources.h"
 #include "engine/WidgetButton.h"
 #include "engine/WidgetScrollArea.h"
 #include "engine/WidgetText.h"
@@ -86,6 +87,31 @@ engine::WidgetScrollArea* TutorialObjects::Scroll(int index) const {
 engine::Widget* TutorialObjects::Target(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= _machine->targets.size()) return nullptr;
     return Resolve(_machine->targets[static_cast<size_t>(index)]);
+}
+
+std::vector<std::string> TutorialObjects::CheckPaths() const {
+    std::vector<std::string> problems;
+    const std::string source = engine::Resources::ResolveFile(MachinePath).value_or(std::string(MachinePath));
+    auto check = [&](const std::vector<std::string>& paths, const char* list, engine::WidgetKind kind) {
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const std::string& path = paths[i];
+            const std::string where = source + ": " + list + "[" + std::to_string(i) + "] \"" + path + "\"";
+            const size_t rows = path.find("/List/");
+            if (rows != std::string::npos) {
+                if (!dynamic_cast<engine::WidgetScrollArea*>(Resolve(path.substr(0, rows + 5))))
+                    problems.push_back(where + ": the HUD has no list " + path.substr(0, rows + 5));
+                continue;
+            }
+            const engine::Widget* w = Resolve(path);
+            if (!w) problems.push_back(where + ": the HUD has no such widget");
+            else if (kind != engine::WidgetKind::Panel && w->Kind() != kind)
+                problems.push_back(where + ": must be a " + std::string(engine::Widget::KindName(kind)));
+        }
+    };
+    check(_machine->buttons, "buttons", engine::WidgetKind::Button);
+    check(_machine->scrolls, "scrolls", engine::WidgetKind::ScrollArea);
+    check(_machine->targets, "targets", engine::WidgetKind::Panel);
+    return problems;
 }
 
 void TutorialObjects::Init() {

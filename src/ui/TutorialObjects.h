@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Connection.h"
 #include "lang/LanguageUpdater.h"
@@ -71,6 +72,11 @@ public:
     LanguageUpdater text;
     void ShowText(EnumWords word);
     bool TextShown() const;
+
+    // The asset's widget paths that this HUD cannot have: a path must find its widget (a button for
+    // "buttons", a scrolling list for "scrolls"), except inside the ship lists, whose rows are only made
+    // once a game is loaded; there the list itself must exist.
+    std::vector<std::string> CheckPaths() const;
 
     TutorialMachine& Machine() { return *_machine; }
     const TutorialMachine& Machine() const { return *_machine; }
