@@ -340,10 +340,10 @@ void HudRenderer::Impl::Bake(float canvasScale) {
     }
 }
 
-void HudRenderer::PrepareFrame(const Viewport& viewport) {
+void HudRenderer::PrepareFrame(float pointsPerUnit) {
     Impl& m = *_impl;
-    const float scale = viewport.width / Widget::CanvasWidth;
-    if (scale <= 0) return;
+    const float scale = pointsPerUnit;
+    if (!(scale > 0)) return;
     const float ratio = scale > m.bakedScale ? scale / m.bakedScale : m.bakedScale / scale;
     if (ratio < RebakeRatio) return;
     m.Bake(scale);
@@ -361,13 +361,14 @@ void HudRenderer::SetDrawOffset(const engine::Widget* widget, glm::vec2 offset) 
     _impl->offset = widget ? offset : glm::vec2(0, 0);
 }
 
-void HudRenderer::Draw(const engine::Widget& root, const Viewport& viewport, glm::vec2 pointer, double realTime) {
+void HudRenderer::Draw(const engine::Widget& root, const Viewport& viewport, float pointsPerUnit, glm::vec2 pointer,
+                       double realTime) {
     Impl& m = *_impl;
-    if (viewport.width <= 0 || viewport.height <= 0) return;
+    if (viewport.width <= 0 || viewport.height <= 0 || !(pointsPerUnit > 0)) return;
     ++m.frame;
     m.list = ImGui::GetBackgroundDrawList();
     m.origin = glm::vec2(viewport.x, viewport.y);
-    m.scale = viewport.width / Widget::CanvasWidth;
+    m.scale = pointsPerUnit;
     m.pointer = pointer;
     m.time = realTime;
     m.opaque.clear();
@@ -393,7 +394,10 @@ void HudRenderer::Draw(const engine::Widget& root, const Viewport& viewport, glm
     m.MarkOverlaps();
     for (const Impl::LiveRoot& r : m.liveRoots) {
         const std::vector<CoverRect> after(m.opaque.begin() + static_cast<std::ptrdiff_t>(r.opaqueAfter), m.opaque.end());
-        const float bottom = UncoveredBottom(m.view, after);
+        // Bands across the live subtree's width from the bottom of the window up: the canvas may be wider
+        // than a page, so "across" is measured against the subtree, not the window.
+        const CoverRect below{r.min.x, r.min.y, r.max.x, m.view.maxY};
+        const float bottom = below.minX < below.maxX ? UncoveredBottom(below, after) : m.view.maxY;
         m.looks[r.id].coveredFrom = bottom < m.view.maxY ? bottom : FLT_MAX;
     }
     // Texts that left the tree take their layouts with them after a while.
@@ -563,7 +567,17 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
     const bool clip = w.Kind() == WidgetKind::ScrollArea;
     if (clip) list->PushClipRect(V(min), V(max), true);
     const size_t liveBefore = liveRoots.size();
+    // A group shrunk to fit the canvas draws its subtree in its own units: every size below follows.
+    const glm::vec2 savedOrigin = origin;
+    const float savedScale = scale;
+    if (w.childScale != 1) {
+        origin = ToWindow(topLeft);
+        scale *= w.childScale;
+        childOrigin -= topLeft;
+    }
     for (size_t i = 0; i < w.ChildCount(); ++i) DrawWidget(*w.Child(i), childOrigin, childAlpha);
+    origin = savedOrigin;
+    scale = savedScale;
     if (clip) {
         list->PopClipRect();
         const auto& area = static_cast<const engine::WidgetScrollArea&>(w);
@@ -691,7 +705,8 @@ void HudRenderer::Impl::DrawText(const engine::WidgetText& t, glm::vec2 min, glm
     if (t.Text().empty() || fonts.empty()) return;
     const float pixelSize = t.fontSize * scale;
     if (pixelSize < 1) return;
-    const BakedFont& baked = Pick(t.fontSize);
+    // In a shrunk group the bake for the size on screen, not the size in the layout.
+    const BakedFont& baked = Pick(bakedScale > 0 ? pixelSize / bakedScale : t.fontSize);
     const ImFont* font = t.fontSize >= BoldFromCanvasSize ? baked.bold : baked.regular;
     const TextLayout& layout = Layout(t, font, pixelSize, max.x - min.x);
     const float lineHeight = pixelSize * 1.12f;

@@ -35,13 +35,14 @@ public:
     bool Init(std::string& error);
     // Frees the atlas texture; before the GL context goes.
     void Release();
-    // Before ImGui's new frame: bakes the fonts again when the canvas scale has changed enough that the
-    // baked sizes would blur (the window was resized or went full screen).
-    void PrepareFrame(const Viewport& viewport);
+    // Before ImGui's new frame: bakes the fonts again when the canvas scale (window points per canvas
+    // unit) has changed enough that the baked sizes would blur (a resize, full screen, the interface scale).
+    void PrepareFrame(float pointsPerUnit);
     // Draws the tree into the current ImGui frame's background list (the enemy's ring, which moves on
-    // every frame, into the foreground list), clipped to the viewport (window
-    // points, not drawable pixels). pointer is the mouse in canvas units, for the buttons' hover look.
-    void Draw(const engine::Widget& root, const Viewport& viewport, glm::vec2 pointer, double realTime);
+    // every frame, into the foreground list), with the canvas's origin at the area's top-left corner and
+    // pointsPerUnit window points to a canvas unit, clipped to the area (window points, not drawable
+    // pixels). pointer is the mouse in canvas units, for the buttons' hover look.
+    void Draw(const engine::Widget& root, const Viewport& area, float pointsPerUnit, glm::vec2 pointer, double realTime);
     // Moves the drawing of one subtree by canvas units (the enemy's health ring follows the enemy on
     // screen); hit tests still use the layout. Null clears it.
     void SetDrawOffset(const engine::Widget* widget, glm::vec2 offset);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/NtpClient.h"
+#include "ui/InterfaceScale.h"
 
 namespace app {
 
@@ -67,6 +68,15 @@ Options ParseOptions(int argc, char** argv) {
             if (ec != std::errc() || end != text.data() + text.size())
                 throw std::invalid_argument("--seed needs a whole number, not \"" + text + "\"");
             o.seed = seed;
+        } else if (arg == "--interface-scale") {
+            const std::string text(value(arg));
+            int percent = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), percent);
+            const auto problem = game::InterfaceScale::Check(percent);
+            if (ec != std::errc() || end != text.data() + text.size() || problem)
+                throw std::invalid_argument("--interface-scale needs a percentage: " +
+                                            problem.value_or(*game::InterfaceScale::Check(0)) + ", not \"" + text + "\"");
+            o.interfaceScale = percent;
         } else if (arg == "--frames") {
             std::string text = value(arg);
             int frames = 0;
@@ -100,7 +110,7 @@ std::string Usage() {
     return "usage: starwake [--headless | --console] [--data-dir D] [--config-dir C] [--log-file F]\n"
            "                [--seed N] [--ntp-server HOST:PORT] [--start-time ISO8601] [--script FILE]\n"
            "                [--frames N] [--screenshot FILE.png] [--timing] [--check-content] [--resources DIR]\n"
-           "                [--export-save FILE] [--import-save FILE] [--version]\n"
+           "                [--export-save FILE] [--import-save FILE] [--interface-scale P] [--version]\n"
            "  (no mode)        the game in its window\n"
            "  --headless       run the game without a window; commands on stdin (or --script), one JSON line each\n"
            "  --console        the window plus the same console on stdin\n"
@@ -113,6 +123,7 @@ std::string Usage() {
            "  --export-save F  write the save of the data folder to F as one line of text, and end\n"
            "  --import-save F  make the line in F (from --export-save) the save of the data folder, and end;\n"
            "                   the save it replaces is kept as the newest backup\n"
+           "  --interface-scale P  draw the interface at P percent (75 to 150, in steps of 5) and keep that setting\n"
            "  --version        print the version and end\n";
 }
 

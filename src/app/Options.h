@@ -28,6 +28,8 @@ struct Options {
     // resources/); the built roster list still comes from the build.
     std::string resourcesDir;
     std::optional<int> seed;
+    // --interface-scale: put this interface scale in force (and keep it in the settings) before the start.
+    std::optional<int> interfaceScale;
 };
 
 // Throws std::invalid_argument with a message for the user on a bad command line.

@@ -40,9 +40,11 @@
 #include "engine/Node.h"
 #include "engine/Settings.h"
 #include "engine/Widget.h"
+#include "engine/WidgetCanvas.h"
 #include "engine/WidgetInput.h"
 #include "presentation/SoundController.h"
 #include "ships/Player.h"
+#include "ui/InterfaceScale.h"
 #include "ui/UIController.h"
 #include "ui/UITabs.h"
 
@@ -116,6 +118,9 @@ struct WindowApp::Impl {
     MixerAudio audio;
     game::GameScene scene;
     std::unique_ptr<engine::WidgetInput> input;
+    // The interface's canvas for the window's size and the interface scale, laid out on every frame.
+    engine::CanvasFrame canvas;
+    engine::WidgetCanvas canvasLayout;
     std::unique_ptr<ConsoleInput> consoleInput;
     std::unique_ptr<game::Console> console;
     bool consoleFailureShown = false;
@@ -184,7 +189,6 @@ struct WindowApp::Impl {
     void FollowWindowState();
     int DrawRate() const;
     void FollowEnemy();
-    glm::vec2 WindowSize() const;
     void PrintTiming() const;
 };
 
@@ -365,11 +369,6 @@ WindowSizes WindowApp::Impl::Sizes() const {
     return s;
 }
 
-glm::vec2 WindowApp::Impl::WindowSize() const {
-    const WindowSizes s = Sizes();
-    return glm::vec2(static_cast<float>(s.pointsW), static_cast<float>(s.pointsH));
-}
-
 void WindowApp::Impl::ChooseSwapPacing() {
     // Adaptive vsync first (a late frame tears instead of waiting a whole refresh), then plain vsync.
     vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
@@ -426,7 +425,12 @@ void WindowApp::Impl::Frame() {
     const Viewport pixels = FitCanvas(pixelsW, pixelsH);
     const double realTime = Seconds(frameStart - started);
 
-    hud.PrepareFrame(points);
+    // The canvas follows the window and the interface scale; the 3D view keeps the portrait field.
+    canvas = engine::CanvasFrame::ForWindow(glm::vec2(static_cast<float>(windowW), static_cast<float>(windowH)),
+                                            game::InterfaceScale::Percent());
+    if (scene.ui) canvasLayout.Arrange(scene.ui->Root(), canvas);
+    const Viewport wholeWindow{0, 0, windowW, windowH, windowW, windowH};
+    hud.PrepareFrame(canvas.pointsPerUnit);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     // ImGui's backend took SDL's figures; the real ones replace them.
@@ -436,8 +440,8 @@ void WindowApp::Impl::Frame() {
         io.DisplayFramebufferScale = ImVec2(static_cast<float>(pixelsW) / windowW, static_cast<float>(pixelsH) / windowH);
     ImGui::NewFrame();
     FollowEnemy();
-    const glm::vec2 pointer = engine::WidgetInput::WindowToCanvas(mouse, glm::vec2(static_cast<float>(windowW), static_cast<float>(windowH)));
-    hud.Draw(scene.ui->Root(), points, pointer, realTime);
+    const glm::vec2 pointer = canvas.WindowToCanvas(mouse);
+    hud.Draw(scene.ui->Root(), wholeWindow, canvas.pointsPerUnit, pointer, realTime);
     if (scene.info) hud.DrawFloatingTexts(*scene.info, points);
     notices.Draw(points, realTime);
     ImGui::Render();
@@ -589,26 +593,25 @@ void WindowApp::Impl::HandleQueuedInput() {
         queued.clear();
         return;
     }
-    const glm::vec2 size = WindowSize();
     for (const QueuedInput& q : queued) {
-        const glm::vec2 canvas = engine::WidgetInput::WindowToCanvas(q.window, size);
+        const glm::vec2 at = canvas.WindowToCanvas(q.window);
         switch (q.type) {
             case QueuedInput::Down: {
-                // The black bars beside the play field are not part of the game.
-                const engine::Rect field{0, 0, engine::Widget::CanvasWidth, engine::Widget::CanvasHeight};
-                if (!field.Contains(canvas)) break;
-                if (!input->PointerDown(canvas) && !TapBonus(canvas)) Tap();
+                if (input->PointerDown(at)) break;
+                // The black bars beside the play field are not part of the game, though widgets there are.
+                if (!canvas.field.Contains(at)) break;
+                if (!TapBonus(canvas.CanvasToField(at))) Tap();
                 break;
             }
             case QueuedInput::Up:
-                input->PointerUp(canvas);
+                input->PointerUp(at);
                 break;
             case QueuedInput::Move:
-                input->PointerMove(canvas);
+                input->PointerMove(at);
                 break;
             case QueuedInput::Wheel:
                 // One notch of the wheel scrolls a list by about one row.
-                input->Scroll(canvas, glm::vec2(-q.wheel.x, -q.wheel.y) * 120.0f);
+                input->Scroll(at, glm::vec2(-q.wheel.x, -q.wheel.y) * 120.0f);
                 break;
             case QueuedInput::Key:
                 Tap();
@@ -710,7 +713,7 @@ void WindowApp::Impl::FollowEnemy() {
     }
     const engine::Rect r = ring->CanvasRect();
     const glm::vec2 centre(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
-    hud.SetDrawOffset(canvas, scene.ui->EnemyRingCentre(*at) - centre);
+    hud.SetDrawOffset(canvas, scene.ui->EnemyRingCentre(this->canvas.FieldToCanvas(*at)) - centre);
 }
 
 void WindowApp::Impl::RunConsoleCommands() {

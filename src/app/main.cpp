@@ -32,6 +32,7 @@
 #include "core/SaveStore.h"
 #include "engine/DurableFile.h"
 #include "engine/Settings.h"
+#include "ui/InterfaceScale.h"
 #include "engine/TimeSource.h"
 
 namespace {
@@ -59,6 +60,9 @@ void SetUpFolders(const app::Options& options) {
                   << "); the log goes to standard error only\n";
     engine::Settings::Shared() = engine::Settings(options.configDir + "/settings.json");
     engine::Settings::Shared().Load();
+    // Checked when the command line was read.
+    if (std::string error; options.interfaceScale && !game::InterfaceScale::Apply(*options.interfaceScale, error))
+        std::cerr << "starwake: " << error << "\n";
 }
 
 // The desktop's native services for this run. Only a player's own session in the window (no console,

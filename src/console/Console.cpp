@@ -40,6 +40,7 @@
 #include "relics/Relic.h"
 #include "relics/RelicController.h"
 #include "ships/Player.h"
+#include "ui/InterfaceScale.h"
 #include "ui/UIAdBonus.h"
 #include "shop/ShopController.h"
 #include "shop/ShopItem.h"
@@ -456,6 +457,8 @@ std::span<const Console::Command> Console::Commands() {
         {"language", "language en|es|fr|pt",
          "selects the language of every text, as the settings window does, and answers the language in force",
          &Console::Language},
+        {"scale", "scale [PERCENT] with PERCENT a multiple of 5 from 75 to 150",
+         "sets the interface scale as the settings do, remembered; answers the scale in force", &Console::Scale},
         {"formattime", "formattime SECONDS HOURS PADMINUTES (flags 0 or 1)", "a timer text", &Console::FormatTime},
         {"ui", "ui [PATH]", "the interface's widget tree as JSON, or the subtree at PATH", &Console::Ui},
         {"press", "press PATH", "presses and releases a button (a click); answers with the widget afterwards",
@@ -792,6 +795,16 @@ std::string Console::Notation(Args args) {
     gc.PreRelicGoldUpdateAction.Invoke(gc.PreRelicGold());
     gc.RelicGoldUpdateAction.Invoke(gc.RelicGold());
     return Answer(Json{{"notation", n}});
+}
+
+std::string Console::Scale(Args args) {
+    ArgCount(args, 0, 1);
+    if (!args.empty()) {
+        std::string error;
+        if (!InterfaceScale::Apply(static_cast<int>(LongArg(args[0], InterfaceScale::Min, InterfaceScale::Max)), error))
+            return ErrorAnswer(error);
+    }
+    return Answer(Json{{"interfaceScale", InterfaceScale::Percent()}});
 }
 
 std::string Console::FormatTime(Args args) {

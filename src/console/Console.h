@@ -61,6 +61,7 @@ private:
     std::string Set(Args args);
     std::string Format(Args args);
     std::string Notation(Args args);
+    std::string Scale(Args args);
     std::string Language(Args args);
     std::string FormatTime(Args args);
     std::string Ui(Args args);

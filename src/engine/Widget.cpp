@@ -63,6 +63,19 @@ std::optional<WidgetKind> Widget::KindFromName(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+constexpr std::string_view anchorNames[] = {"center",   "top",       "bottom",      "left",         "right",
+                                            "top-left", "top-right", "bottom-left", "bottom-right", "field"};
+}  // namespace
+
+std::string_view Widget::AnchorName(WidgetAnchor anchor) { return anchorNames[static_cast<int>(anchor)]; }
+
+std::optional<WidgetAnchor> Widget::AnchorFromName(std::string_view name) {
+    for (size_t i = 0; i < std::size(anchorNames); ++i)
+        if (anchorNames[i] == name) return static_cast<WidgetAnchor>(i);
+    return std::nullopt;
+}
+
 Widget* Widget::AddChild(std::unique_ptr<Widget> child) {
     if (!child) return nullptr;
     child->_parent = this;
@@ -136,13 +149,20 @@ bool Widget::EnabledInHierarchy() const {
 }
 
 Rect Widget::CanvasRect() const {
-    Rect r = rect;
+    // Walked up one frame at a time: a parent's childScale scales what lies under it, its own rect
+    // stays in its parent's units.
+    glm::vec2 at(rect.x, rect.y), size(rect.width, rect.height);
     for (const Widget* p = _parent; p; p = p->_parent) {
-        glm::vec2 shift = p->ChildShift();
-        r.x += p->rect.x + shift.x;
-        r.y += p->rect.y + shift.y;
+        at = glm::vec2(p->rect.x, p->rect.y) + (at + p->ChildShift()) * p->childScale;
+        size *= p->childScale;
     }
-    return r;
+    return {at.x, at.y, size.x, size.y};
+}
+
+float Widget::CanvasScale() const {
+    float scale = 1;
+    for (const Widget* p = _parent; p; p = p->_parent) scale *= p->childScale;
+    return scale;
 }
 
 float Widget::DrawAlpha() const {
@@ -155,18 +175,20 @@ float Widget::DrawAlpha() const {
 Widget* Widget::HitTest(glm::vec2 canvasPoint) const {
     // Ancestors of this widget count too: a hidden or disabled parent hides this subtree from input.
     if (_parent && !_parent->Interactive()) return nullptr;
-    Rect own = CanvasRect();
-    return const_cast<Widget*>(HitTestAt(canvasPoint, {own.x - rect.x, own.y - rect.y}));
+    const Rect own = CanvasRect();
+    const float scale = CanvasScale();
+    return const_cast<Widget*>(HitTestAt(canvasPoint, {own.x - rect.x * scale, own.y - rect.y * scale}, scale));
 }
 
-const Widget* Widget::HitTestAt(glm::vec2 point, glm::vec2 parentOrigin) const {
+const Widget* Widget::HitTestAt(glm::vec2 point, glm::vec2 parentOrigin, float scale) const {
     if (!visible || !enabled) return nullptr;
-    Rect own{parentOrigin.x + rect.x, parentOrigin.y + rect.y, rect.width, rect.height};
+    Rect own{parentOrigin.x + rect.x * scale, parentOrigin.y + rect.y * scale, rect.width * scale, rect.height * scale};
     bool inside = own.Contains(point);
     if (inside || !ClipsChildren()) {
-        glm::vec2 childOrigin = glm::vec2(own.x, own.y) + ChildShift();
+        const float childScaleHere = scale * childScale;
+        glm::vec2 childOrigin = glm::vec2(own.x, own.y) + ChildShift() * childScaleHere;
         for (auto it = _children.rbegin(); it != _children.rend(); ++it)
-            if (const Widget* hit = (*it)->HitTestAt(point, childOrigin)) return hit;
+            if (const Widget* hit = (*it)->HitTestAt(point, childOrigin, childScaleHere)) return hit;
     }
     return raycastTarget && inside ? this : nullptr;
 }

@@ -42,6 +42,11 @@ struct Rect {
 
 enum class WidgetKind { Panel, Text, Image, Button, Toggle, Slider, ScrollArea, AlphaGroup };
 
+// Where WidgetCanvas places a top-level widget when the canvas is not the 1080 x 1920 reference: against
+// an edge or corner (keeping its margin to it), centred, or over the 3D view's field. Deeper widgets
+// ignore it; they move with their parent.
+enum class WidgetAnchor { Center, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight, Field };
+
 class Widget {
 public:
     static constexpr float CanvasWidth = 1080;
@@ -56,6 +61,10 @@ public:
     // "panel", "text", "image", "button", "toggle", "slider", "scroll", "group": the layout's type names.
     static std::string_view KindName(WidgetKind kind);
     static std::optional<WidgetKind> KindFromName(std::string_view name);
+    // "center", "top", "bottom", "left", "right", "top-left", "top-right", "bottom-left", "bottom-right",
+    // "field": the layout's anchor names.
+    static std::string_view AnchorName(WidgetAnchor anchor);
+    static std::optional<WidgetAnchor> AnchorFromName(std::string_view name);
     // Unique for the life of the process, so input can refer to a widget that may be destroyed meanwhile.
     uint64_t Id() const { return _id; }
 
@@ -69,6 +78,14 @@ public:
     bool raycastTarget = false;
     Rect rect;
     float alpha = 1;
+    // Multiplies the geometry of everything under this widget (children's rects, their texts and
+    // lines), around this widget's top-left corner; its own rect stays in its parent's units.
+    // WidgetCanvas shrinks a group this way so that it fits a small canvas.
+    float childScale = 1;
+    WidgetAnchor anchor = WidgetAnchor::Center;
+    // The layout gave no rect, so the widget covers its parent (a backdrop, a curtain): WidgetCanvas
+    // stretches such a child of a top-level group over the canvas.
+    bool fillsParent = false;
 
     // Tree.
     Widget* Parent() const { return _parent; }
@@ -103,6 +120,8 @@ public:
     // Visible and enabled with all ancestors: it can take input now.
     bool Interactive() const { return VisibleInHierarchy() && EnabledInHierarchy(); }
     Rect CanvasRect() const;
+    // Canvas units per unit of this widget's rect: the product of its ancestors' childScale.
+    float CanvasScale() const;
     // Opacity to draw this widget with: its alpha times the alpha of every enclosing WidgetAlphaGroup.
     float DrawAlpha() const;
 
@@ -129,7 +148,7 @@ protected:
     virtual bool ClipsChildren() const { return false; }
 
 private:
-    const Widget* HitTestAt(glm::vec2 point, glm::vec2 parentOrigin) const;
+    const Widget* HitTestAt(glm::vec2 point, glm::vec2 parentOrigin, float scale) const;
 
     std::string _name;
     WidgetKind _kind;

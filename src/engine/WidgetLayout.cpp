@@ -22,7 +22,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 const std::set<std::string, std::less<>> commonKeys = {"name", "type", "rect", "visible", "enabled", "raycast",
-                                                       "alpha", "children", "comment"};
+                                                       "alpha", "children", "comment", "anchor"};
 
 const std::map<WidgetKind, std::set<std::string, std::less<>>> kindKeys = {
     {WidgetKind::Panel, {}},
@@ -194,6 +194,7 @@ std::unique_ptr<Widget> Build(const Json& desc, const std::string& source, const
 
     std::unique_ptr<Widget> w = Make(*kind, name, r);
     float rect[4] = {0, 0, parentSize.x, parentSize.y};
+    w->fillsParent = !r.Find("rect");
     r.Numbers("rect", rect);
     if (rect[2] < 0 || rect[3] < 0) r.Fail("\"rect\" must not have a negative size");
     w->rect = Rect{rect[0], rect[1], rect[2], rect[3]};
@@ -202,6 +203,13 @@ std::unique_ptr<Widget> Build(const Json& desc, const std::string& source, const
     w->raycastTarget = r.Bool("raycast", w->raycastTarget);
     w->alpha = r.Number("alpha", 1);
     if (w->alpha < 0 || w->alpha > 1) r.Fail("\"alpha\" must be between 0 and 1");
+    if (const Json* anchor = r.Find("anchor")) {
+        const auto parsed = anchor->is_string() ? Widget::AnchorFromName(anchor->get<std::string>()) : std::nullopt;
+        if (!parsed)
+            r.Fail("\"anchor\" must be one of center, top, bottom, left, right, top-left, top-right, bottom-left, "
+                   "bottom-right, field");
+        w->anchor = *parsed;
+    }
 
     if (const Json* children = r.Find("children")) {
         if (!children->is_array()) r.Fail("\"children\" must be an array");

@@ -4,7 +4,8 @@
 // Keys of every widget: "name" (required, no '/', unique among its siblings), "type" (default
 // "panel"), "rect" [x, y, width, height] in canvas units relative to the parent (default: the parent's
 // size at 0, 0; the root defaults to the whole 1080 x 1920 canvas), "visible", "enabled", "raycast",
-// "alpha", "children", and "comment" (ignored, for whoever edits the file).
+// "alpha", "anchor" (where a top-level group goes on a canvas of another size: see WidgetCanvas),
+// "children", and "comment" (ignored, for whoever edits the file).
 // Per type:
 //   text    "text", "color" ("#RRGGBB[AA]"), "fontSize", "align" (left | center | right), "wrap"
 //   image   "sprite", "color", "fill" (0..1), "fillMethod" (none | horizontal | vertical | radial), "clockwise"

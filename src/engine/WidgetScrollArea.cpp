@@ -25,8 +25,9 @@ bool WidgetScrollArea::ScrollBy(glm::vec2 delta) {
 void WidgetScrollArea::OnPointerDown(glm::vec2 canvasPoint) { _lastPointer = canvasPoint; }
 
 void WidgetScrollArea::OnPointerDrag(glm::vec2 canvasPoint) {
-    // Dragging pulls the content along with the pointer.
-    ScrollBy(_lastPointer - canvasPoint);
+    // Dragging pulls the content along with the pointer, also in a group shrunk to fit the canvas.
+    const float scale = CanvasScale() * childScale;
+    ScrollBy((_lastPointer - canvasPoint) / (scale > 0 ? scale : 1.0f));
     _lastPointer = canvasPoint;
 }
 

@@ -491,6 +491,8 @@ TEST(WidgetLayout, ErrorsNameTheSourceAndTheWidget) {
         {R"({"name": "R", "children": [{"name": "X", "type": "text", "align": "middle"}]})",
          "R/X: \"align\" must be one of left | center | right"},
         {R"({"name": "R", "children": [{"name": "X", "visible": 1}]})", "R/X: \"visible\" must be true or false"},
+        {R"({"name": "R", "children": [{"name": "X", "anchor": "middle"}]})", "R/X: \"anchor\" must be one of center, top"},
+        {R"({"name": "R", "children": [{"name": "X", "anchor": 2}]})", "R/X: \"anchor\" must be one of"},
         {R"({"name": "R", "children": [{"name": "X", "type": "slider", "min": 2, "max": 1}]})",
          "R/X: \"max\" must not be below \"min\""},
         {R"({"name": "R", "children": [{"name": "X"}, {"name": "X"}]})", "R: two children are named \"X\""},

@@ -75,3 +75,59 @@ TEST(SettingsConsoleTest, AFifoInPlaceOfTheFileNeitherBlocksTheStartNorIsReplace
     EXPECT_EQ(Entries(config), std::vector<std::string>{"settings.json"});
     fs::remove_all(config);
 }
+
+// The interface scale: a whole multiple of 5 from 75 to 150, remembered by the next start, where a
+// scale in the file that the game would not offer falls back to the default.
+TEST(SettingsConsoleTest, TheInterfaceScaleIsCheckedAndRemembered) {
+    const fs::path config = testing_support::MakeTempDir("starwake-config");
+    {
+        ConsoleProcess game(Arguments(config));
+        EXPECT_EQ(game.Send("scale")["interfaceScale"], 100);
+        struct Case {
+            const char* command;
+            const char* error;  // empty: accepted
+        };
+        const Case cases[] = {
+            {"scale 75", ""},        {"scale 150", ""},  {"scale 70", "usage: scale"}, {"scale 155", "usage: scale"},
+            {"scale 123", "a multiple of 5"}, {"scale 1e2", "usage: scale"}, {"scale 125", ""},
+        };
+        for (const Case& c : cases) {
+            const auto answer = game.Send(c.command);
+            if (*c.error) {
+                ASSERT_TRUE(answer.contains("error")) << c.command << ": " << answer.dump();
+                EXPECT_NE(answer["error"].get<std::string>().find(c.error), std::string::npos) << c.command << ": " << answer.dump();
+            } else {
+                EXPECT_EQ(answer["interfaceScale"], std::stoi(std::string(c.command).substr(6))) << answer.dump();
+            }
+        }
+        // A refused value leaves the last good one in force.
+        EXPECT_EQ(game.Send("scale")["interfaceScale"], 125);
+        EXPECT_EQ(game.Send("quit")["quit"], true);
+        EXPECT_EQ(game.Finish(), 0);
+    }
+    {
+        ConsoleProcess game(Arguments(config));
+        EXPECT_EQ(game.Send("scale")["interfaceScale"], 125);
+        EXPECT_EQ(game.Send("quit")["quit"], true);
+        EXPECT_EQ(game.Finish(), 0);
+    }
+    // The command line's scale is kept like the console's; one the game does not offer is refused.
+    {
+        auto arguments = Arguments(config);
+        arguments.insert(arguments.end(), {"--interface-scale", "90"});
+        ConsoleProcess game(arguments);
+        EXPECT_EQ(game.Send("scale")["interfaceScale"], 90);
+        EXPECT_EQ(game.Send("quit")["quit"], true);
+        EXPECT_EQ(game.Finish(), 0);
+    }
+    std::string text = Read(config / "settings.json");
+    EXPECT_NE(text.find("\"InterfaceScale\": 90"), std::string::npos) << text;
+    std::ofstream(config / "settings.json", std::ios::binary) << "{\"ints\": {\"InterfaceScale\": 333}}";
+    {
+        ConsoleProcess game(Arguments(config));
+        EXPECT_EQ(game.Send("scale")["interfaceScale"], 100);
+        EXPECT_EQ(game.Send("quit")["quit"], true);
+        EXPECT_EQ(game.Finish(), 0);
+    }
+    fs::remove_all(config);
+}

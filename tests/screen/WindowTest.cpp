@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -234,11 +235,15 @@ TEST(WindowScreen, FullScreenFillsTheScreenAndASecondF11ComesBack) {
         ASSERT_EQ(shot.height, c.height) << c.presses << " presses";
         // The gold readout where the fitted canvas puts it.
         EXPECT_GT(CountIn(shot, field.X(40), field.Y(24), field.X(680), field.Y(108), IsGoldGreen), 60) << c.presses;
-        // Nothing of the field beside it: the bars are black.
+        // Nothing of the 3D view beside the field: the bars are black between the buttons kept at the
+        // window's sides (within 410 canvas units of them) and the field, below the top bar and above
+        // the tab bar, whose backdrops run across the whole window.
         const int barWidth = field.X(0);
-        const int bars = CountIn(shot, 0, 0, barWidth - 1, c.height, IsBlack) +
-                         CountIn(shot, c.width - barWidth + 1, 0, c.width, c.height, IsBlack);
-        EXPECT_EQ(bars, 2 * std::max(0, barWidth - 1) * c.height) << c.presses << " presses";
+        const int side = static_cast<int>(std::ceil(410 * field.scale)), top = field.Y(280), bottom = c.height - field.Y(150);
+        const int strip = std::max(0, barWidth - 1 - side);
+        const int bars = CountIn(shot, side, top, barWidth - 1, bottom, IsBlack) +
+                         CountIn(shot, c.width - barWidth + 1, top, c.width - side, bottom, IsBlack);
+        EXPECT_EQ(bars, 2 * strip * std::max(0, bottom - top)) << c.presses << " presses";
     }
 }
 
@@ -409,6 +414,48 @@ TEST(WindowScreen, WithoutADisplayItSaysSoOnOneLine) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
+// At another interface scale the canvas has other units, and a click still lands on the button drawn
+// under it: a tab button at 75 %, then, the scale changed at once from the console, a window's close
+// button at 125 %.
+TEST(WindowScreen, AtAnotherInterfaceScaleAClickPressesTheButtonUnderIt) {
+    GameWindow game(WithConsole({"--interface-scale", "75"}));
+    game.WaitForState("the first enemy to take damage", Playing);
+    const auto visible = [&](const std::string& path) { return game.Send("ui " + path)["visible"].get<bool>(); };
+    // Clicks the middle of the widget as the console places it on the canvas, pointsPerUnit window
+    // pixels to a unit, until the widget at `shows` is as wanted (the curtain may take a first click).
+    const auto clickUntil = [&](const std::string& path, float pointsPerUnit, const std::string& shows, bool wanted) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const json rect = game.Send("ui " + path)["rect"];
+            const float x = rect[0].get<float>() + rect[2].get<float>() / 2, y = rect[1].get<float>() + rect[3].get<float>() / 2;
+            game.Click(static_cast<int>(x * pointsPerUnit), static_cast<int>(y * pointsPerUnit));
+            for (int i = 0; i < 20; ++i) {
+                if (visible(shows) == wanted) return true;
+                game.Send("advance 0.1");
+            }
+        }
+        return false;
+    };
+    // 540 x 960 at 75 % is a 1440 x 2560 canvas: the tab bar lies along its bottom edge.
+    const json tab = game.Send("ui HUD/TabBar/AlliesTabButton")["rect"];
+    EXPECT_FLOAT_EQ(tab[1].get<float>() + tab[3].get<float>(), 2560 - 18);
+    EXPECT_TRUE(clickUntil("HUD/TabBar/AlliesTabButton", 0.375f, "HUD/Tabs/AlliesTab", true));
+
+    EXPECT_EQ(game.Send("scale 125")["interfaceScale"], 125);
+    game.Send("advance 0.2");
+    game.Send("press HUD/AchievementsCorner/StatsButton");
+    game.Send("advance 0.5");
+    ASSERT_TRUE(visible("HUD/Stats"));
+    // The window's box (960 units wide) and a margin of 24 a side shrink to the 864-unit width of the
+    // canvas now.
+    const json box = game.Send("ui HUD/Stats/Box")["rect"];
+    const float fit = 864.0f / (960 + 48);
+    EXPECT_NEAR(box[0].get<float>(), 24 * fit, 0.5f);
+    EXPECT_NEAR(box[2].get<float>(), 960 * fit, 0.5f);
+    EXPECT_TRUE(clickUntil("HUD/Stats/Box/closeButton", 0.625f, "HUD/Stats", false));
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
+}
+
 // Command lines the window cannot honour are refused before anything opens.
 TEST(WindowScreen, RefusesOptionsTheWindowCannotHonour) {
     const std::vector<std::tuple<std::vector<std::string>, std::string>> cases = {
@@ -418,6 +465,9 @@ TEST(WindowScreen, RefusesOptionsTheWindowCannotHonour) {
         {{"--headless", "--timing"}, "need the window"},
         {{"--start-time", "2026-01-31T12:00:00"}, "need --headless"},
         {{"--screenshot"}, "--screenshot needs a value"},
+        {{"--interface-scale", "77"}, "--interface-scale needs a percentage: the interface scale must be a multiple of 5"},
+        {{"--interface-scale", "200"}, "from 75 to 150, not \"200\""},
+        {{"--interface-scale", "big"}, "--interface-scale needs a percentage"},
     };
     for (const auto& [arguments, message] : cases) {
         GameWindow::Launch launch;
