@@ -1,6 +1,7 @@
 #include "ui/HidePanelControlController.h"
 
 #include <algorithm>
+#include <glm/vec2.hpp>
 
 namespace game {
 
@@ -35,20 +36,26 @@ void HidePanelControlController::SetHand(int position) {
 void HidePanelControlController::Refresh() {
     if (_index < 0) return;
     const Widget* target = targets[static_cast<size_t>(_index)];
-    if (!target) return;
+    if (!target || !topPanel) return;
+    // The target's canvas rect in the units of the panels' group, which the canvas may have moved and
+    // scaled to fit a window of another shape or an interface scale.
+    glm::vec2 origin{0, 0};
+    float scale = topPanel->CanvasScale();
+    if (const Widget* group = topPanel->Parent()) origin = {group->CanvasRect().x, group->CanvasRect().y};
+    if (!(scale > 0)) scale = 1;
     const engine::Rect r = target->CanvasRect();
-    const float W = Widget::CanvasWidth, H = Widget::CanvasHeight;
-    // The gap's edges, kept on the canvas so no panel gets a negative size.
-    const float L = std::clamp(r.x, 0.0f, W), R = std::clamp(r.x + r.width, L, W);
-    const float T = std::clamp(r.y, 0.0f, H), B = std::clamp(r.y + r.height, T, H);
+    const float L = (r.x - origin.x) / scale, R = std::max(L, (r.x + r.width - origin.x) / scale);
+    const float T = (r.y - origin.y) / scale, B = std::max(T, (r.y + r.height - origin.y) / scale);
     _gap = {L, T, R - L, B - T};
-    if (topPanel) topPanel->rect = {0, 0, W, T};
-    if (botPanel) botPanel->rect = {0, B, W, H - B};
-    if (leftPanel) leftPanel->rect = {0, T, L, B - T};
-    if (rightPanel) rightPanel->rect = {R, T, W - R, B - T};
+    // The panels reach far past the group, so they cover any canvas around it.
+    const float E = Reach;
+    if (topPanel) topPanel->rect = {-E, -E, 2 * E, T + E};
+    if (botPanel) botPanel->rect = {-E, B, 2 * E, E};
+    if (leftPanel) leftPanel->rect = {-E, T, L + E, B - T};
+    if (rightPanel) rightPanel->rect = {R, T, E, B - T};
     // The hands sit just outside the gap, level with its middle, pointing at it.
     const float middle = (B - T) / 2 - HandSize / 2;
-    if (Widget* hand = Hand(leftPanel)) hand->rect = {L - HandSize - 8, middle, HandSize, HandSize};
+    if (Widget* hand = Hand(leftPanel)) hand->rect = {L + E - HandSize - 8, middle, HandSize, HandSize};
     if (Widget* hand = Hand(rightPanel)) hand->rect = {8, middle, HandSize, HandSize};
 }
 

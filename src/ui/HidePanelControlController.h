@@ -22,7 +22,8 @@ public:
     // Lays the panels out again around the target's current rect (every frame while a mask shows).
     void Refresh();
     bool Shown() const;
-    // The uncovered rect on the canvas (only meaningful while Shown).
+    // The uncovered rect, in the units of the panels' group (on the reference canvas, the canvas's own);
+    // only meaningful while Shown.
     engine::Rect Gap() const { return _gap; }
     int Index() const { return _index; }
 
@@ -33,6 +34,8 @@ public:
     std::vector<engine::Widget*> targets;  // may hold null for a control not built yet
 
     static constexpr float HandSize = 120;
+    // How far the panels reach past the gap: beyond any canvas.
+    static constexpr float Reach = 20000;
 
 private:
     engine::Widget* Hand(engine::Widget* panel) const;
