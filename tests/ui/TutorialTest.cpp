@@ -17,6 +17,7 @@
 #include "engine/FrameLoop.h"
 #include "engine/Resources.h"
 #include "engine/WidgetButton.h"
+#include "engine/WidgetCanvas.h"
 #include "engine/WidgetLayout.h"
 #include "ui/TutorialBehaviours.h"
 #include "ui/TutorialMachine.h"
@@ -211,6 +212,21 @@ TEST_F(TutorialLayerTest, TheMaskLeavesTheTargetOpenAndTheBoxStaysClearOfIt) {
     EXPECT_GE(box.y, top.y + top.height) << "a control high on the screen has the box under it";
     EXPECT_TRUE(hud->Lookup("HUD/Tutorial/Box/Next")->visible) << "this step goes on with a press on the box";
     EXPECT_EQ(tutorial->text.Word(), game::EnumWords::TutorialP0Step4);
+
+    // In the window the canvas is arranged for its size before each drawing, after the tutorial's
+    // turn: on the reference canvas and on a landscape one, the gap stays on the control.
+    for (glm::vec2 window : {glm::vec2(540, 960), glm::vec2(1280, 720)}) {
+        engine::WidgetCanvas canvas;
+        const engine::CanvasFrame frame = engine::CanvasFrame::ForWindow(window, 100);
+        canvas.Arrange(*hud, frame);
+        tutorial->LateUpdate();
+        canvas.Arrange(*hud, frame);
+        const engine::Rect at = Button("Top").CanvasRect();
+        EXPECT_EQ(hud->HitTest({at.x + at.width / 2, at.y + at.height / 2}), &Button("Top")) << window.x;
+        EXPECT_EQ(hud->HitTest({at.x - 20, at.y + at.height / 2})->Parent(), &tutorial->Layer()) << window.x;
+        EXPECT_EQ(hud->HitTest({frame.size.x - 2, 2})->Parent(), &tutorial->Layer()) << "the mask reaches every corner";
+        EXPECT_EQ(hud->HitTest({2, frame.size.y - 2})->Parent(), &tutorial->Layer());
+    }
 }
 
 // The game's own tutorial, played in the game.
