@@ -51,7 +51,7 @@ constexpr const char* DejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-
 constexpr float BakedCanvasSizes[] = {34, 48, 68, 96, 132};
 constexpr float MaxBakedPixels = 168;
 // Readouts and titles use the bold cut.
-constexpr float BoldFromCanvasSize = 60;
+constexpr float BoldFromCanvasSize = engine::WidgetText::BoldFromSize;
 // Bake again once the canvas scale is off by more than this factor.
 constexpr float RebakeRatio = 1.18f;
 // A widget whose drawing changed within this many frames (two seconds in play) counts as moving.
@@ -64,8 +64,11 @@ constexpr const char* RelicSpritePrefix = "TexturesPack/Relics/";
 // French's ligatures and capital Y with diaeresis, dashes, quotes and the euro. Symbols come from
 // DejaVu Sans merged in (the merge only adds glyphs Play lacks). Every glyph is baked at every size, so
 // the ranges stay this narrow.
-const ImWchar TextRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x0178, 0x0178, 0x2013, 0x2026, 0x20AC, 0x20AC, 0};
-const ImWchar FallbackRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x0178, 0x0178, 0x2013, 0x2026, 0x20AC, 0x20AC,
+// Basic Cyrillic too: the display names of other profiles (leaderboard, cloud slots) may use it, as
+// the names on the passing ships in the 3D view do.
+const ImWchar TextRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x0178, 0x0178, 0x0400, 0x045F,
+                              0x2013, 0x2026, 0x20AC, 0x20AC, 0};
+const ImWchar FallbackRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x0178, 0x0178, 0x0400, 0x045F, 0x2013, 0x2026, 0x20AC, 0x20AC,
                                   0x2190, 0x2199, 0x25A0, 0x25FF, 0x2605, 0x2606, 0x2713, 0x2718, 0x2764, 0x2764, 0};
 
 // The HUD's own palette, used where the layout leaves a colour at plain white.
@@ -196,7 +199,7 @@ struct HudRenderer::Impl {
     void Bake(float canvasScale);
     void UploadAtlas();
     const BakedFont& Pick(float canvasSize) const;
-    const TextLayout& Layout(const engine::WidgetText& text, const ImFont* font, float pixelSize, float boxWidth);
+    const TextLayout& Layout(const engine::WidgetText& text, const ImFont* font, float pixelSize, float boxWidth, bool wrap);
 
     glm::vec2 ToWindow(glm::vec2 canvas) const { return origin + canvas * scale; }
     void DrawWidget(const Widget& w, glm::vec2 parentOrigin, float groupAlpha);
@@ -607,10 +610,10 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
 
 // Texts.
 
-const TextLayout& HudRenderer::Impl::Layout(const engine::WidgetText& text, const ImFont* font, float pixelSize, float boxWidth) {
+const TextLayout& HudRenderer::Impl::Layout(const engine::WidgetText& text, const ImFont* font, float pixelSize, float boxWidth, bool wrap) {
     TextLayout& layout = layouts[text.Id()];
     layout.lastUsed = frame;
-    const float wrapWidth = text.wrap ? boxWidth : 0;
+    const float wrapWidth = wrap ? boxWidth : 0;
     if (layout.font == font && layout.revision == text.Revision() && layout.pixelSize == pixelSize && layout.boxWidth == wrapWidth &&
         !layout.lines.empty())
         return layout;
@@ -703,12 +706,14 @@ const TextLayout& HudRenderer::Impl::Layout(const engine::WidgetText& text, cons
 
 void HudRenderer::Impl::DrawText(const engine::WidgetText& t, glm::vec2 min, glm::vec2 max, float alpha) {
     if (t.Text().empty() || fonts.empty()) return;
-    const float pixelSize = t.fontSize * scale;
+    // The label's own fitting: a long text (a language's longer wording) is drawn smaller or wrapped.
+    const engine::TextFit& fit = t.Fit();
+    const float pixelSize = fit.fontSize * scale;
     if (pixelSize < 1) return;
     // In a shrunk group the bake for the size on screen, not the size in the layout.
-    const BakedFont& baked = Pick(bakedScale > 0 ? pixelSize / bakedScale : t.fontSize);
-    const ImFont* font = t.fontSize >= BoldFromCanvasSize ? baked.bold : baked.regular;
-    const TextLayout& layout = Layout(t, font, pixelSize, max.x - min.x);
+    const BakedFont& baked = Pick(bakedScale > 0 ? pixelSize / bakedScale : fit.fontSize);
+    const ImFont* font = fit.fontSize >= BoldFromCanvasSize ? baked.bold : baked.regular;
+    const TextLayout& layout = Layout(t, font, pixelSize, max.x - min.x, fit.wrap);
     const float lineHeight = pixelSize * 1.12f;
     const float blockHeight = lineHeight * static_cast<float>(layout.lines.size());
     float y = min.y + ((max.y - min.y) - blockHeight) * 0.5f + (lineHeight - pixelSize) * 0.5f;

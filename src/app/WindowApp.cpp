@@ -46,6 +46,8 @@
 #include "ships/Player.h"
 #include "ui/InterfaceScale.h"
 #include "ui/UIController.h"
+#include "ui/UIServicesWindows.h"
+#include "ui/UISignIn.h"
 #include "ui/UITabs.h"
 
 namespace app {
@@ -175,6 +177,7 @@ struct WindowApp::Impl {
     // A click on a timed bonus in flight takes it instead of firing.
     bool TapBonus(glm::vec2 canvas);
     void BackKey();
+    game::UISignIn* TextEntry() const;
     void BulkKeys(Uint16 modifiers);
     void ToggleFullscreen();
     void FollowFullscreenRequest();
@@ -555,8 +558,17 @@ void WindowApp::Impl::PumpEvents() {
                 if (e.window.event == SDL_WINDOWEVENT_LEAVE) mouse = glm::vec2(-1, -1);
                 if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) ReadDisplayRate();
                 break;
+            case SDL_TEXTINPUT:
+                if (game::UISignIn* entry = TextEntry()) entry->Type(e.text.text);
+                break;
             case SDL_KEYDOWN:
                 BulkKeys(e.key.keysym.mod);
+                // While a name is typed the keys edit it rather than play.
+                if (game::UISignIn* entry = TextEntry()) {
+                    if (e.key.keysym.sym == SDLK_BACKSPACE) entry->Backspace();
+                    else if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && !e.key.repeat) entry->Submit();
+                    break;
+                }
                 if (e.key.repeat) break;
                 if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
                 else if (e.key.keysym.sym == SDLK_SPACE) queued.push_back({QueuedInput::Key});
@@ -629,6 +641,8 @@ bool WindowApp::Impl::TapBonus(glm::vec2 canvas) {
 void WindowApp::Impl::Tap() {
     if (scene.player) scene.player->Shoot(true);
 }
+
+game::UISignIn* WindowApp::Impl::TextEntry() const { return scene.ui ? scene.ui->ServicesWindows().TextEntry() : nullptr; }
 
 void WindowApp::Impl::BackKey() {
     // An open panel (the ally window, the shortcut list) closes first; with none the back key answers

@@ -6,7 +6,6 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "bonuses/BonusWords.h"
 #include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
 #include "core/Const.h"
@@ -45,6 +44,11 @@ void Forget(TimedBonus* bonus) {
 }  // namespace
 
 const std::vector<TimedBonus*>& TimedBonus::Live() { return LiveList(); }
+
+TimedBonus::TimedBonus() {
+    auto& live = LiveList();
+    if (live.capacity() < 4) live.reserve(4);
+}
 
 void TimedBonus::Awake() {
     const GameController* gc = GameController::Instance;

@@ -35,6 +35,9 @@ public:
     // Bonuses tapped since the game process started; every fourth is a diamond.
     static int32_t bonusGenerated;
 
+    // Makes room in the list of flying bonuses, so that the first flight (of a bonus built ahead) allocates nothing.
+    TimedBonus();
+
     // How many kinds at the end of TimedBonusType the draw leaves out (Diamond, dpsExtra).
     int32_t excludedBonusesAmount = 2;
     int path = 0;

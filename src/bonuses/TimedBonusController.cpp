@@ -88,6 +88,7 @@ engine::Node* TimedBonusController::MakeNode() {
         made = pivotCameraTransform->CreateChild("TimedBonus");
     }
     made->SetRecycler(this);
+    made->ReserveTasks(1);  // its flight
     if (!made->GetComponent<TimedBonus>()) made->AddComponent<TimedBonus>();
     return made;
 }

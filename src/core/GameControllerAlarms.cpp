@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "bonuses/BonusDPSController.h"
-#include "bonuses/BonusWords.h"
 #include "core/Const.h"
 #include "core/CustomDateTime.h"
 #include "core/GameController.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
+#include "lang/LanguageSet.h"
 #include "platform/NativeBridge.h"
 #include "powerups/AlliesDamage.h"
 #include "powerups/AutoShooter.h"
@@ -30,8 +30,9 @@ void WriteSetting(const char* key, bool on) {
     engine::Settings::Shared().Save();
 }
 
-void Alarm(NativeBridge& bridge, AlarmType type, const char* title, const char* message, int64_t seconds) {
-    bridge.SetAlarmNotification(type, BonusWords::Text(title), BonusWords::Text(message), seconds);
+// In the language in force at quit, when the notices are set.
+void Alarm(NativeBridge& bridge, AlarmType type, EnumWords title, EnumWords message, int64_t seconds) {
+    bridge.SetAlarmNotification(type, LanguageSet::GetText(title), LanguageSet::GetText(message), seconds);
 }
 
 }  // namespace
@@ -55,14 +56,14 @@ void GameController::SetAlarms() {
         int64_t longest = 0;
         for (const PowerUp* p : kinds)
             if (p) longest = std::max(longest, p->RemainingCooldown());
-        if (longest >= 1000) Alarm(*bridge, AlarmType::powerup, "PowerUpAlarmTitle", "PowerUpAlarmDescription", longest / 1000);
+        if (longest >= 1000) Alarm(*bridge, AlarmType::powerup, EnumWords::PowerUpAlarmTitle, EnumWords::PowerUpAlarmDescription, longest / 1000);
     }
     if (BonusDPSNotification() && bonusDPSController) {
         const int left = bonusDPSController->RemainingSeconds();
-        if (left > 0) Alarm(*bridge, AlarmType::dpsbonus, "DPSAlarmTitle", "DPSAlarmDescription", left);
+        if (left > 0) Alarm(*bridge, AlarmType::dpsbonus, EnumWords::DPSAlarmTitle, EnumWords::DPSAlarmDescription, left);
     }
     if (OfflineGoldNotification())
-        Alarm(*bridge, AlarmType::offlinegold, "HoursAlarmTitle", "HoursAlarmDescription",
+        Alarm(*bridge, AlarmType::offlinegold, EnumWords::HoursAlarmTitle, EnumWords::HoursAlarmDescription,
               int64_t(Const::MaxHoursOfflineGold) * 3600);
     if (DailyBonusNotification() && TutorialFinished() && CustomDateTime::IsAvailable()) {
         // 36 hours after the start of the day of the last collection; already due (negative) after that.
@@ -74,9 +75,9 @@ void GameController::SetAlarms() {
         }
         const double since = std::trunc((CustomDateTime::Now() - last).TotalSeconds());
         const double delay = std::clamp(129600.0 - since, -9.0e18, 9.0e18);
-        Alarm(*bridge, AlarmType::dailybonus, "DailyBonusAlarmTitle", "DailyBonusAlarmDescription", int64_t(delay));
+        Alarm(*bridge, AlarmType::dailybonus, EnumWords::DailyBonusAlarmTitle, EnumWords::DailyBonusAlarmDescription, int64_t(delay));
     }
-    Alarm(*bridge, AlarmType::reengagement, "ReengagementTitle", "ReengagementDescription",
+    Alarm(*bridge, AlarmType::reengagement, EnumWords::ReengagementTitle, EnumWords::ReengagementDescription,
           int64_t(Const::ReengagementDays) * 86400);
 }
 

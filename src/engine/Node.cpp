@@ -215,11 +215,13 @@ bool Node::LookRotation(const glm::vec3& toTarget, const glm::vec3& worldUp, glm
 
 namespace {
 
-// One child: LookRotation, then what SetWorldRotation does with the result.
-bool LocalLookRotation(const glm::vec3& toTarget, const glm::vec3& worldUp, const glm::quat& toLocal, glm::quat& rotation) {
+// One child: LookRotation, then what SetWorldRotation does with the result, then the turn after it.
+bool LocalLookRotation(const glm::vec3& toTarget, const glm::vec3& worldUp, const glm::quat& toLocal, const glm::quat* then,
+                       glm::quat& rotation) {
     glm::quat world;
     if (!Node::LookRotation(toTarget, worldUp, world)) return false;
     rotation = glm::normalize(toLocal * world);
+    if (then) rotation = rotation * *then;
     return true;
 }
 
@@ -230,8 +232,8 @@ bool LocalLookRotation(const glm::vec3& toTarget, const glm::vec3& worldUp, cons
 // case (no direction, looking straight along worldUp, a zero length) is redone one at a time.
 inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
 
-void LocalLookRotations4(const glm::vec3* toTargets, const glm::vec3& worldUp, const glm::quat& toLocal, glm::quat* rotations,
-                         bool* turned) {
+void LocalLookRotations4(const glm::vec3* toTargets, const glm::vec3& worldUp, const glm::quat& toLocal, const glm::quat* then,
+                         glm::quat* rotations, bool* turned) {
     alignas(16) float tx[4], ty[4], tz[4];
     for (int i = 0; i < 4; ++i) {
         tx[i] = toTargets[i].x;
@@ -300,6 +302,15 @@ void LocalLookRotations4(const glm::vec3* toTargets, const glm::vec3& worldUp, c
     __m128 oy = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lw, qy), _mm_mul_ps(ly, qw)), _mm_mul_ps(lz, qx)), _mm_mul_ps(lx, qz));
     __m128 oz = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lw, qz), _mm_mul_ps(lz, qw)), _mm_mul_ps(lx, qy)), _mm_mul_ps(ly, qx));
     normalize(ow, ox, oy, oz);
+    if (then) {
+        // o * then, as glm multiplies quaternions.
+        const __m128 tw = _mm_set1_ps(then->w), tx = _mm_set1_ps(then->x), ty = _mm_set1_ps(then->y), tz = _mm_set1_ps(then->z);
+        const __m128 pw = ow, pi = ox, pj = oy, pk = oz;
+        ow = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(_mm_mul_ps(pw, tw), _mm_mul_ps(pi, tx)), _mm_mul_ps(pj, ty)), _mm_mul_ps(pk, tz));
+        ox = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(pw, tx), _mm_mul_ps(pi, tw)), _mm_mul_ps(pj, tz)), _mm_mul_ps(pk, ty));
+        oy = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(pw, ty), _mm_mul_ps(pj, tw)), _mm_mul_ps(pk, tx)), _mm_mul_ps(pi, tz));
+        oz = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(pw, tz), _mm_mul_ps(pk, tw)), _mm_mul_ps(pi, ty)), _mm_mul_ps(pj, tx));
+    }
 
     alignas(16) float rw[4], ri[4], rj[4], rk[4], odd[4];
     _mm_store_ps(rw, ow);
@@ -311,7 +322,7 @@ void LocalLookRotations4(const glm::vec3* toTargets, const glm::vec3& worldUp, c
         uint32_t flag;
         std::memcpy(&flag, &odd[i], sizeof(flag));
         if (flag) {
-            turned[i] = LocalLookRotation(toTargets[i], worldUp, toLocal, rotations[i]);
+            turned[i] = LocalLookRotation(toTargets[i], worldUp, toLocal, then, rotations[i]);
         } else {
             rotations[i] = glm::quat(rw[i], ri[i], rj[i], rk[i]);
             turned[i] = true;
@@ -327,8 +338,8 @@ inline __m256 Select8(__m256 mask, __m256 a, __m256 b) {
     return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
 }
 
-void LocalLookRotations8(const glm::vec3* toTargets, const glm::vec3& worldUp, const glm::quat& toLocal, glm::quat* rotations,
-                         bool* turned) {
+void LocalLookRotations8(const glm::vec3* toTargets, const glm::vec3& worldUp, const glm::quat& toLocal, const glm::quat* then,
+                         glm::quat* rotations, bool* turned) {
     alignas(32) float tx[8], ty[8], tz[8];
     for (int i = 0; i < 8; ++i) {
         tx[i] = toTargets[i].x;
@@ -397,6 +408,15 @@ void LocalLookRotations8(const glm::vec3* toTargets, const glm::vec3& worldUp, c
     __m256 oy = _mm256_sub_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(lw, qy), _mm256_mul_ps(ly, qw)), _mm256_mul_ps(lz, qx)), _mm256_mul_ps(lx, qz));
     __m256 oz = _mm256_sub_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(lw, qz), _mm256_mul_ps(lz, qw)), _mm256_mul_ps(lx, qy)), _mm256_mul_ps(ly, qx));
     normalize(ow, ox, oy, oz);
+    if (then) {
+        // o * then, as glm multiplies quaternions.
+        const __m256 tw = _mm256_set1_ps(then->w), tx = _mm256_set1_ps(then->x), ty = _mm256_set1_ps(then->y), tz = _mm256_set1_ps(then->z);
+        const __m256 pw = ow, pi = ox, pj = oy, pk = oz;
+        ow = _mm256_sub_ps(_mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(pw, tw), _mm256_mul_ps(pi, tx)), _mm256_mul_ps(pj, ty)), _mm256_mul_ps(pk, tz));
+        ox = _mm256_sub_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(pw, tx), _mm256_mul_ps(pi, tw)), _mm256_mul_ps(pj, tz)), _mm256_mul_ps(pk, ty));
+        oy = _mm256_sub_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(pw, ty), _mm256_mul_ps(pj, tw)), _mm256_mul_ps(pk, tx)), _mm256_mul_ps(pi, tz));
+        oz = _mm256_sub_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(pw, tz), _mm256_mul_ps(pk, tw)), _mm256_mul_ps(pi, ty)), _mm256_mul_ps(pj, tx));
+    }
 
     alignas(32) float rw[8], ri[8], rj[8], rk[8], odd[8];
     _mm256_store_ps(rw, ow);
@@ -408,7 +428,7 @@ void LocalLookRotations8(const glm::vec3* toTargets, const glm::vec3& worldUp, c
         uint32_t flag;
         std::memcpy(&flag, &odd[i], sizeof(flag));
         if (flag) {
-            turned[i] = LocalLookRotation(toTargets[i], worldUp, toLocal, rotations[i]);
+            turned[i] = LocalLookRotation(toTargets[i], worldUp, toLocal, then, rotations[i]);
         } else {
             rotations[i] = glm::quat(rw[i], ri[i], rj[i], rk[i]);
             turned[i] = true;
@@ -421,15 +441,15 @@ void LocalLookRotations8(const glm::vec3* toTargets, const glm::vec3& worldUp, c
 }  // namespace
 
 void Node::LocalLookRotations(std::span<const glm::vec3> toTargets, const glm::vec3& worldUp, const glm::quat& toLocal,
-                              std::span<glm::quat> rotations, std::span<bool> turned) {
+                              std::span<glm::quat> rotations, std::span<bool> turned, const glm::quat* then) {
     size_t i = 0;
 #if defined(__SSE2__)
     static const bool avx = __builtin_cpu_supports("avx");
     if (avx)
-        for (; i + 8 <= toTargets.size(); i += 8) LocalLookRotations8(&toTargets[i], worldUp, toLocal, &rotations[i], &turned[i]);
-    for (; i + 4 <= toTargets.size(); i += 4) LocalLookRotations4(&toTargets[i], worldUp, toLocal, &rotations[i], &turned[i]);
+        for (; i + 8 <= toTargets.size(); i += 8) LocalLookRotations8(&toTargets[i], worldUp, toLocal, then, &rotations[i], &turned[i]);
+    for (; i + 4 <= toTargets.size(); i += 4) LocalLookRotations4(&toTargets[i], worldUp, toLocal, then, &rotations[i], &turned[i]);
 #endif
-    for (; i < toTargets.size(); ++i) turned[i] = LocalLookRotation(toTargets[i], worldUp, toLocal, rotations[i]);
+    for (; i < toTargets.size(); ++i) turned[i] = LocalLookRotation(toTargets[i], worldUp, toLocal, then, rotations[i]);
 }
 
 glm::quat Node::EulerToQuat(const glm::vec3& degrees) {

@@ -87,9 +87,10 @@ public:
     // toTargets[i], the local rotation LookAt would give a child of a parent whose inverse world rotation
     // is toLocal, in rotations[i], and turned[i] true; turned[i] false, rotations[i] left alone, when the
     // target is where the child is. Four at a time where the processor offers it. The spans are as long
-    // as toTargets.
+    // as toTargets. With then, each turned rotation is followed by it (rotations[i] * *then, as glm
+    // multiplies), in the same lanes: a formation that looks and then banks.
     static void LocalLookRotations(std::span<const glm::vec3> toTargets, const glm::vec3& worldUp, const glm::quat& toLocal,
-                                   std::span<glm::quat> rotations, std::span<bool> turned);
+                                   std::span<glm::quat> rotations, std::span<bool> turned, const glm::quat* then = nullptr);
     // Euler angles in degrees, applied Z, then X, then Y.
     glm::vec3 LocalEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -41,6 +45,9 @@ void ParticleSystem::Wake() {
 }
 
 void ParticleSystem::Play() {
+    // Room for the maximum now: an emitter set playing as it is built (a pooled pickup's glow) then
+    // allocates nothing when it first shows, minutes into play.
+    Reserve();
     Wake();
     _playing = true;
     _playTime = 0;
@@ -101,10 +108,19 @@ void ParticleSystem::EmitOne() {
 
 void ParticleSystem::Simulate(float dt) {
     if (dt < 0) dt = 0;
-    Reserve();
     // Swap-and-pop removal: order changes, but deterministically. The end is kept in a local and the
     // vector shrunk once, so the loop does not read the vector back after every store; it walks by
-    // pointer, sparing the multiplication by the particle's size at each step.
+    // pointer, sparing the multiplication by the particle's size at each step. (Nothing here grows the
+    // vector: Emit and Play make the room.)
+#if defined(__SSE2__)
+    // The move in one register: the position and the velocity each loaded with the float after them
+    // (the velocity's x, the colour's red), the three sums done as position + velocity * dt lane by
+    // lane, which rounds as the one-at-a-time sums do, and the fourth lane written back unchanged.
+    static_assert(offsetof(Particle, velocity) == offsetof(Particle, position) + 3 * sizeof(float));
+    static_assert(offsetof(Particle, color) == offsetof(Particle, velocity) + 3 * sizeof(float));
+    const __m128 step = _mm_set1_ps(dt);
+    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+#endif
     Particle* p = _particles.data();
     Particle* end = p + _particles.size();
     while (p != end) {
@@ -113,7 +129,13 @@ void ParticleSystem::Simulate(float dt) {
             *p = *--end;
             continue;
         }
+#if defined(__SSE2__)
+        const __m128 at = _mm_loadu_ps(&p->position.x);
+        const __m128 moved = _mm_add_ps(at, _mm_mul_ps(_mm_loadu_ps(&p->velocity.x), step));
+        _mm_storeu_ps(&p->position.x, _mm_or_ps(_mm_and_ps(xyz, moved), _mm_andnot_ps(xyz, at)));
+#else
         p->position += p->velocity * dt;
+#endif
         ++p;
     }
     _particles.resize(static_cast<size_t>(end - _particles.data()));  // only ever shorter: no allocation

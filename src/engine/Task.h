@@ -105,6 +105,9 @@ public:
     TaskHandle StartTask(Task task);
     void StopAllTasks();
     size_t RunningTaskCount() const;
+    // Room for this many running tasks, so that a host built ahead of its use (a pooled node) starts
+    // them allocating nothing.
+    void ReserveTasks(size_t count) { _tasks.reserve(count); }
     virtual bool CanRunTasks() const { return true; }
 
 private:

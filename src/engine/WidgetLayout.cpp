@@ -21,12 +21,17 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+WidgetLayout::Binder& TextBinder() {
+    static WidgetLayout::Binder binder;
+    return binder;
+}
+
 const std::set<std::string, std::less<>> commonKeys = {"name", "type", "rect", "visible", "enabled", "raycast",
                                                        "alpha", "children", "comment", "anchor"};
 
 const std::map<WidgetKind, std::set<std::string, std::less<>>> kindKeys = {
     {WidgetKind::Panel, {}},
-    {WidgetKind::Text, {"text", "color", "fontSize", "align", "wrap"}},
+    {WidgetKind::Text, {"text", "color", "fontSize", "align", "wrap", "minFontSize", "word", "symbols"}},
     {WidgetKind::Image, {"sprite", "color", "fill", "fillMethod", "clockwise"}},
     {WidgetKind::Button, {"sprite", "color"}},
     {WidgetKind::Toggle, {"sprite", "color", "group", "isOn", "allowSwitchOff"}},
@@ -119,6 +124,14 @@ std::unique_ptr<Widget> Make(WidgetKind kind, const std::string& name, const Rea
             w->align = r.Choice("align", TextAlign::Left,
                                 {std::pair{"left", TextAlign::Left}, {"center", TextAlign::Center}, {"right", TextAlign::Right}});
             w->wrap = r.Bool("wrap", false);
+            w->minFontSize = r.Number("minFontSize", 0);
+            if (w->minFontSize < 0 || w->minFontSize > w->fontSize) r.Fail("\"minFontSize\" must be from 0 to \"fontSize\"");
+            w->word = r.String("word");
+            w->replaceSymbols = r.Bool("symbols", false);
+            if (!w->word.empty() && TextBinder()) {
+                const std::string problem = TextBinder()(*w);
+                if (!problem.empty()) r.Fail(problem);
+            }
             return w;
         }
         case WidgetKind::Image: {
@@ -238,6 +251,8 @@ void CheckToggleGroups(const Widget& w, std::map<std::string, std::string>& onBy
 }
 
 }  // namespace
+
+void WidgetLayout::SetTextBinder(Binder binder) { TextBinder() = std::move(binder); }
 
 std::unique_ptr<Widget> WidgetLayout::FromJson(const Json& layout, const std::string& sourceName) {
     std::unique_ptr<Widget> root = Build(layout, sourceName, "", 0, {Widget::CanvasWidth, Widget::CanvasHeight});

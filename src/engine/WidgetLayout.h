@@ -16,6 +16,7 @@
 //   panel, group (transparency group): no keys of their own
 // Anything else, a value of the wrong kind, or two toggles of one group both on is an error that names
 // the source and the widget's path.
+#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -25,8 +26,16 @@
 
 namespace engine {
 
+class WidgetText;
+
 class WidgetLayout {
 public:
+    // Called for every text that names a "word", as it is built: binds the text to its key and returns
+    // an empty string, or says what is wrong with the word (the layout then fails with it). The game
+    // installs one while its language table lives; without one the text keeps its "text".
+    using Binder = std::function<std::string(WidgetText&)>;
+    static void SetTextBinder(Binder binder);
+
     // Throws std::runtime_error("source: path: problem").
     static std::unique_ptr<Widget> Parse(std::string_view text, const std::string& sourceName);
     static std::unique_ptr<Widget> FromJson(const nlohmann::ordered_json& layout, const std::string& sourceName);

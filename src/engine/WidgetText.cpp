@@ -1,10 +1,28 @@
 #include "engine/WidgetText.h"
 
+#include <algorithm>
+#include <span>
 #include <nlohmann/json.hpp>
+
+#include "engine/Utf8.h"
 
 namespace engine {
 
 namespace {
+
+struct GlyphAdvance {
+    uint32_t codePoint;
+    float advance;  // per unit of font size
+};
+
+#include "engine/WidgetTextAdvances.inc"
+
+float Advance(std::span<const GlyphAdvance> table, uint32_t codePoint) {
+    auto it = std::lower_bound(table.begin(), table.end(), codePoint,
+                               [](const GlyphAdvance& g, uint32_t c) { return g.codePoint < c; });
+    // A character the font lacks comes from the fallback font; a wide letter's width errs on the safe side.
+    return it != table.end() && it->codePoint == codePoint ? it->advance : 0.62f;
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -112,6 +130,99 @@ void WidgetText::SplitColorTags(std::string_view text, std::vector<TextRun>& run
     }
     emit(text.substr(start));
     runs.resize(used);
+}
+
+float WidgetText::MeasureWidth(std::string_view plain, float fontSize) {
+    const std::span<const GlyphAdvance> table =
+        fontSize >= BoldFromSize ? std::span<const GlyphAdvance>(BoldAdvances) : std::span<const GlyphAdvance>(RegularAdvances);
+    float width = 0;
+    for (size_t i = 0; i < plain.size();) {
+        const utf8::Character c = utf8::At(plain, i);
+        if (c.length == 0) {  // not UTF-8: one byte, drawn as a gap
+            width += 0.5f;
+            ++i;
+            continue;
+        }
+        width += Advance(table, c.codePoint);
+        i += c.length;
+    }
+    return width * fontSize;
+}
+
+int WidgetText::WrapLines(std::string_view plain, float fontSize, float width, float& widest) {
+    widest = 0;
+    int lines = 0;
+    size_t start = 0;
+    while (start <= plain.size()) {
+        size_t end = plain.find('\n', start);
+        if (end == std::string_view::npos) end = plain.size();
+        const std::string_view paragraph = plain.substr(start, end - start);
+        ++lines;
+        if (width <= 0) {
+            widest = std::max(widest, MeasureWidth(paragraph, fontSize));
+        } else {
+            // Greedy, as the window wraps: spaces at a line's end are dropped.
+            float line = 0, spaces = 0;
+            bool empty = true;
+            size_t i = 0;
+            while (i < paragraph.size()) {
+                if (paragraph[i] == ' ' || paragraph[i] == '\t') {
+                    size_t e = paragraph.find_first_not_of(" \t", i);
+                    if (e == std::string_view::npos) e = paragraph.size();
+                    spaces += MeasureWidth(paragraph.substr(i, e - i), fontSize);
+                    i = e;
+                    continue;
+                }
+                size_t e = paragraph.find_first_of(" \t", i);
+                if (e == std::string_view::npos) e = paragraph.size();
+                const float word = MeasureWidth(paragraph.substr(i, e - i), fontSize);
+                i = e;
+                if (!empty && line + spaces + word > width) {
+                    widest = std::max(widest, line);
+                    ++lines;
+                    line = word;
+                } else {
+                    line += (empty ? 0 : spaces) + word;
+                }
+                spaces = 0;
+                empty = false;
+            }
+            widest = std::max(widest, line);
+        }
+        if (end == plain.size()) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+const TextFit& WidgetText::Fit() const {
+    const FitKey key{_revision, rect.width, rect.height, fontSize, minFontSize, wrap};
+    if (key == _fitKey) return _fit;
+    _fitKey = key;
+    const std::string plain = PlainText();
+    const float floor = std::min(fontSize, minFontSize > 0 ? minFontSize : fontSize * DefaultFloor);
+    // A rounding's worth of slack: the window places text on whole pixels.
+    const float room = rect.width + 0.5f;
+    auto attempt = [&](float size, bool wrapped) {
+        TextFit fit{size, wrapped, false, 1, 0};
+        fit.lines = WrapLines(plain, size, wrapped ? rect.width : 0, fit.width);
+        const bool tallEnough = fit.lines == 1 || fit.lines * size * LineHeight <= rect.height + 0.5f;
+        fit.fits = fit.width <= room && tallEnough;
+        return fit;
+    };
+    // From the label's own size down in small steps; at each size one line first, then wrapped where
+    // the label wraps or its rect has room for two lines. A text that breaks its own lines (a list) is
+    // not wrapped unasked: a wrapped entry would push the rest out of line.
+    const bool list = plain.find('\n') != std::string::npos;
+    const float step = std::max(0.5f, fontSize * 0.02f);
+    for (float size = fontSize;; size = std::max(floor, size - step)) {
+        TextFit fit = attempt(size, wrap);
+        if (!fit.fits && !wrap && !list && 2 * size * LineHeight <= rect.height + 0.5f) fit = attempt(size, true);
+        if (fit.fits || size <= floor) {
+            _fit = fit;
+            return _fit;
+        }
+    }
 }
 
 void WidgetText::DescribeFields(nlohmann::ordered_json& out) const { out["text"] = _text; }

@@ -7,7 +7,8 @@ namespace game {
 
 namespace {
 
-constexpr std::array<EnumWordsEntry, 257> Entries = {{
+// Sized by its initialiser, so adding a key is one line.
+constexpr auto Entries = std::to_array<EnumWordsEntry>({
     {EnumWords::Player, "Player"},
     {EnumWords::Allies, "Allies"},
     {EnumWords::Relics, "Relics"},
@@ -264,9 +265,48 @@ constexpr std::array<EnumWordsEntry, 257> Entries = {{
     {EnumWords::Engineering, "Engineering"},
     {EnumWords::Revoke, "Revoke"},
     {EnumWords::PrivacyPolicy, "PrivacyPolicy"},
+    // The desktop interface's own texts.
+    {EnumWords::GetReward, "GetReward"},
+    {EnumWords::GetReward5X, "GetReward5X"},
+    {EnumWords::DPSBonusActive, "DPSBonusActive"},
+    {EnumWords::NoAdsDesktopReward, "NoAdsDesktopReward"},
+    {EnumWords::NoAdsDesktopDPSBonus, "NoAdsDesktopDPSBonus"},
+    {EnumWords::PreRelicGoldFromBoss, "PreRelicGoldFromBoss"},
+    {EnumWords::Close, "Close"},
+    {EnumWords::New, "New"},
+    {EnumWords::Diamonds, "Diamonds"},
+    {EnumWords::YourShip, "YourShip"},
+    {EnumWords::NothingToBuy, "NothingToBuy"},
+    {EnumWords::Keys, "Keys"},
+    {EnumWords::KeysList, "KeysList"},
+    {EnumWords::KeysActions, "KeysActions"},
+    {EnumWords::RestartExplain, "RestartExplain"},
+    {EnumWords::RelicGoldCaption, "RelicGoldCaption"},
+    {EnumWords::DailyBonusSubtitle, "DailyBonusSubtitle"},
+    {EnumWords::Collect, "Collect"},
     // The first-run tutorial.
     {EnumWords::TutorialNext, "TutorialNext"},
-}};
+    // Game services windows, leaderboard, cloud slots and sign-in
+    {EnumWords::ServicesTitle, "ServicesTitle"},
+    {EnumWords::CloseWindow, "CloseWindow"},
+    {EnumWords::Cancel, "Cancel"},
+    {EnumWords::DeleteSave, "DeleteSave"},
+    {EnumWords::NewSave, "NewSave"},
+    {EnumWords::YourRank, "YourRank"},
+    {EnumWords::NoScores, "NoScores"},
+    {EnumWords::FriendMark, "FriendMark"},
+    {EnumWords::SlotDetails, "SlotDetails"},
+    {EnumWords::SlotOrigin, "SlotOrigin"},
+    {EnumWords::ConflictCopy, "ConflictCopy"},
+    {EnumWords::NoCloudSaves, "NoCloudSaves"},
+    {EnumWords::SignInTitle, "SignInTitle"},
+    {EnumWords::SignInHint, "SignInHint"},
+    {EnumWords::NameRefused, "NameRefused"},
+    {EnumWords::SignedInAs, "SignedInAs"},
+    {EnumWords::NotSignedIn, "NotSignedIn"},
+    {EnumWords::SlotUnreadable, "SlotUnreadable"},
+    {EnumWords::YouMark, "YouMark"},
+});
 
 }  // namespace
 

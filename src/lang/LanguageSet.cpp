@@ -5,6 +5,8 @@
 
 #include "engine/Log.h"
 #include "engine/Settings.h"
+#include "engine/WidgetLayout.h"
+#include "lang/LanguageUpdater.h"
 
 namespace game {
 
@@ -13,10 +15,15 @@ LanguageSet* LanguageSet::_instance = nullptr;
 LanguageSet::LanguageSet() {
     assert(!_instance && "one LanguageSet at a time");
     _instance = this;
+    // While the table lives, a layout's text that names a word is a localized label from the start.
+    engine::WidgetLayout::SetTextBinder(&LanguageUpdater::BindLayoutText);
 }
 
 LanguageSet::~LanguageSet() {
-    if (_instance == this) _instance = nullptr;
+    if (_instance == this) {
+        _instance = nullptr;
+        engine::WidgetLayout::SetTextBinder(nullptr);
+    }
 }
 
 LanguageCode LanguageSet::SetLanguage(LanguageCode language) {

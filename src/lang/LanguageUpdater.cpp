@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cctype>
+#include <memory>
 
 #include "core/Const.h"
 #include "engine/WidgetText.h"
 #include "lang/LanguageSet.h"
+#include "lang/Words.h"
 
 namespace game {
 
@@ -26,6 +28,19 @@ constexpr std::array<SymbolColor, 4> Symbols = {{
 
 constexpr std::string_view Placeholder = "#value";
 
+// LanguageSet::GetText without the copy: the table's own text, which lives as long as the table.
+std::string_view TextOf(EnumWords word) {
+    const LanguageSet* set = LanguageSet::Instance();
+    if (!set) return {};
+    const auto index = static_cast<int32_t>(word);
+    for (const Words& entry : set->data.words) {
+        if (entry.index != index) continue;
+        auto text = entry.texts.find(set->languageSelected);
+        return text == entry.texts.end() ? std::string_view() : std::string_view(text->second);
+    }
+    return {};
+}
+
 }  // namespace
 
 LanguageUpdater::LanguageUpdater(engine::WidgetText* text, EnumWords word, bool replaceSymbols)
@@ -35,6 +50,19 @@ void LanguageUpdater::Start() {
     Refresh();
     if (LanguageSet* set = LanguageSet::Instance())
         _languageChange = set->UpdateOnChangeLanguage.Subscribe(this, &LanguageUpdater::Refresh);
+}
+
+std::string LanguageUpdater::BindLayoutText(engine::WidgetText& text) {
+    const std::optional<EnumWords> word = EnumWordsFromName(text.word);
+    if (!word) return "no language key \"" + text.word + "\"";
+    auto label = std::make_unique<LanguageUpdater>(&text, *word, text.replaceSymbols);
+    label->Start();
+    text.binding = std::move(label);
+    return {};
+}
+
+LanguageUpdater* LanguageUpdater::Of(engine::WidgetText* text) {
+    return text ? dynamic_cast<LanguageUpdater*>(text->binding.get()) : nullptr;
 }
 
 void LanguageUpdater::Word(EnumWords word) {
@@ -70,12 +98,29 @@ void LanguageUpdater::SetValues(std::span<const std::string> valueArray) {
 
 void LanguageUpdater::Refresh() {
     if (!text) return;
-    text->SetText(_pretext + Render(LanguageSet::GetText(_word), values, replaceSymbols) + _posttext);
+    // Built in the kept buffer: a panel fed every frame, or a notice shown again, allocates nothing.
+    _rendered.assign(_pretext);
+    RenderInto(_rendered, TextOf(_word), values, replaceSymbols, _scratch);
+    _rendered.append(_posttext);
+    text->SetText(_rendered);
+}
+
+void LanguageUpdater::Reserve(size_t bytes) {
+    _rendered.reserve(bytes);
+    _scratch.reserve(bytes);
+    if (text) text->ReserveText(bytes);
 }
 
 std::string LanguageUpdater::Render(std::string_view text, std::span<const std::string> values, bool replaceSymbols) {
-    std::string filled;
-    filled.reserve(text.size());
+    std::string rendered, scratch;
+    RenderInto(rendered, text, values, replaceSymbols, scratch);
+    return rendered;
+}
+
+void LanguageUpdater::RenderInto(std::string& out, std::string_view text, std::span<const std::string> values, bool replaceSymbols,
+                                 std::string& scratch) {
+    std::string& filled = replaceSymbols ? scratch : out;
+    if (replaceSymbols) scratch.clear();
     size_t at = 0;
     while (at < text.size()) {
         const size_t found = values.empty() ? std::string_view::npos : text.find(Placeholder, at);
@@ -102,26 +147,30 @@ std::string LanguageUpdater::Render(std::string_view text, std::span<const std::
             filled.append(text.substr(found, end - found));
         at = end;
     }
-    return replaceSymbols ? ColorSymbols(filled) : filled;
+    if (replaceSymbols) ColorSymbolsInto(out, scratch);
 }
 
 std::string LanguageUpdater::ColorSymbols(std::string_view text) {
     std::string colored;
     colored.reserve(text.size());
+    ColorSymbolsInto(colored, text);
+    return colored;
+}
+
+void LanguageUpdater::ColorSymbolsInto(std::string& out, std::string_view text) {
     size_t at = 0;
     while (at < text.size()) {
         bool replaced = false;
         for (const SymbolColor& s : Symbols) {
             if (text.substr(at, s.symbol.size()) == s.symbol) {
-                colored.append(s.rich);
+                out.append(s.rich);
                 at += s.symbol.size();
                 replaced = true;
                 break;
             }
         }
-        if (!replaced) colored.push_back(text[at++]);
+        if (!replaced) out.push_back(text[at++]);
     }
-    return colored;
 }
 
 }  // namespace game

@@ -89,10 +89,11 @@ void CameraControl::TurnAllies(const glm::quat& roll) const {
     glm::mat4 formationWorld(1.0f);
     glm::quat formationToLocal(1.0f, 0.0f, 0.0f, 0.0f);
     auto flush = [&] {
+        // The bank is applied in the same lanes as the look.
         engine::Node::LocalLookRotations(std::span<const glm::vec3>(toTargets, count), glm::vec3(0, 1, 0), formationToLocal,
-                                         std::span<glm::quat>(rotations, count), std::span<bool>(turned, count));
+                                         std::span<glm::quat>(rotations, count), std::span<bool>(turned, count), &roll);
         for (size_t i = 0; i < count; ++i)
-            batch[i]->SetLocalRotation((turned[i] ? rotations[i] : batch[i]->LocalRotation()) * roll);
+            batch[i]->SetLocalRotation(turned[i] ? rotations[i] : batch[i]->LocalRotation() * roll);
         count = 0;
     };
     for (engine::Node* ally : allies) {

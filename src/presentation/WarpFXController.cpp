@@ -7,8 +7,15 @@
 #include "engine/Label3D.h"
 #include "engine/Material.h"
 #include "engine/Widget.h"
+#include "common/MessageSystem.h"
+#include "common/TemplateList.h"
 #include "core/GameController.h"
+#include "engine/Log.h"
+#include "engine/NodeTemplate.h"
+#include "presentation/OtherPlayer.h"
 #include "presentation/SoundController.h"
+#include "services/GameServices.h"
+#include "services/PlayerName.h"
 
 namespace game {
 
@@ -30,6 +37,82 @@ void WarpFXController::Create() {
     canRestart = true;
     _skyboxIndex = 0;
     if (skyboxMat) skyboxMat->SetFloat(FovName, 1);
+    _pool.reserve(OtherPlayer::positions.size());
+    _passing.reserve(OtherPlayer::positions.size());
+    // Created again (a new scene over the same controller), it keeps the subscription it has: a second
+    // equal one would be refused and would take the first one's place empty.
+    if (!_usersData.Connected())
+        _usersData = MessageSystem::AttachListener(MessageType::UsersData, {this, &WarpFXController::OnUsersData});
+}
+
+bool WarpFXController::OnUsersData(BaseMessage* message) {
+    const auto* data = dynamic_cast<const LeaderboardDataMessage*>(message);
+    // A copy: the warps use entries up, the services keep their snapshot whole.
+    if (data && data->leaderboardData) _leaderboardData = std::make_shared<LeaderboardData>(*data->leaderboardData);
+    return false;
+}
+
+std::vector<std::string> WarpFXController::PassingShipNames() const {
+    std::vector<std::string> names;
+    for (const OtherPlayer* ship : _passing) names.push_back(ship->nameText ? ship->nameText->text : std::string());
+    return names;
+}
+
+int WarpFXController::LevelBeingLeft(int targetLevel) {
+    const GameController* gc = GameController::Instance;
+    return gc ? gc->level : targetLevel - 1;
+}
+
+OtherPlayer* WarpFXController::PooledShip(size_t index) {
+    if (index < _pool.size()) return _pool[index];
+    if (_templateMissing) return nullptr;
+    engine::Node* parent = otherPlayersParent ? otherPlayersParent : player ? player->Parent() : node;
+    std::shared_ptr<engine::NodeTemplate> made;
+    try {
+        made = TemplateList::Load<engine::NodeTemplate>(OtherPlayer::TemplatePath);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("The passing ships are not shown: ") + e.what());
+    }
+    if (!made) {
+        _templateMissing = true;
+        engine::Log::Warning(std::string("The passing ships are not shown: no template ") + std::string(OtherPlayer::TemplatePath));
+        return nullptr;
+    }
+    engine::Node* shipNode = made->Instantiate(parent);
+    shipNode->SetActive(false);
+    auto* ship = shipNode->AddComponent<OtherPlayer>();
+    ship->Build();
+    _pool.push_back(ship);
+    return ship;
+}
+
+void WarpFXController::LaunchOtherPlayers(int level) {
+    _passing.clear();
+    if (!_leaderboardData) return;
+    auto& levels = _leaderboardData->usersData;
+    auto entry = levels.find(level);
+    if (entry == levels.end()) return;
+    const std::vector<UserData> users = std::move(entry->second);
+    levels.erase(entry);
+    if (levels.empty()) MessageSystem::SendMessage(MessageType::RequestLeaderboard, nullptr, false);
+    for (const UserData& user : users) {
+        if (_passing.size() == OtherPlayer::positions.size()) break;
+        // Names come from other profiles' files: one that would not draw as written is left out.
+        if (const std::string problem = playername::NameProblem(user.name); !problem.empty()) {
+            engine::Log::Warning("A passing ship is left out: its name " + problem);
+            continue;
+        }
+        OtherPlayer* ship = PooledShip(_passing.size());
+        if (!ship) break;
+        ship->node->SetActive(true);
+        ship->Init(user.name, static_cast<int>(_passing.size()));
+        _passing.push_back(ship);
+    }
+}
+
+void WarpFXController::LandOtherPlayers() {
+    for (OtherPlayer* ship : _passing) ship->node->SetActive(false);
+    _passing.clear();
 }
 
 float WarpFXController::TunnelCurve(float b) { return std::min(2 * (1 - std::abs(2 * b - 1)), 1.0f); }
@@ -52,6 +135,7 @@ void WarpFXController::ChangeSkybox(int targetSkybox) {
 void WarpFXController::Warp(std::function<void()> onComplete, int targetSkybox) {
     canRestart = false;
     ChangeSkybox(skyboxes.empty() ? 0 : static_cast<int>(WrapIndex(targetSkybox, skyboxes.size())));
+    _leavingLevel = LevelBeingLeft(targetSkybox);
     _warp = node->StartTask(WarpSequence(std::move(onComplete)));
 }
 
@@ -106,6 +190,7 @@ void WarpFXController::Stretch(float scale) {
 }
 
 engine::Task WarpFXController::WarpSequence(std::function<void()> onComplete) {
+    LaunchOtherPlayers(_leavingLevel);
     if (player) _playerRest = player->LocalPosition();
     if (starsParticles) starsParticles->Play();
     if (SoundController* sound = SoundController::Instance) sound->PlaySound(warpSound, 1);
@@ -125,6 +210,7 @@ engine::Task WarpFXController::WarpSequence(std::function<void()> onComplete) {
             at.z = zoneCanvasInitialPos + (zoneCanvasFinalPos - zoneCanvasInitialPos) * b * b * b;
             zoneCanvas->SetLocalPosition(at);
         }
+        for (OtherPlayer* ship : _passing) ship->SetCoords(150 - 150 * b);
         Stretch(1 + std::min(1.0f, 3 * c));
         SetParticleSpeed(starsParticles, c);
         co_await engine::EndOfFrame{};
@@ -133,6 +219,7 @@ engine::Task WarpFXController::WarpSequence(std::function<void()> onComplete) {
 
     ResetSky();
     Stretch(1);
+    LandOtherPlayers();
     FadeZoneText(0.8f, 0, 1, true, false);
     if (onComplete) onComplete();
 }

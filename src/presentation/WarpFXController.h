@@ -8,16 +8,22 @@
 // forward into a fade to black while the sky turns to the first level's; after the run is reset the
 // view fades back in.
 //
+// Ships of other players who stopped at the level being left fly past during the warp with their names
+// (at most four, friends first as the leaderboard snapshot orders them). Each warp uses up the
+// snapshot's entry of that level; when none is left, more is asked for.
+//
 // canRestart is shared with the camera control and the restart: it is false while a warp or a camera move
 // is running, so a restart waits for the fleet to settle.
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/Node.h"
 #include "engine/ParticleSystem.h"
+#include "engine/Connection.h"
 #include "engine/Task.h"
 
 namespace engine {
@@ -27,6 +33,10 @@ class Widget;
 }  // namespace engine
 
 namespace game {
+
+class BaseMessage;
+struct LeaderboardData;
+class OtherPlayer;
 
 class WarpFXController : public engine::Component {
 public:
@@ -60,6 +70,8 @@ public:
     engine::Widget* cameraFade = nullptr;
     float restartDuration = 3;
     std::string restartSound = "restart";
+    // The passing ships hang here (the camera rig); null: the player ship's parent.
+    engine::Node* otherPlayersParent = nullptr;
 
     int SkyboxIndex() const { return _skyboxIndex; }
 
@@ -91,6 +103,15 @@ public:
     // `time` seconds of game time, then shows or hides it per activeOnFinish.
     engine::Task Fade(engine::Label3D* text, float from, float to, float time, bool activeOnStart, bool activeOnFinish);
 
+    // The bus's UsersData: keeps (a copy of) the message's snapshot for the warps to come. false.
+    bool OnUsersData(BaseMessage* message);
+    const LeaderboardData* Leaderboard() const { return _leaderboardData.get(); }
+    // The names shown by the ships passing in the current warp, in their places' order; empty between
+    // warps.
+    std::vector<std::string> PassingShipNames() const;
+    // The ships passing now (the pool's first entries while a warp runs).
+    const std::vector<OtherPlayer*>& PassingShips() const { return _passing; }
+
     // The curves of the warp, b being the sequence's progress from 0 to 1.
     static float TunnelCurve(float b);
     static float SkyTurn(float b);
@@ -103,6 +124,14 @@ private:
     void SetParticleSpeed(engine::ParticleSystem* system, float c);
     void FadeZoneText(float from, float to, float time, bool activeOnStart, bool activeOnFinish);
 
+    // The level being left: the game controller's, else the one before the target.
+    static int LevelBeingLeft(int targetLevel);
+    // Takes the snapshot's entry of the level (asking for more once the snapshot runs dry) and puts its
+    // first drawable names on ships from the pool.
+    void LaunchOtherPlayers(int level);
+    void LandOtherPlayers();
+    OtherPlayer* PooledShip(size_t index);
+
     void Stretch(float scale);
     void SetCameraFade(float alpha, bool shown);
     bool _restarting = false;
@@ -111,6 +140,12 @@ private:
     glm::vec3 _playerRest{0.0f};
     engine::TaskHandle _warp;
     engine::TaskHandle _zoneFade;
+    int _leavingLevel = 0;
+    std::shared_ptr<LeaderboardData> _leaderboardData;
+    engine::Connection _usersData;
+    std::vector<OtherPlayer*> _pool;     // made on first use, kept inactive between warps
+    std::vector<OtherPlayer*> _passing;  // this warp's, in place order
+    bool _templateMissing = false;
 };
 
 }  // namespace game

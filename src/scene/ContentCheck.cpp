@@ -1,6 +1,7 @@
 #include "scene/ContentCheck.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <functional>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include "core/JsonHelper.h"
 #include "engine/NodeTemplate.h"
 #include "engine/Resources.h"
+#include "lang/LanguageSet.h"
 #include "lang/LanguageSetImport.h"
 #include "presentation/SkyGenerator.h"
 #include "scene/GameScene.h"
@@ -78,6 +80,9 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
         if (built != listed) throw std::runtime_error("Config/EnemyList is stale: rebuild the game");
     });
     attempt([] {
+        // With a language table in place the layouts' words are bound, so a word that is no key fails.
+        std::optional<LanguageSet> words;
+        if (!LanguageSet::Instance()) words.emplace();
         UIController hud;  // throws naming the layout and the widget on anything missing
         UIPowerUps::CheckLayouts(hud.Root(), engine::Resources::ResolveFile(UIController::LayoutPath)
                                                  .value_or(std::string(UIController::LayoutPath)));

@@ -358,7 +358,7 @@ void GameScene::Build(std::optional<int> seed) {
     viewpoint = cam->CreateChild("Eye");
     engine::Node* playerNode = rig->CreateChild("Player");
     player = playerNode->AddComponent<Player>();
-    player->shipName = "PlayerShip";
+    player->shipName = "PlayerName";
     player->imageSprite = "TexturesPack/Player";
     player->audioShot = "playerShot";
     // The player's laser: a glowing ray from the muzzle to the enemy with sparks where it lands.

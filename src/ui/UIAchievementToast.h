@@ -7,7 +7,7 @@
 
 #include "achievements/AchievementsController.h"
 #include "engine/Task.h"
-#include "ui/UIShip.h"
+#include "lang/LanguageUpdater.h"
 
 namespace engine {
 class Widget;
@@ -29,7 +29,7 @@ public:
     ~UIAchievementToast() override;
 
     engine::WidgetImage* image = nullptr;
-    UIShip::Label description;
+    LanguageUpdater description;
     engine::WidgetText* diamondText = nullptr;
     engine::Widget* panelStars = nullptr;
     AchievementType type = AchievementType::totalGold;
@@ -44,6 +44,7 @@ public:
 private:
     engine::Task Fade();
     engine::Widget* _toast;
+    std::string _diamondLine;  // the diamonds' text, built in place at each showing
     const AchievementsController* _controller;
     bool _shown = false;
 };

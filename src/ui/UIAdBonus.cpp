@@ -1,10 +1,11 @@
 #include "ui/UIAdBonus.h"
 
-#include "bonuses/BonusWords.h"
 #include "core/GameController.h"
 #include "engine/WidgetButton.h"
 #include "engine/WidgetImage.h"
 #include "engine/WidgetText.h"
+#include "lang/EnumWords.h"
+#include "lang/LanguageUpdater.h"
 #include "platform/NativeBridge.h"
 #include "presentation/SoundController.h"
 
@@ -24,6 +25,10 @@ UIAdBonus::UIAdBonus(Widget& root, const std::string& source) : Window(root) {
     panelNoAds = Require<Widget>(root, "panelNoAds", WidgetKind::Panel, source);
     panelNoAdsYesNo = Require<Widget>(root, "panelNoAdsYesNo", WidgetKind::Panel, source);
     button5X = Require<WidgetButton>(root, "button5X", WidgetKind::Button, source);
+    _titleLabel = std::make_unique<LanguageUpdater>(titleText, EnumWords::SuperRewards);
+    _bonusLabel = std::make_unique<LanguageUpdater>(bonusText, EnumWords::RewardGold);
+    _adLabel = std::make_unique<LanguageUpdater>(textAd, EnumWords::NoAdsDesktopReward);
+    for (LanguageUpdater* label : {_titleLabel.get(), _bonusLabel.get(), _adLabel.get()}) label->Start();
     auto bind = [&](const char* name, void (UIAdBonus::*method)()) {
         _buttons.push_back(Require<WidgetButton>(root, name, WidgetKind::Button, source)->onClick.Subscribe(this, method));
     };
@@ -54,23 +59,26 @@ void UIAdBonus::Show(TimedBonusType bonusType, std::string_view titleWord, std::
     if (bonusType == TimedBonusType::dpsExtra) {
         Widget* panel = noAds ? panelNoAdsYesNo : panelYesNo;
         panel->visible = true;
-        textAd->SetText(BonusWords::Text(noAds ? "NoAds_DPSBonus" : "WatchVideoDPS"));
+        _adLabel->Word(noAds ? EnumWords::NoAds_DPSBonus : EnumWords::NoAdsDesktopDPSBonus);
     } else if (!noAds) {
         panelNormal5X->visible = true;
-        textAd->SetText(BonusWords::Text(hasAd ? "WatchVideo" : "NoVideo"));
+        _adLabel->Word(hasAd ? EnumWords::NoAdsDesktopReward : EnumWords::NoVideo);
         button5X->enabled = hasAd;
     } else {
         panelNoAds->visible = true;
-        textAd->SetText(BonusWords::Text("NoAds_TimedBonus"));
+        _adLabel->Word(EnumWords::NoAds_TimedBonus);
     }
     bonusAction = std::move(action);
     _type = bonusType;
-    titleText->SetText(BonusWords::Text(titleWord));
-    _rewardText = BonusWords::Text(bonusWord, value);
-    bonusText->SetText(_rewardText);
+    _titleLabel->Word(EnumWordsFromName(titleWord).value_or(EnumWords::SuperRewards));
+    const std::string values[] = {std::string(value)};
+    _bonusLabel->SetValues(values);
+    _bonusLabel->Word(EnumWordsFromName(bonusWord).value_or(EnumWords::RewardGold));
     bonusImage->sprite = std::string(PicturePrefix) + std::string(TimedBonusTypeName(bonusType));
     if (!IsOpen()) Window::Show();
 }
+
+const std::string& UIAdBonus::RewardText() const { return bonusText->Text(); }
 
 void UIAdBonus::GrantNormalBonus() {
     if (bonusAction) bonusAction(false);

@@ -5,6 +5,7 @@
 // larger reward. With advertisements switched off (noAds) the panel offers the larger reward without a
 // video at all. Exactly one of the normal reward, the video's result or closing ends an offer.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ class WidgetText;
 }  // namespace engine
 
 namespace game {
+
+class LanguageUpdater;
 
 class UIAdBonus : public Window {
 public:
@@ -48,7 +51,7 @@ public:
     // What is shown, for tests and the console.
     bool HasOffer() const { return static_cast<bool>(bonusAction); }
     TimedBonusType Type() const { return _type; }
-    const std::string& RewardText() const { return _rewardText; }
+    const std::string& RewardText() const;
 
     engine::WidgetText* titleText = nullptr;
     engine::WidgetText* bonusText = nullptr;
@@ -66,7 +69,8 @@ public:
 private:
     using Window::Show;
     TimedBonusType _type = TimedBonusType::Gold;
-    std::string _rewardText;
+    // The title, the reward and the offer line, in the language in force.
+    std::unique_ptr<LanguageUpdater> _titleLabel, _bonusLabel, _adLabel;
     std::vector<engine::Connection> _buttons;
     engine::Connection _videoResult;
 };

@@ -22,7 +22,7 @@
 #include "engine/WidgetSlider.h"
 #include "engine/WidgetText.h"
 #include "ships/Player.h"
-#include "bonuses/BonusWords.h"
+#include "lang/LanguageUpdater.h"
 #include "ui/UIAdBonus.h"
 #include "ui/UIAchievementToast.h"
 #include "ui/UIAchievements.h"
@@ -31,6 +31,7 @@
 #include "ui/UIRelicShop.h"
 #include "ui/UIRelicStrip.h"
 #include "ui/UIRestart.h"
+#include "ui/UIServicesWindows.h"
 #include "ui/UIStats.h"
 
 namespace game {
@@ -115,6 +116,8 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     _buttons.push_back(_exitNo->onClick.Subscribe(this, &UIController::Exit));
     _dpsBonusButton = Require<WidgetButton>("DPSBonusButton");
     _dpsBonusTimerText = Require<WidgetText>("dpsBonusTimerText");
+    _dpsBonusLabel = std::make_unique<LanguageUpdater>(_dpsBonusTimerText, EnumWords::GetDPSBonus);
+    _dpsBonusLabel->Start();
     _buttons.push_back(_dpsBonusButton->onClick.Subscribe([this] {
         if (_dpsBonusAction) _dpsBonusAction();
     }));
@@ -127,6 +130,7 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     _root->InsertChild(Window::LoadLayout(CornerLayoutPath, cornerSource), &_tabs->Root());
     BuildRelicWindows(_exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
     BuildAchievementWindows(_exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
+    _servicesWindows = std::make_unique<UIServicesWindows>(*_root, _exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
 
     StartLoading(true);
 }
@@ -221,6 +225,7 @@ void UIController::ClearRelics() { _relicStrip->ClearRelics(); }
 UIController::~UIController() {
     StopAllTasks();
     _toasts.clear();
+    _servicesWindows.reset();
     _statsWindow.reset();
     _achievementsWindow.reset();
     _relicStrip.reset();
@@ -284,10 +289,13 @@ WidgetImage* UIController::RequireRingFill(const char* name) {
     return fill;
 }
 
+// The caption, a space, then the value.
 void UIController::PostTextLabel::SetPostText(std::string_view value) {
     if (value == postText) return;
     postText.assign(value);
-    text->SetText(caption + postText);
+    const std::string after = std::string(Const::stringSpace) + postText;
+    if (LanguageUpdater* label = LanguageUpdater::Of(text)) label->PostText(after);
+    else text->SetText(caption + after);
 }
 
 // Loading curtain.
@@ -533,9 +541,11 @@ void UIController::UpdateCircles() {
 }
 
 void UIController::UpdateDPSBonusTimer(bool active, int remainingSeconds) {
-    const std::string text = active ? BonusWords::Text("DPSBonusActive", NumberFormatter::FormatTime(remainingSeconds, true, false))
-                                    : BonusWords::Text("GetDPSBonus");
-    if (_dpsBonusTimerText->Text() != text) _dpsBonusTimerText->SetText(text);
+    if (active) {
+        const std::string remaining = NumberFormatter::FormatTime(remainingSeconds, true, false);
+        if (_dpsBonusLabel->Values().empty() || _dpsBonusLabel->Values()[0] != remaining) _dpsBonusLabel->SetValue(0, remaining);
+    }
+    _dpsBonusLabel->Word(active ? EnumWords::DPSBonusActive : EnumWords::GetDPSBonus);
 }
 
 const std::string& UIController::DPSBonusTimerText() const { return _dpsBonusTimerText->Text(); }

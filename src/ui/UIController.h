@@ -33,6 +33,7 @@ namespace game {
 
 class BaseMessage;
 class Enemy;
+class LanguageUpdater;
 class GameController;
 class Relic;
 class UIDailyBonus;
@@ -44,6 +45,7 @@ class UIAdBonus;
 class UIAchievements;
 class UIAchievementToast;
 class UIStats;
+class UIServicesWindows;
 
 class UIController : public engine::TaskHost {
 public:
@@ -98,6 +100,8 @@ public:
     // ("UI/AchievementsCorner"), and the toasts of the levels reached, over the windows.
     UIAchievements& AchievementsWindow() const { return *_achievementsWindow; }
     UIStats& StatsWindow() const { return *_statsWindow; }
+    // The game services' own screens (the services window, leaderboard, cloud slots, sign-in).
+    UIServicesWindows& ServicesWindows() const { return *_servicesWindows; }
     engine::Widget* AchievementToasts() const { return _achievementToasts; }
     // The toasts on screen, top first.
     std::vector<const UIAchievementToast*> Toasts() const;
@@ -181,8 +185,8 @@ public:
     double dpsHistory = 0;
 
 private:
-    // A label made of a fixed caption (the layout's text, until the localized labels take it over) and
-    // a text put after it.
+    // A caption with a number put after it: the localized label the layout bound to the text, or, in a
+    // layout read without a language table, the layout's own text.
     struct PostTextLabel {
         engine::WidgetText* text = nullptr;
         std::string caption;
@@ -251,12 +255,14 @@ private:
     std::unique_ptr<UIAdBonus> _adBonus;
     engine::WidgetButton* _dpsBonusButton = nullptr;
     engine::WidgetText* _dpsBonusTimerText = nullptr;
+    std::unique_ptr<LanguageUpdater> _dpsBonusLabel;
     std::function<void()> _dpsBonusAction;
     std::unique_ptr<UIDailyBonus> _dailyBonus;
     std::unique_ptr<UIRelicStrip> _relicStrip;
     void BuildAchievementWindows(engine::Widget* before);
     std::unique_ptr<UIAchievements> _achievementsWindow;
     std::unique_ptr<UIStats> _statsWindow;
+    std::unique_ptr<UIServicesWindows> _servicesWindows;
     engine::Widget* _achievementToasts = nullptr;
     std::string _toastSource;
     std::string _toastLayout;

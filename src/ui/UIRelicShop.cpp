@@ -60,7 +60,7 @@ UIRelicShop::UIRelicShop(Widget& root, const std::string& source) : Window(root)
     relicGoldText = Require<WidgetText>(root, "relicGoldText", WidgetKind::Text, source);
     refreshButton = Require<WidgetButton>(root, "refreshButton", WidgetKind::Button, source);
     refreshesAvailableText =
-        UIShip::Label(Require<WidgetText>(root, "refreshesAvailableText", WidgetKind::Text, source), "RefreshesAvailable");
+        UIShip::Label(Require<WidgetText>(root, "refreshesAvailableText", WidgetKind::Text, source), "AvailableRefresh");
     imagenNew = Require<Widget>(root, "imagenNew", WidgetKind::Panel, source);
     for (int i = 0; i < SlotCount; ++i) {
         auto* slot = Require<Widget>(root, "Slot" + std::to_string(i), WidgetKind::Panel, source);

@@ -21,7 +21,7 @@ UIRestartButton::UIRestartButton(Widget& panel, game::Restart* powerUp, const st
     nameText = UIShip::Label(RequireWidget<WidgetText>(panel, "nameText", source));
     descriptionText = UIShip::Label(RequireWidget<WidgetText>(panel, "descriptionText", source));
     unlockLevelText = UIShip::Label(RequireWidget<WidgetText>(panel, "unlockLevelText", source), "Unlock");
-    buttonText = UIShip::Label(RequireWidget<WidgetText>(panel, "buttonText", source), "RestartButton");
+    buttonText = UIShip::Label(RequireWidget<WidgetText>(panel, "buttonText", source), "Restart");
     image = RequireWidget<WidgetImage>(panel, "image", source);
     background = RequireWidget<WidgetImage>(panel, "background", source);
     imageNew = RequireWidget<Widget>(panel, "imageNew", source);

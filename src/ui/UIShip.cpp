@@ -2,7 +2,8 @@
 #include "ui/UIShip.h"
 
 #include <algorithm>
-#include <map>
+#include <climits>
+#include <cstdint>
 #include <stdexcept>
 
 #include "common/MessageSystem.h"
@@ -10,9 +11,12 @@
 #include "core/Const.h"
 #include "core/CustomDateTime.h"
 #include "core/GameController.h"
+#include "engine/Log.h"
 #include "engine/WidgetButton.h"
 #include "engine/WidgetImage.h"
 #include "engine/WidgetText.h"
+#include "lang/EnumWords.h"
+#include "lang/LanguageUpdater.h"
 #include "ships/Ally.h"
 #include "ships/BaseShip.h"
 #include "ui/UIAllyInfo.h"
@@ -41,201 +45,72 @@ template <> constexpr WidgetKind KindOf<WidgetImage>() { return WidgetKind::Imag
 template <> constexpr WidgetKind KindOf<WidgetButton>() { return WidgetKind::Button; }
 template <> constexpr WidgetKind KindOf<Widget>() { return WidgetKind::Panel; }
 
-// English words of the panels, the ships' names and the skills, keyed like the language table.
-const std::map<std::string, std::string, std::less<>>& EnglishWords() {
-    static const std::map<std::string, std::string, std::less<>> words = {
-        {"PlayerName", "Starwake"},
-        {"PlayerShip", "Starwake"},
-        {"AllyName1", "Heron"},
-        {"AllyName2", "Vesper"},
-        {"AllyName3", "Lancet"},
-        {"AllyName4", "Talon"},
-        {"AllyName5", "Nimbus"},
-        {"AllyName6", "Aurora"},
-        {"AllyName7", "Sabre"},
-        {"AllyName8", "Cobalt"},
-        {"AllyName9", "Zephyr"},
-        {"AllyName10", "Harrier"},
-        {"AllyName11", "Mistral"},
-        {"AllyName12", "Tempest"},
-        {"AllyName13", "Onyx"},
-        {"AllyName14", "Seraph"},
-        {"AllyName15", "Meridian"},
-        {"AllyName16", "Obsidian"},
-        {"AllyName17", "Helios"},
-        {"AllyName18", "Solstice"},
-        {"AllyName19", "Equinox"},
-        {"AllyName20", "Zenith"},
-        {"Player", "Ship"},
-        {"Allies", "Allies"},
-        {"Relics", "Relics"},
-        {"TapDamageRelicName", "Focusing Lens"},
-        {"TapDamageRelicDesc", "Tap damage +#value0%"},
-        {"GoldRelicName", "Golden Compass"},
-        {"GoldRelicDesc", "Gold from every kill +#value0%"},
-        {"CritChanceRelicName", "Hunter's Eye"},
-        {"CritChanceRelicDesc", "Critical chance +#value0%"},
-        {"CritDamageRelicName", "Shattered Star"},
-        {"CritDamageRelicDesc", "Critical damage +#value0%"},
-        {"ExtraGoldChanceRelicName", "Treasure Map"},
-        {"ExtraGoldChanceRelicDesc", "Chance of a treasure ship +#value0%"},
-        {"ExtraGoldAmountRelicName", "Bottomless Hold"},
-        {"ExtraGoldAmountRelicDesc", "Gold from treasure ships +#value0%"},
-        {"RelicGoldStageRelicName", "Star Chart"},
-        {"RelicGoldStageRelicDesc", "Relic gold from the level reached +#value0%"},
-        {"FewerEnemiesRelicName", "Cloaking Beacon"},
-        {"FewerEnemiesRelicDesc", "Enemies in every level -#value0"},
-        {"AutoShooterCooldownRelicName", "Drone Capacitor"},
-        {"AutoShooterCooldownRelicDesc", "Gun drone cooldown -#value0%"},
-        {"AlliesDamageCooldownRelicName", "War Drum"},
-        {"AlliesDamageCooldownRelicDesc", "Fleet barrage cooldown -#value0%"},
-        {"IncreaseAlliesSpeedCooldownRelicName", "Ion Coil"},
-        {"IncreaseAlliesSpeedCooldownRelicDesc", "Overdrive cooldown -#value0%"},
-        {"IncreaseCriticalCooldownRelicName", "Prism Shard"},
-        {"IncreaseCriticalCooldownRelicDesc", "Weak spot cooldown -#value0%"},
-        {"IncreaseGoldCooldownRelicName", "Miner's Charm"},
-        {"IncreaseGoldCooldownRelicDesc", "Gold rush cooldown -#value0%"},
-        {"IncreasePlayerDamageCooldownRelicName", "Battery Core"},
-        {"IncreasePlayerDamageCooldownRelicDesc", "Laser surge cooldown -#value0%"},
-        {"AlliesDamageDurationRelicName", "Banner of Ages"},
-        {"AlliesDamageDurationRelicDesc", "Fleet barrage lasts +#value0%"},
-        {"AutoShooterDurationRelicName", "Drone Fuel Cell"},
-        {"AutoShooterDurationRelicDesc", "Gun drone lasts +#value0%"},
-        {"IncreaseAlliesSpeedDurationRelicName", "Tachyon Gear"},
-        {"IncreaseAlliesSpeedDurationRelicDesc", "Overdrive lasts +#value0%"},
-        {"IncreaseCriticalDurationRelicName", "Lucky Die"},
-        {"IncreaseCriticalDurationRelicDesc", "Weak spot lasts +#value0%"},
-        {"IncreaseGoldDurationRelicName", "Hourglass of Plenty"},
-        {"IncreaseGoldDurationRelicDesc", "Gold rush lasts +#value0%"},
-        {"IncreasePlayerDamageDurationRelicName", "Eternal Flame"},
-        {"IncreasePlayerDamageDurationRelicDesc", "Laser surge lasts +#value0%"},
-        {"AlliesDamageRelicDesc", "Damage of every ally +#value0%"},
-        {"RelicGoldFromPRGName", "Soul Prism"},
-        {"RelicGoldFromPRGDesc", "Relic gold from bosses +#value0%"},
-        {"Warning", "Warning"},
-        {"OfflineDescription", "There is no network time, so this run will not count for the race to level 100."},
-        {"OfflineQuestion", "Restart anyway?"},
-        {"RestartPrompt", "Restart now for #value0?"},
-        {"PreRelicGoldFromBoss", "#value0 collected from bosses"},
-        {"RefreshesAvailable", "Refreshes:"},
-        {"TapDmg", "Tap damage"},
-        {"DPS", "DPS"},
-        {"Level", "Level"},
-        {"Evolve", "Evolve"},
-        {"Levels", "Levels"},
-        {"Unlock", "Unlocks at level"},
-        {"LevelUp", "Level up"},
-        {"LevelMax", "Max"},
-        {"Bought", "Bought"},
-        {"UnlockSkill", "Unlock"},
-        {"UnlockSkills", "Unlock skills"},
-        // The power-ups and the restart slot.
-        {"AutoshooterName", "Gun drone"},
-        {"AutoshooterDesc", "A drone fires #value0 shots a second, each #value1% of your tap damage"},
-        {"AlliesSpeedName", "Overdrive"},
-        {"AlliesSpeedDesc", "Allies fire #value0% faster"},
-        {"PlayerDamageName", "Laser surge"},
-        {"PlayerDamageDesc", "Tap damage +#value0%"},
-        {"IncreaseGoldName", "Gold rush"},
-        {"IncreaseGoldDesc", "Gold from every kill +#value0%"},
-        {"AlliesDamageName", "Fleet barrage"},
-        {"AlliesDamageDesc", "Damage of every ally +#value0%"},
-        {"IncreaseCriticalName", "Weak spot"},
-        {"IncreaseCriticalDesc", "Critical chance +#value0%, critical damage +#value1%"},
-        {"RestartName", "New voyage"},
-        {"RestartDesc", "Start again from level 1 and turn this run into relic gold"},
-        {"RestartButton", "Restart"},
-        {"AllyDamageSkillName", "Weapon tuning"},
-        {"AllyDamageSkillDesc", "This ship's damage +#value0%"},
-        {"AlliesDamageSkillName", "Fleet tactics"},
-        {"AlliesDamageSkillDesc", "Damage of every ally +#value0%"},
-        {"AlliesTapDamageSkillName", "Fire support"},
-        {"AlliesTapDamageSkillDesc", "Every tap adds #value0% of the allies' DPS"},
-        {"TapDamageSkillName", "Laser focus"},
-        {"TapDamageSkillDesc", "Tap damage +#value0%"},
-        {"IncreaseGoldSkillName", "Salvage rights"},
-        {"IncreaseGoldSkillDesc", "Gold from every kill +#value0%"},
-        {"CritChanceSkillName", "Targeting computer"},
-        {"CritChanceSkillDesc", "Critical chance +#value0%"},
-        {"CritDamageSkillName", "Overcharge"},
-        {"CritDamageSkillDesc", "Critical damage +#value0%"},
-        {"ExtraGoldChanceSkillName", "Treasure scanner"},
-        {"ExtraGoldChanceSkillDesc", "Chance of a treasure ship +#value0%"},
-        {"ExtraGoldAmountSkillName", "Deep holds"},
-        {"ExtraGoldAmountSkillDesc", "Gold from treasure ships +#value0%"},
-        // The achievements: #value0 is the threshold of the level.
-        {"ATotalGold", "Earn $ #value0 in total"},
-        {"ATotalRelicGold", "Earn & #value0 in total"},
-        {"ATopLevel", "Reach level #value0"},
-        {"AEnemiesKilled", "Destroy #value0 enemies"},
-        {"ABossesKilled", "Defeat #value0 bosses"},
-        {"AExtraGoldKilled", "Destroy #value0 treasure ships"},
-        {"ATaps", "Tap #value0 times"},
-        {"ACriticals", "Land #value0 critical hits"},
-        {"ARestarts", "Restart #value0 times"},
-        {"ATimedBonus", "Catch #value0 flying bonuses"},
-        // The diamond shop and the daily bonus.
-        {"DiamondGoldName", "Lots of gold"},
-        {"DiamondGoldDescription", "Get #value0 right away"},
-        {"DiamondAutofingerName", "Automatic finger"},
-        {"DiamondAutofingerDescription", "30 automatic taps a second for #value0"},
-        {"DiamondRestartName", "Fast restart"},
-        {"DiamondRestartDescription", "Get #value0 now, as a restart would pay, and keep playing"},
-        {"Buy", "Buy"},
-        {"Use", "Use"},
-        {"Uses", "Uses:"},
-        {"Day", "Day #value0"},
-    };
-    return words;
-}
-
 }  // namespace
 
 // ---- Labels -------------------------------------------------------------------------------------
 
-std::function<std::string(std::string_view)> UIShip::GetText = &UIShip::EnglishText;
-
-std::string UIShip::EnglishText(std::string_view word) {
-    const auto& words = EnglishWords();
-    auto it = words.find(word);
-    return it == words.end() ? std::string(word) : it->second;
+UIShip::Label::Label(WidgetText* text, std::string word)
+    : _word(std::move(word)), _label(std::make_unique<LanguageUpdater>(text)), _text(text) {
+    Apply();
+    _label->Start();
 }
 
-UIShip::Label::Label(WidgetText* text, std::string word) : _text(text), _word(std::move(word)) {}
+UIShip::Label::Label() = default;
+UIShip::Label::Label(Label&&) noexcept = default;
+UIShip::Label& UIShip::Label::operator=(Label&&) noexcept = default;
+UIShip::Label::~Label() = default;
+
+engine::WidgetText* UIShip::Label::Text() const { return _text; }
+
+// The updater writes the label while the name is a key; otherwise the label writes only its fixed texts.
+void UIShip::Label::Apply() {
+    const std::optional<EnumWords> word = EnumWordsFromName(_word);
+    _known = word.has_value();
+    // A name that is no key is a mistake in the game's data: the label shows only its fixed texts.
+    if (!_known && !_word.empty())
+        engine::Log::Error("no language key \"" + _word + "\" for " + (_text ? _text->Path() : std::string("a label")));
+    _label->text = _known ? _text : nullptr;
+    if (_known) _label->Word(*word);
+    Refresh();
+}
 
 void UIShip::Label::Word(std::string_view word) {
-    if (word == _word) return;
+    if (word == _word || !_label) return;
     _word.assign(word);
-    Refresh();
+    Apply();
+}
+
+const std::string& UIShip::Label::PreText() const {
+    static const std::string none;
+    return _label ? _label->PreText() : none;
 }
 
 void UIShip::Label::PreText(std::string_view text) {
-    if (text == _preText) return;
-    _preText.assign(text);
-    Refresh();
+    if (!_label || text == _label->PreText()) return;
+    _label->PreText(text);
+    if (!_known) Refresh();
+}
+
+const std::string& UIShip::Label::PostText() const {
+    static const std::string none;
+    return _label ? _label->PostText() : none;
 }
 
 void UIShip::Label::PostText(std::string_view text) {
-    if (text == _postText) return;
-    _postText.assign(text);
-    Refresh();
+    if (!_label || text == _label->PostText()) return;
+    _label->PostText(text);
+    if (!_known) Refresh();
 }
 
 void UIShip::Label::SetValue(size_t index, std::string value) {
-    if (index < _values.size()) _values[index] = std::move(value);
-    else _values.push_back(std::move(value));
-    Refresh();
+    if (!_label) return;
+    _label->SetValue(static_cast<int>(std::min<size_t>(index, INT32_MAX)), value);
 }
 
 void UIShip::Label::Refresh() {
-    if (!_text) return;
-    std::string middle = _word.empty() ? std::string() : (GetText ? GetText(_word) : _word);
-    for (size_t i = 0; i < _values.size(); ++i) {
-        const std::string slot = std::string(Const::stringValue) + std::to_string(i);
-        for (size_t at = middle.find(slot); at != std::string::npos; at = middle.find(slot, at + _values[i].size()))
-            middle.replace(at, slot.size(), _values[i]);
-    }
-    _text->SetText(_preText + middle + _postText);
+    if (!_label) return;
+    if (_known) _label->Refresh();
+    else if (_text) _text->SetText(_label->PreText() + _label->PostText());
 }
 
 // ---- Panel --------------------------------------------------------------------------------------

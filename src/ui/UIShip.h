@@ -11,6 +11,7 @@
 // evolution is bought alone, at its fivefold price.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@ class Ally;
 class BaseMessage;
 class BaseShip;
 class GameController;
+class LanguageUpdater;
 
 class UIShip {
 public:
@@ -52,33 +54,35 @@ public:
         int Amount() const { return ctrl ? 100 : shift ? 10 : 1; }
     };
 
-    // A label showing a word of the language table with a text put before and after it and values for
-    // the word's "#value0", "#value1", ... slots. It writes its text only when something changed.
+    // A localized label whose key is named (the ships, relics, skills and items name their words): a
+    // LanguageUpdater of that key, movable so panels can hold it by value. An empty or unknown name
+    // shows only the texts before and after it.
     class Label {
     public:
-        Label() = default;
+        Label();
         explicit Label(engine::WidgetText* text, std::string word = {});
-        engine::WidgetText* Text() const { return _text; }
+        Label(Label&&) noexcept;
+        Label& operator=(Label&&) noexcept;
+        ~Label();
+        engine::WidgetText* Text() const;
         const std::string& Word() const { return _word; }
         void Word(std::string_view word);
-        const std::string& PreText() const { return _preText; }
+        const std::string& PreText() const;
         void PreText(std::string_view text);
-        const std::string& PostText() const { return _postText; }
+        const std::string& PostText() const;
         void PostText(std::string_view text);
         // Replaces value `index`, or appends when there is none at that position yet.
         void SetValue(size_t index, std::string value);
         void Refresh();
+        LanguageUpdater* Updater() const { return _label.get(); }
 
     private:
+        void Apply();
+        std::string _word;
+        std::unique_ptr<LanguageUpdater> _label;
         engine::WidgetText* _text = nullptr;
-        std::string _word, _preText, _postText;
-        std::vector<std::string> _values;
+        bool _known = false;
     };
-
-    // The text of a word of the language table. Until the game carries its language table, the
-    // panels' words read in English from a built-in list; an unknown word reads as itself.
-    static std::function<std::string(std::string_view word)> GetText;
-    static std::string EnglishText(std::string_view word);
 
     // Binds to a panel built from "UI/ShipPanel" (named in errors as sourceName). Throws
     // std::runtime_error naming the source and the widget when one is missing or of the wrong type.

@@ -159,7 +159,7 @@ TEST_F(AchievementsTest, AJumpOverTwoThresholdsGrantsBothWithTwoToastsRewardsAnd
     EXPECT_EQ(Stars(*toasts[1]->panelStars), StarRow(2));
     EXPECT_EQ(toasts[0]->diamondText->Text(), "+ \u00BA 1");
     EXPECT_EQ(toasts[1]->diamondText->Text(), "+ \u00BA 5");
-    EXPECT_NE(toasts[0]->description.Text()->Text().find("1.00A"), std::string::npos) << toasts[0]->description.Text()->Text();
+    EXPECT_NE(toasts[0]->description.text->Text().find("1.00A"), std::string::npos) << toasts[0]->description.text->Text();
     EXPECT_EQ(toasts[0]->image->sprite, "TexturesPack/Achievements/totalGold");
     EXPECT_GT(toasts[1]->Toast()->rect.y, toasts[0]->Toast()->rect.y) << "the second toast stacks under the first";
 }

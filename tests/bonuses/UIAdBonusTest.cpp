@@ -4,12 +4,12 @@
 
 #include <optional>
 
-#include "bonuses/BonusWords.h"
 #include "bonuses/TimedBonusType.h"
 #include "core/GameController.h"
 #include "engine/WidgetButton.h"
 #include "engine/WidgetImage.h"
 #include "engine/WidgetText.h"
+#include "lang/LanguageSet.h"
 #include "platform/DesktopBridge.h"
 #include "support/GameFixture.h"
 #include "ui/UIAdBonus.h"
@@ -46,14 +46,14 @@ TEST_F(UIAdBonusTest, ThePanelShowsTheRowForTheKindTheAdvertisementsAndTheVideo)
         TimedBonusType type;
         bool noAds, video;
         const char* row;
-        const char* note;
+        game::EnumWords note;
         bool fiveTimesEnabled;
     } cases[] = {
-        {TimedBonusType::Gold, false, true, "panelNormal5X", "WatchVideo", true},
-        {TimedBonusType::Diamond, false, false, "panelNormal5X", "NoVideo", false},
-        {TimedBonusType::AutoShooter, true, true, "panelNoAds", "NoAds_TimedBonus", true},
-        {TimedBonusType::dpsExtra, false, true, "panelYesNo", "WatchVideoDPS", true},
-        {TimedBonusType::dpsExtra, true, false, "panelNoAdsYesNo", "NoAds_DPSBonus", true},
+        {TimedBonusType::Gold, false, true, "panelNormal5X", game::EnumWords::NoAdsDesktopReward, true},
+        {TimedBonusType::Diamond, false, false, "panelNormal5X", game::EnumWords::NoVideo, false},
+        {TimedBonusType::AutoShooter, true, true, "panelNoAds", game::EnumWords::NoAds_TimedBonus, true},
+        {TimedBonusType::dpsExtra, false, true, "panelYesNo", game::EnumWords::NoAdsDesktopDPSBonus, true},
+        {TimedBonusType::dpsExtra, true, false, "panelNoAdsYesNo", game::EnumWords::NoAds_DPSBonus, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
@@ -64,7 +64,7 @@ TEST_F(UIAdBonusTest, ThePanelShowsTheRowForTheKindTheAdvertisementsAndTheVideo)
         EXPECT_TRUE(panel->Root().visible);
         for (const engine::Widget* row : {panel->panelNormal5X, panel->panelNoAds, panel->panelYesNo, panel->panelNoAdsYesNo})
             EXPECT_EQ(row->visible, row->Name() == c.row) << row->Name();
-        EXPECT_EQ(panel->textAd->Text(), game::BonusWords::Text(c.note));
+        EXPECT_EQ(panel->textAd->Text(), game::LanguageSet::GetText(c.note));
         if (std::string(c.row) == "panelNormal5X") EXPECT_EQ(panel->button5X->enabled, c.fiveTimesEnabled);
         EXPECT_EQ(panel->bonusImage->sprite, "TexturesPack/Bonus/" + std::string(game::TimedBonusTypeName(c.type)));
         EXPECT_EQ(panel->bonusText->PlainText(), "10 gold");
@@ -73,7 +73,7 @@ TEST_F(UIAdBonusTest, ThePanelShowsTheRowForTheKindTheAdvertisementsAndTheVideo)
     }
     EXPECT_TRUE(paid.empty()) << "closing pays nothing";
     // The desktop's own words say why the video choice needs no video.
-    EXPECT_NE(game::BonusWords::Text("WatchVideo").find("5x"), std::string::npos);
+    EXPECT_NE(game::LanguageSet::GetText(game::EnumWords::NoAdsDesktopReward).find("5x"), std::string::npos);
 }
 
 TEST_F(UIAdBonusTest, TheVideoChoiceWaitsForTheVideoAndOnlyExactlyTruePaysTheLargerReward) {

@@ -55,7 +55,8 @@ TEST_F(NodeTest, LookAtPointsForwardAtTheTargetWithUpKept) {
 
 // The batch gives every child the bits LookAt gives it, whatever lane it lands in: directions all
 // round (each quaternion term the largest in turn), the special cases among ordinary ones, odd counts
-// that leave a remainder after the groups of eight (with AVX) and four.
+// that leave a remainder after the groups of eight (with AVX) and four; and with a turn after the look
+// (a bank), the bits of multiplying by it one at a time.
 TEST_F(NodeTest, LocalLookRotationsMatchLookAtBitForBit) {
     std::vector<glm::vec3> toTargets;
     uint32_t state = 12345;
@@ -71,23 +72,28 @@ TEST_F(NodeTest, LocalLookRotationsMatchLookAtBitForBit) {
                                  glm::inverse(glm::angleAxis(-0.7f, glm::normalize(glm::vec3(1, 0.2f, 0))))};
     const glm::vec3 ups[] = {{0, 1, 0}, glm::normalize(glm::vec3(0.2f, 1, -0.1f))};
     const glm::quat untouched(0.5f, 0.5f, 0.5f, 0.5f);
-    for (const glm::quat& toLocal : parents) {
-        for (const glm::vec3& up : ups) {
-            std::vector<glm::quat> rotations(toTargets.size(), untouched);
-            std::unique_ptr<bool[]> turned(new bool[toTargets.size()]);
-            Node::LocalLookRotations(toTargets, up, toLocal, rotations, std::span<bool>(turned.get(), toTargets.size()));
-            int different = 0, kept = 0;
-            for (size_t i = 0; i < toTargets.size(); ++i) {
-                // One at a time, as LookAt turns a child: LookRotation, then SetWorldRotation's sum.
-                glm::quat reference = untouched;
-                const bool looks = Node::LookRotation(toTargets[i], up, reference);
-                if (looks) reference = glm::normalize(toLocal * reference);
-                EXPECT_EQ(turned[i], looks) << i;
-                kept += !looks;
-                if (std::memcmp(&rotations[i], &reference, sizeof(glm::quat)) != 0) ++different;
+    const glm::quat bank = glm::angleAxis(glm::radians(-11.3f), glm::vec3(0, 0, 1));
+    for (const glm::quat* then : {static_cast<const glm::quat*>(nullptr), &bank}) {
+        for (const glm::quat& toLocal : parents) {
+            for (const glm::vec3& up : ups) {
+                SCOPED_TRACE(then ? "then a bank" : "the look alone");
+                std::vector<glm::quat> rotations(toTargets.size(), untouched);
+                std::unique_ptr<bool[]> turned(new bool[toTargets.size()]);
+                Node::LocalLookRotations(toTargets, up, toLocal, rotations, std::span<bool>(turned.get(), toTargets.size()), then);
+                int different = 0, kept = 0;
+                for (size_t i = 0; i < toTargets.size(); ++i) {
+                    // One at a time, as LookAt turns a child: LookRotation, then SetWorldRotation's sum.
+                    glm::quat reference = untouched;
+                    const bool looks = Node::LookRotation(toTargets[i], up, reference);
+                    if (looks) reference = glm::normalize(toLocal * reference);
+                    if (looks && then) reference = reference * *then;
+                    EXPECT_EQ(turned[i], looks) << i;
+                    kept += !looks;
+                    if (std::memcmp(&rotations[i], &reference, sizeof(glm::quat)) != 0) ++different;
+                }
+                EXPECT_EQ(different, 0);
+                EXPECT_EQ(kept, 2) << "the zero and the tiny direction";
             }
-            EXPECT_EQ(different, 0);
-            EXPECT_EQ(kept, 2) << "the zero and the tiny direction";
         }
     }
 }

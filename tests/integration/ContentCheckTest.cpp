@@ -117,6 +117,8 @@ TEST_F(ContentCopy, TheCheckNamesTheFileAndTheFieldOfEveryDamage) {
         {"a power-up row without its price", "UI/PowerUpPanel.json", Replace("\"name\": \"goldText\"", "\"name\": \"priceText\""),
          "missing the widget \"goldText\""},
         {"a truncated power-up row", "UI/PowerUpPanel.json", Truncate, "not valid JSON"},
+        {"a caption naming no language key", "UI/HUD.json", Replace("\"word\": \"BossFight\"", "\"word\": \"FightBoss\""),
+         "BossFight/Label: no language key \"FightBoss\""},
         {"truncated sound definitions", "Sounds/Sounds.json", Truncate, "not valid JSON"},
         {"a truncated tutorial", "UI/Tutorial.json", Truncate, "not JSON"},
         {"a tutorial step waiting for a button it does not list", "UI/Tutorial.json",

@@ -153,24 +153,10 @@ TEST(LanguageSetImportTest, TheShippedTableSpeaksEveryKeyInTheFourLanguages) {
     EXPECT_NE(LanguageSet::GetText(EnumWords::RestartPrompt).find("#value0"), std::string::npos);
 }
 
-TEST(LanguageSetImportTest, TheTablesEnglishIsTheWordingThePanelsShowToday) {
-    // Until the panels read the table, their built-in English and the table's must not drift apart.
-    LanguageData data;
-    ASSERT_EQ(LanguageSetImport::Import(data, ShippedTable(), "shipped"), "");
-    int compared = 0;
-    for (const Words& words : data.words) {
-        const std::string panels = UIShip::EnglishText(words.name);
-        if (panels == words.name) continue;  // a key the panels have no text for (they show its name)
-        ++compared;
-        EXPECT_EQ(words.texts.at(LanguageCode::English), panels) << words.name;
-    }
-    EXPECT_GT(compared, 0);
-}
-
 TEST(LanguageSetImportTest, EveryShippedTextIsMadeOfCharactersTheWindowDraws) {
     // The window's text atlas bakes printable ASCII, Latin-1 and basic Cyrillic; a letter past them
-    // ("œ", curly quotes) would show as a gap.
-    auto drawable = [](uint32_t c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF) || (c >= 0x400 && c < 0x460); };
+    // ("œ", curly quotes) would show as a gap. A line break starts a new line.
+    auto drawable = [](uint32_t c) { return c == '\n' || (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF) || (c >= 0x400 && c < 0x460); };
     LanguageData data;
     ASSERT_EQ(LanguageSetImport::Import(data, ShippedTable(), "shipped"), "");
     for (const Words& words : data.words)

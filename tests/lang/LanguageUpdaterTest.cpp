@@ -1,16 +1,20 @@
 // A localized label: the key's text with the panel's values and fixed texts, the currency symbols in
-// their colours, rendering only on change, and following the language while it lives.
+// their colours, rendering only on change without allocating once its buffers have room, and
+// following the language while it lives.
 #include "lang/LanguageUpdater.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/WidgetLayout.h"
 #include "engine/WidgetText.h"
 #include "lang/LanguageSet.h"
+#include "support/CountingAllocator.h"
 
 using namespace game;
 
@@ -150,6 +154,45 @@ TEST_F(LanguageUpdaterTest, FixedTextsFrameTheTextAndEqualChangesRenderNothing) 
     EXPECT_EQ(widget.Text(), ">  12");
 }
 
+TEST_F(LanguageUpdaterTest, ARenderWithRoomInItsBuffersAllocatesNothing) {
+    // Values beyond the short-string size, coloured symbols and fixed texts: every buffer of the render
+    // is on the heap, so a render that built new strings would be counted.
+    LanguageUpdater label(&widget, EnumWords::ATotalGold, true);
+    label.PreText("Reward of the day: ");
+    label.PostText(" (this week only, while it lasts)");
+    label.SetValue(0, "1.00AAAAAAAAAAAAAAAAAAAAAAAAAA");
+    label.Start();
+    const std::string first = widget.Text();
+    EXPECT_EQ(first, std::string("Reward of the day: Earn ") + Gold + "1.00AAAAAAAAAAAAAAAAAAAAAAAAAA in total (this week only, while it lasts)");
+
+    const std::string expectedSecond =
+        std::string("Reward of the day: Earn ") + Gold + "2.50BBBBBBBBBBBBBBBBBBBBBBBBBB in total (this week only, while it lasts)";
+    testing_support::allocations = 0;
+    testing_support::countAllocations = true;
+    label.SetValue(0, "2.50BBBBBBBBBBBBBBBBBBBBBBBBBB");  // as long: fits the room the first render made
+    const bool secondShown = widget.Text() == expectedSecond;
+    label.SetValue(0, "7");  // shorter
+    testing_support::countAllocations = false;
+    EXPECT_EQ(testing_support::allocations.load(), 0u);
+    EXPECT_TRUE(secondShown) << "the longer value was shown";
+    EXPECT_EQ(widget.Text(), std::string("Reward of the day: Earn ") + Gold + "7 in total (this week only, while it lasts)");
+
+    // A label that reserved room renders a first, longer text without allocating either (its values
+    // short enough to live inside their strings).
+    engine::WidgetText other{"Other"};
+    LanguageUpdater reserved(&other, EnumWords::IncreaseCriticalDesc);
+    reserved.SetValue(0, "");
+    reserved.SetValue(1, "");
+    reserved.Reserve(200);
+    testing_support::allocations = 0;
+    testing_support::countAllocations = true;
+    reserved.SetValue(0, "123456789012345");
+    reserved.SetValue(1, "987654321098765");
+    testing_support::countAllocations = false;
+    EXPECT_EQ(testing_support::allocations.load(), 0u);
+    EXPECT_EQ(other.Text(), "Critical chance +123456789012345%, critical damage +987654321098765%");
+}
+
 TEST_F(LanguageUpdaterTest, LivingLabelsFollowALanguageChangeAndGoneOnesAreNotCalled) {
     LanguageUpdater day(&widget, EnumWords::Day);
     day.SetValue(0, "3");
@@ -192,4 +235,38 @@ TEST(LanguageUpdaterAloneTest, WithoutAWidgetOrATableTheLabelOnlyKeepsWhatItIsGi
     shown.PreText("$ ");
     shown.PostText(" 4");
     EXPECT_EQ(widget.Text(), "$  4");  // the fixed texts still show; symbols colour only when asked
+}
+
+TEST_F(LanguageUpdaterTest, ALayoutsTextNamingAWordIsALabelThatGoesWithItsWidget) {
+    // The table installs the binder while it lives.
+    const std::string layout = R"({"name": "Root", "children": [
+        {"name": "Caption", "type": "text", "text": "unbound", "word": "Level"},
+        {"name": "Goal", "type": "text", "word": "ATotalGold", "symbols": true}]})";
+    std::unique_ptr<engine::Widget> root = engine::WidgetLayout::Parse(layout, "test");
+    auto* caption = dynamic_cast<engine::WidgetText*>(root->FindByName("Caption"));
+    auto* goal = dynamic_cast<engine::WidgetText*>(root->FindByName("Goal"));
+    ASSERT_TRUE(caption && goal);
+    EXPECT_EQ(caption->Text(), "Level");
+    ASSERT_NE(LanguageUpdater::Of(goal), nullptr);
+    LanguageUpdater::Of(goal)->SetValue(0, "5");
+    EXPECT_EQ(goal->Text(), std::string("Earn ") + Gold + "5 in total");
+    EXPECT_EQ(LanguageUpdater::Of(nullptr), nullptr);
+    EXPECT_EQ(set.UpdateOnChangeLanguage.Count(), 2u);
+
+    LanguageSet::SetLanguage(LanguageCode::Spanish);
+    EXPECT_EQ(caption->Text(), "Nivel");
+    EXPECT_EQ(goal->Text(), std::string("Gana ") + Gold + "5 en total");
+    root.reset();  // the labels go with their texts
+    EXPECT_EQ(set.UpdateOnChangeLanguage.Count(), 0u);
+    LanguageSet::SetLanguage(LanguageCode::English);
+
+    EXPECT_THROW(engine::WidgetLayout::Parse(R"({"name": "R", "type": "text", "word": "NoSuchKey"})", "test"), std::runtime_error);
+}
+
+TEST(LanguageUpdaterAloneTest, WithoutATableALayoutsTextKeepsItsOwnWords) {
+    std::unique_ptr<engine::Widget> root = engine::WidgetLayout::Parse(R"({"name": "R", "type": "text", "text": "Level", "word": "Level"})", "test");
+    auto* text = dynamic_cast<engine::WidgetText*>(root.get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), "Level");
+    EXPECT_EQ(LanguageUpdater::Of(text), nullptr);
 }

@@ -1,18 +1,27 @@
 // The whole game late in a run: once it has settled, a frame allocates nothing, kills and warps
-// included (enemies and explosions come from pools, the zone reuses its strings); and the task frames
-// that make it so, refilled a block at a time.
+// included (enemies and explosions come from pools, the zone reuses its strings); notices built ahead
+// (achievement toasts, the timed bonus) allocate nothing even at their first showing; and the task
+// frames that make it so, refilled a block at a time.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "achievements/AchievementsController.h"
+#include "bonuses/TimedBonus.h"
+#include "bonuses/TimedBonusController.h"
 #include "console/Console.h"
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
 #include "core/GameController.h"
 #include "engine/Node.h"
+#include "engine/WidgetImage.h"
+#include "engine/WidgetText.h"
 #include "ships/Player.h"
+#include "ui/UIAchievementToast.h"
+#include "ui/UIController.h"
+#include "ui/UIInfoController.h"
 #include "support/AllocationCounter.h"
 #include "support/GameFixture.h"
 #include "support/SntpResponder.h"
@@ -78,6 +87,47 @@ TEST_F(LateGameAllocationTest, KillsAndWarpsAllocateNothingOnceTheRunHasSettled)
     EXPECT_EQ(allocations.load(), 0u);
     EXPECT_GE(gc->stats.enemyKills - kills, 40u) << "kills were part of it";
     EXPECT_GE(gc->stats.bossKills - warps, 3u) << "and warps";
+}
+
+TEST_F(LateGameAllocationTest, NoticesBuiltAheadAllocateNothingAtTheirFirstShowing) {
+    game::test::SntpResponder timeServer;
+    StartGame(14);
+    // Online, so that no retry of the network clock starts a thread while allocations are counted.
+    game::CustomDateTime::SetServer(timeServer.Server());
+    for (int i = 0; i < 45 * 30 && !game::CustomDateTime::IsAvailable(); ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(game::CustomDateTime::IsAvailable());
+    gc->StartTimedBonuses(0);  // builds the bonus that flies first
+    // The floating diamond texts come from a pool that grows to its peak once (the whole-game test
+    // above covers it settled): warm it with as many rewards at once as the toasts below bring.
+    for (size_t i = 0; i < game::UIController::ToastPoolSize; ++i) scene.info->ShowDiamond(1);
+    Seconds(6);
+    ASSERT_TRUE(scene.ui->Toasts().empty()) << "no toast has been shown yet";
+
+    // Every kind of achievement at once: as many toasts as the pool holds, each shown for the first
+    // time, with descriptions, diamonds and pictures of every length; then the first timed bonus.
+    allocations = 0;
+    countAllocations = true;
+    for (int i = 0; i < game::AchievementTypeCount && i < static_cast<int>(game::UIController::ToastPoolSize); ++i)
+        gc->achievementsController.GrantAchievement(static_cast<game::AchievementType>(i));
+    game::TimedBonus* bonus = gc->timedBonusController->GenerateBonus();
+    Frames(45);  // the toasts hold, the bonus flies with its glow
+    countAllocations = false;
+    EXPECT_EQ(allocations.load(), 0u);
+
+    // They were really shown, in full.
+    const auto toasts = scene.ui->Toasts();
+    ASSERT_FALSE(toasts.empty());
+    for (const game::UIAchievementToast* toast : toasts) {
+        SCOPED_TRACE(game::AchievementTypeName(toast->type));
+        EXPECT_FALSE(toast->description.text->Text().empty());
+        EXPECT_EQ(toast->diamondText->Text().rfind("+ \u00BA ", 0), 0u) << toast->diamondText->Text();
+        EXPECT_EQ(toast->image->sprite, gc->achievementsController.GetAchievementSprite(toast->type));
+    }
+    ASSERT_NE(bonus, nullptr);
+    EXPECT_FALSE(bonus->Gone());
 }
 
 namespace {

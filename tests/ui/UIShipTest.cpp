@@ -12,7 +12,10 @@
 #include "core/GameController.h"
 #include "engine/WidgetButton.h"
 #include "engine/WidgetImage.h"
+#include "engine/Resources.h"
 #include "engine/WidgetText.h"
+#include "lang/LanguageSet.h"
+#include "lang/LanguageSetImport.h"
 #include "ships/Ally.h"
 #include "ships/Player.h"
 #include "ships/Skill.h"
@@ -543,7 +546,10 @@ TEST(UISkillTest, PercentagesReadInTheirShortestForm) {
     for (const Case& c : cases) EXPECT_EQ(UISkill::Percentage(c.value), c.text) << c.value;
 }
 
-TEST(UIShipLabelTest, WordsFillTheirSlotsBetweenTheTextsAroundThem) {
+TEST(UIShipLabelTest, NamedWordsFillTheirSlotsAndFollowTheLanguageAlsoAfterAMove) {
+    engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
+    LanguageSet set;
+    ASSERT_EQ(LanguageSetImport::Import(set), "");
     engine::WidgetText text("t");
     UIShip::Label label(&text, "AllyDamageSkillDesc");
     label.SetValue(0, "25");
@@ -554,9 +560,17 @@ TEST(UIShipLabelTest, WordsFillTheirSlotsBetweenTheTextsAroundThem) {
     label.SetValue(7, "x");  // past the end: appended as the second value
     label.SetValue(0, "50");
     EXPECT_EQ(text.Text(), "> This ship's damage +50% <");
-    label.Word("NoSuchWord");  // an unknown word reads as itself
-    EXPECT_EQ(text.Text(), "> NoSuchWord <");
+    // Panels hold their labels by value: a moved label still follows the language.
+    UIShip::Label moved = std::move(label);
+    LanguageSet::SetLanguage(LanguageCode::Spanish);
+    EXPECT_EQ(text.Text(), "> Da\u00F1o de esta nave +50% <");
+    moved.Word("NoSuchWord");  // not a key: only the texts around it
+    EXPECT_EQ(text.Text(), ">  <");
     const uint32_t revision = text.Revision();
-    label.PostText(" <");  // nothing changed: nothing written
+    moved.PostText(" <");  // nothing changed: nothing written
     EXPECT_EQ(text.Revision(), revision);
+    moved.Word("Level");
+    EXPECT_EQ(text.Text(), "> Nivel <");
+    LanguageSet::SetLanguage(LanguageCode::English);
+    EXPECT_EQ(text.Text(), "> Level <");
 }
