@@ -3,7 +3,7 @@
 // the behaviours attached to it, and transitions fired by triggers, by conditions on the parameters the
 // game feeds it, or by time spent in the state. The machine itself knows nothing of the game: its
 // behaviours (TutorialBehaviours.h) read the game and fire triggers, and its calls go to whoever set
-// onCall (TutorialObjects). The whole machine is content, read from "UI/Tutorial".
+// onCall (TutorialObjects). The whole machine is content, read from "Tutorial/Tutorial".
 //
 // The vocabulary is fixed here, so the asset can be checked before play: the triggers "Part0" to
 // "Part6", "Finish", "NextStep" and "BossFight", and the parameters below.
@@ -93,8 +93,8 @@ public:
         float textY = -1;
     };
 
-    // The machine described by the asset's JSON (see resources/UI/Tutorial.json). Throws
-    // std::runtime_error naming the source and the entry ("UI/Tutorial: states[4] \"P1 Tab\": ...") for
+    // The machine described by the asset's JSON (see resources/Tutorial/Tutorial.json). Throws
+    // std::runtime_error naming the source and the entry ("Tutorial/Tutorial: states[4] \"P1 Tab\": ...") for
     // an unknown state, trigger, parameter, word, behaviour or call, a button or scroll index outside
     // the asset's lists, a target index outside them, or a malformed entry.
     static std::unique_ptr<TutorialMachine> Parse(const nlohmann::ordered_json& asset, const std::string& source);

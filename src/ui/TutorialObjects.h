@@ -1,5 +1,5 @@
 #pragma once
-// The first-run tutorial in the scene: its state machine ("UI/Tutorial"), the layer it draws over the
+// The first-run tutorial in the scene: its state machine ("Tutorial/Tutorial"), the layer it draws over the
 // HUD ("UI/TutorialLayer": the mask, the hands, the text box), the controls its steps refer to, and the
 // operations the machine's states call. The part reached lives in the game controller's tutorialPart
 // (saved with the game), so an interrupted tutorial resumes at the start of its part; -1 is finished.
@@ -25,7 +25,7 @@ namespace game {
 class TutorialObjects {
 public:
     static TutorialObjects* Instance;
-    static constexpr std::string_view MachinePath = "UI/Tutorial";
+    static constexpr std::string_view MachinePath = "Tutorial/Tutorial";
     static constexpr std::string_view LayoutPath = "UI/TutorialLayer";
     // Where ScrollVertical moves a list: far enough down for any list, which stops at its end.
     static constexpr float ScrollDown = 2000;
