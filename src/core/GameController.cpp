@@ -177,8 +177,15 @@ void GameController::OnRosterLoaded() {
     engine::FrameLoop::Instance().SetTimeScale(1);
     canSave = true;
     // Without network time the offline gold and the daily bonus wait: the player is told so once.
-    if (uiController && !CustomDateTime::IsAvailable())
+    if (uiController && !CustomDateTime::IsAvailable()) {
         uiController->Prompt().ShowInfo("Warning", "OfflineStartDescription", {}, true);
+        // The answer is often only a moment late: the notice goes by itself once the time is known.
+        _offlineNotice = CustomDateTime::OnGetTime.Subscribe([this] {
+            if (!uiController) return;
+            UIPrompt& prompt = uiController->Prompt();
+            if (prompt.IsShown() && prompt.descriptionText.Word() == "OfflineStartDescription") prompt.Yes();
+        });
+    }
     LoadedAction.Invoke();
 }
 

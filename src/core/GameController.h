@@ -311,6 +311,7 @@ private:
     engine::Connection _networkTime;
     engine::Connection _offlineOnTime;   // offline earnings once network time arrives
     engine::Connection _initialDatesOnTime;
+    engine::Connection _offlineNotice;  // takes the offline notice away once network time arrives
 };
 
 }  // namespace game

@@ -24,6 +24,7 @@
 #include "ui/TutorialObjects.h"
 #include "ui/UIController.h"
 #include "ui/UIDailyBonus.h"
+#include "ui/UIPrompt.h"
 #include "support/Files.h"
 #include "support/GameFixture.h"
 
@@ -326,8 +327,10 @@ TEST_F(TutorialGameTest, TheBossStepStartsOnTheFirstFrameOfTheBoss) {
 TEST_F(TutorialGameTest, DuringTheTutorialNetworkTimeOffersNoDailyBonusItsEndOffersItAtOnce) {
     StartAtPart(6);
     ASSERT_EQ(StateName(), "P6 Daily");
+    ASSERT_TRUE(scene.ui->Prompt().IsShown()) << "started without network time: the offline notice";
     game::CustomDateTime::UpdateTime(true, engine::DateTime::FromParts(2026, 6, 10, 9, 0, 0, 0, engine::DateTimeKind::Local));
     Frames(1);
+    EXPECT_FALSE(scene.ui->Prompt().IsShown()) << "the notice goes once the time is known";
     EXPECT_FALSE(scene.ui->DailyBonus().IsOpen()) << "held back while the tutorial runs";
     ASSERT_TRUE(scene.tutorial->Box().Click());
     Frames(1);
