@@ -1365,7 +1365,7 @@ std::string Console::CloudLoad(Args args) {
     if (!_scene.controller->loadedFromCloud)
         return Answer(Json{{"loaded", false},
                            {"slot", slot},
-                           {"reason", "the saved game could not be deciphered or read; the game goes on from this machine's save"},
+                           {"reason", "the saved game could not be deciphered or read; the game goes on where it was"},
                            {"level", _scene.controller->level}});
     return Answer(Json{{"loaded", true}, {"slot", slot}, {"level", _scene.controller->level}, {"savedLevel", found->level}});
 }

@@ -96,6 +96,9 @@ public:
     // Resets the run and loads a game: from the cloud bytes when given, else from the file.
     void LoadStart(const std::vector<uint8_t>* data = nullptr);
     void LoadStart(const std::vector<uint8_t>& data) { LoadStart(&data); }
+    // A load from cloud bytes: they are read first, so bytes that do not decipher leave the run as it is
+    // (nothing is reset, nothing since the last file save is lost); false with the reason then.
+    bool LoadFromCloud(const std::vector<uint8_t>& data, std::string* why = nullptr);
     // Game time stops behind the loading curtain around a cloud load, and runs again after it.
     void StartLoading();
     void FinishLoading();

@@ -204,6 +204,19 @@ GameController::SaveOutcome GameController::SaveNow() {
 
 std::vector<std::string> GameController::TakeSaveNotices() { return std::exchange(_saveNotices, {}); }
 
+bool GameController::LoadFromCloud(const std::vector<uint8_t>& data, std::string* why) {
+    SaveData record;
+    std::string error = "the saved game is empty";
+    if (data.empty() || !savefile::DecodeEnvelope(GetString(data), passPhrase, RelicNames(), record, error)) {
+        loadedFromCloud = false;
+        engine::Log::Warning("Save: the cloud save is not used (" + error + "); the game goes on where it was");
+        if (why) *why = error;
+        return false;
+    }
+    LoadStart(&data);
+    return loadedFromCloud;
+}
+
 void GameController::Load(const std::vector<uint8_t>* loadDataByte) {
     StartSaving();
     startPlay = CustomDateTime::NowLocal();

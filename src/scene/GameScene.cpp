@@ -536,7 +536,7 @@ void GameScene::BuildServices() {
     GameServices::Hooks hooks;
     hooks.save = [gc] { return gc->Save(); };
     hooks.startLoading = [gc] { gc->StartLoading(); };
-    hooks.loadStart = [gc](const std::vector<uint8_t>& bytes) { gc->LoadStart(bytes); };
+    hooks.loadStart = [gc](const std::vector<uint8_t>& bytes) { gc->LoadFromCloud(bytes); };
     hooks.finishLoading = [gc] { gc->FinishLoading(); };
     hooks.level = [gc] { return gc->level; };
     hooks.firstPlayDate = [gc] { return gc->stats.firstPlayDate; };

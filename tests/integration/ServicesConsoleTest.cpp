@@ -151,15 +151,22 @@ TEST(ServicesConsoleTest, TwoProfilesSharingACloudFolderMeetOnTheBoardAndInTheWa
     EXPECT_EQ(boris.Send("state")["level"], 3);
     EXPECT_EQ(boris.Send("save")["saved"], true);
     EXPECT_TRUE(boris.Send("cloud list")["slots"].empty()) << "the damaged save is not offered";
-    // A save shaped like one whose content does not decipher: the load falls back to this machine's
-    // save, and says so.
+    // A save shaped like one whose content does not decipher: the load says so and the run goes on
+    // untouched, with what was earned since the last file save.
     std::string forged;
     for (char c : std::string(R"({"version": 2, "data": "QUJDREVGR0g="})")) forged += std::string{c, '\0'};
     testing_support::WriteFile(fs::path(cloud) / "saves" / "Forged.save", forged);
+    boris.Send("set gold 12345");
+    boris.Send("tap 3");
+    boris.Send("advance 1");
+    const auto before = boris.Send("state");
     auto forgedLoad = boris.Send("cloud load Forged");
     EXPECT_EQ(forgedLoad["loaded"], false) << forgedLoad.dump();
-    EXPECT_NE(forgedLoad["reason"].get<std::string>().find("this machine's save"), std::string::npos);
-    EXPECT_EQ(boris.Send("state")["level"], 3);
+    EXPECT_NE(forgedLoad["reason"].get<std::string>().find("goes on where it was"), std::string::npos);
+    const auto untouched = boris.Send("state");
+    EXPECT_EQ(untouched["level"], 3);
+    EXPECT_EQ(untouched["enemiesKilled"], before["enemiesKilled"]) << "the run is not reset";
+    EXPECT_EQ(untouched["gold"], before["gold"]) << "nothing earned since the file save is lost";
 
     // Ana stopped at level 4: her ship passes Boris's as he leaves it, and no ship passes where
     // nobody stopped.
