@@ -1,5 +1,7 @@
 #include "core/GameController.h"
 
+#include "platform/NativeBridge.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -223,6 +225,10 @@ void GameController::StartTimedBonuses(int fromTutorial) {
 
 void GameController::GenerateTimedBonus() {
     if (timedBonusController) timedBonusController->GenerateBonus();
+}
+
+void GameController::RevokeConsent() {
+    if (NativeBridge::Instance) NativeBridge::Instance->RevokeConsent();
 }
 
 void GameController::GetDPSBonus() {

@@ -147,6 +147,8 @@ public:
     void StartTimedBonuses(int fromTutorial);
     void GenerateTimedBonus();
     void GetDPSBonus();
+    // Forwards to the native bridge (the settings window's consent entry).
+    void RevokeConsent();
     // Local notifications for the time away, each behind its setting (GameControllerAlarms.cpp).
     void SetAlarms();
     static bool PowerUpNotification();

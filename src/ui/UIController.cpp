@@ -157,6 +157,9 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     // their other windows.
     _settingsWindow->ServicesButton()->visible = true;
     _buttons.push_back(_settingsWindow->ServicesButton()->onClick.Subscribe([this] { _servicesWindows->Services().Show(); }));
+    // The prompt answers what any window asks or tells (the settings' privacy notice, the restart's
+    // offline question), so it goes over all of them, under the exit question.
+    _root->InsertChild(_root->DetachChild(&_prompt->Root()), _exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
 
     StartLoading(true);
 }

@@ -2,6 +2,10 @@
 
 #include "common/MessageSystem.h"
 #include "common/NumberFormatter.h"
+#include "core/GameController.h"
+#include "engine/Log.h"
+#include "engine/Settings.h"
+#include "ui/UIPrompt.h"
 #include "engine/WidgetButton.h"
 #include "engine/WidgetText.h"
 #include "lang/LanguageSet.h"
@@ -37,7 +41,7 @@ std::unique_ptr<UISettings> UISettings::Mount(Widget& hud, Widget* before) {
     return settings;
 }
 
-UISettings::UISettings(Widget& root, const std::string& source) : Window(root) {
+UISettings::UISettings(Widget& root, const std::string& source) : Window(root), openAddress(&UISettingsSaveTools::OpenWithDesktop) {
     _labels.Bind(root, "Title", EnumWords::Settings, source);
     _labels.Bind(root, "CloseLabel", EnumWords::SettingsClose, source);
     _languageEntry = &_labels.Bind(root, "LanguageLabel", EnumWords::LanguageEntry, source);
@@ -66,11 +70,43 @@ UISettings::UISettings(Widget& root, const std::string& source) : Window(root) {
         Close();
         if (onShortcuts) onShortcuts();
     });
+    _labels.Bind(root, "PrivacyLabel", EnumWords::PrivacyPolicy, source);
+    _labels.Bind(root, "RevokeLabel", EnumWords::Revoke, source);
+    button("PrivacyButton", [this] { OpenPrivacyPolicy(); });
+    button("RevokeButton", [] {
+        if (GameController::Instance) GameController::Instance->RevokeConsent();
+        if (UIPrompt::Instance)
+            UIPrompt::Instance->ShowInfo("Revoke", "ConsentNothingToRevoke", {}, true);
+    });
     button("closeButton", [this] { Close(); });
     if (LanguageSet* languages = LanguageSet::Instance())
         _connections.push_back(languages->UpdateOnChangeLanguage.Subscribe([this] { Refresh(); }));
     _bus = MessageSystem::AttachListener(MessageType::NotationChange, MessageHandlerDelegate(this, &UISettings::NotationChanged));
     Refresh();
+}
+
+bool UISettings::IsOpenableAddress(std::string_view address) {
+    for (std::string_view scheme : {"https://", "http://", "file://"})
+        if (address.size() > scheme.size() && address.substr(0, scheme.size()) == scheme) {
+            // One argument for the opener, nothing it could read as an option or a second address.
+            for (char c : address)
+                if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;
+            return true;
+        }
+    return false;
+}
+
+bool UISettings::OpenPrivacyPolicy() {
+    const std::string address = engine::Settings::Shared().GetString(std::string(PrivacyUrlKey));
+    if (!address.empty()) {
+        if (!IsOpenableAddress(address))
+            engine::Log::Warning("Settings: PrivacyPolicyUrl is not an http, https or file address; the notice shows instead");
+        else if (openAddress && openAddress(address) == 0)
+            return true;
+    }
+    if (UIPrompt::Instance)
+        UIPrompt::Instance->ShowInfo("PrivacyPolicy", "PrivacyNotice", {}, true);
+    return false;
 }
 
 bool UISettings::NotationChanged(BaseMessage*) {

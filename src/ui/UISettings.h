@@ -53,6 +53,15 @@ public:
     // The game services entry, hidden until the HUD gives it its window.
     engine::WidgetButton* ServicesButton() const { return _services; }
 
+    // The privacy entry: the address in the setting PrivacyPolicyUrl (http, https or file only) opens
+    // in the desktop's browser; without one, or when it cannot open, the game's own notice shows.
+    // Answers whether a browser was started.
+    bool OpenPrivacyPolicy();
+    static constexpr std::string_view PrivacyUrlKey = "PrivacyPolicyUrl";
+    static bool IsOpenableAddress(std::string_view address);
+    // The desktop opener, replaceable by tests; gives 0 or an errno value.
+    std::function<int(const std::string& address)> openAddress;
+
     // Bus handler: the notation entry's example follows a new notation.
     bool NotationChanged(BaseMessage* message);
 

@@ -27,6 +27,7 @@
 #include "ui/UINotificationsSettings.h"
 #include "ui/UISettings.h"
 #include "ui/UISettingsKeys.h"
+#include "ui/UIPrompt.h"
 #include "ui/UISettingsSaveTools.h"
 #include "ui/UISoundController.h"
 
@@ -349,3 +350,70 @@ TEST_F(UISettingsTest, WithoutASaveFolderTheToolsSaySo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UISettingsPrivacy, OnlyAWholeWebOrFileAddressIsHandedToTheOpener) {
+    struct Case {
+        const char* address;
+        bool openable;
+    };
+    const Case cases[] = {
+        {"https://example.org/privacy", true},
+        {"http://127.0.0.1:8080/privacy.html", true},
+        {"file:///usr/share/doc/starwake/privacy.html", true},
+        {"https://", false},                               // a scheme alone
+        {"--help", false},                                 // an option for the opener
+        {"javascript:alert(1)", false},
+        {"/etc/passwd", false},                            // a bare path
+        {"https://example.org/a b", false},                // two arguments' worth
+        {"https://example.org/\n--new-window", false},
+        {"ftp://example.org/privacy", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UISettings::IsOpenableAddress(c.address), c.openable) << c.address;
+}
+
+}  // namespace
+
+TEST_F(UISettingsTest, ThePrivacyEntryOpensTheSetAddressOrShowsTheGamesOwnNotice) {
+    StartGame(3);
+    std::vector<std::string> opened;
+    int answer = 0;
+    Settings().openAddress = [&](const std::string& address) {
+        opened.push_back(address);
+        return answer;
+    };
+    UIPrompt& prompt = scene.ui->Prompt();
+    const std::string notice = LanguageSet::GetText(EnumWords::PrivacyNotice);
+    ASSERT_FALSE(notice.empty());
+
+    // No address set: the notice, and no browser.
+    ASSERT_TRUE(Click("SettingsButton"));
+    ASSERT_TRUE(Click("panelSettings/Box/PrivacyButton"));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(prompt.IsShown());
+    EXPECT_EQ(prompt.descriptionText.Text()->Text(), notice);
+    prompt.Yes();
+
+    // An address that is not one is never handed over.
+    Store().SetString("PrivacyPolicyUrl", "--help");
+    EXPECT_FALSE(Settings().OpenPrivacyPolicy());
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(prompt.IsShown());
+    prompt.Yes();
+
+    // A good one goes to the opener as it stands; when the opener fails, the notice shows after all.
+    Store().SetString("PrivacyPolicyUrl", "https://example.org/privacy");
+    EXPECT_TRUE(Settings().OpenPrivacyPolicy());
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/privacy"});
+    EXPECT_FALSE(prompt.IsShown());
+    answer = ENOENT;
+    EXPECT_FALSE(Settings().OpenPrivacyPolicy());
+    EXPECT_TRUE(prompt.IsShown());
+    prompt.Yes();
+
+    // The consent entry says there is nothing to withdraw on the desktop.
+    ASSERT_TRUE(Click("panelSettings/Box/RevokeButton"));
+    EXPECT_TRUE(prompt.IsShown());
+    EXPECT_EQ(prompt.descriptionText.Text()->Text(), LanguageSet::GetText(EnumWords::ConsentNothingToRevoke));
+}
