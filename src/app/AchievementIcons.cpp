@@ -189,6 +189,47 @@ void Chart(ImDrawList* list, glm::vec2 min, glm::vec2 max, float alpha) {
     list->AddLine(V(c + glm::vec2(-g * 0.5f, g * 0.05f)), V(c + glm::vec2(g * 0.7f, -g * 0.9f)), ink, line);
 }
 
+// The settings button: a toothed wheel with a hole.
+void Gear(ImDrawList* list, glm::vec2 min, glm::vec2 max, float alpha) {
+    const float size = std::min(max.x - min.x, max.y - min.y);
+    const glm::vec2 c = (min + max) * 0.5f;
+    const Rgb steel{0.75f, 0.85f, 0.95f};
+    const ImU32 hue = Col(steel, alpha);
+    const float outer = size * 0.44f, body = size * 0.32f, tooth = size * 0.09f;
+    for (int i = 0; i < 8; ++i) {
+        const float a = 2 * Pi * static_cast<float>(i) / 8;
+        const glm::vec2 dir(std::cos(a), std::sin(a)), side(-dir.y, dir.x);
+        list->AddQuadFilled(V(c + dir * body - side * tooth), V(c + dir * outer - side * tooth * 0.7f),
+                            V(c + dir * outer + side * tooth * 0.7f), V(c + dir * body + side * tooth), hue);
+    }
+    list->AddCircleFilled(V(c), body, hue, 32);
+    list->AddCircleFilled(V(c), size * 0.13f, IM_COL32(8, 20, 36, static_cast<int>(std::lround(alpha * 255))), 24);
+}
+
+// The audio window's channel icons: a speaker with sound waves, or a note; struck through when off.
+void Speaker(ImDrawList* list, glm::vec2 min, glm::vec2 max, float alpha, bool music, bool on) {
+    const float size = std::min(max.x - min.x, max.y - min.y);
+    const glm::vec2 c = (min + max) * 0.5f;
+    const float g = size * 0.4f;
+    const Rgb color = on ? Rgb{0.14f, 1.0f, 0.9f} : Rgb{0.55f, 0.6f, 0.68f};
+    const ImU32 hue = Col(color, alpha);
+    const float line = std::max(1.5f, size * 0.07f);
+    if (music) {
+        list->AddCircleFilled(V(c + glm::vec2(-g * 0.45f, g * 0.55f)), g * 0.3f, hue, 20);
+        list->AddLine(V(c + glm::vec2(-g * 0.17f, g * 0.55f)), V(c + glm::vec2(-g * 0.17f, -g * 0.8f)), hue, line);
+        list->AddLine(V(c + glm::vec2(-g * 0.17f, -g * 0.8f)), V(c + glm::vec2(g * 0.55f, -g * 0.5f)), hue, line * 1.4f);
+    } else {
+        list->AddRectFilled(V(c + glm::vec2(-g * 0.9f, -g * 0.3f)), V(c + glm::vec2(-g * 0.45f, g * 0.3f)), hue);
+        list->AddTriangleFilled(V(c + glm::vec2(-g * 0.5f, -g * 0.3f)), V(c + glm::vec2(0, -g * 0.8f)), V(c + glm::vec2(0, g * 0.8f)), hue);
+        list->AddTriangleFilled(V(c + glm::vec2(-g * 0.5f, -g * 0.3f)), V(c + glm::vec2(0, g * 0.8f)), V(c + glm::vec2(-g * 0.5f, g * 0.3f)), hue);
+        for (int i = 1; on && i <= 2; ++i) {
+            list->PathArcTo(V(c + glm::vec2(g * 0.05f, 0)), g * 0.35f * static_cast<float>(i), -Pi * 0.3f, Pi * 0.3f, 12);
+            list->PathStroke(hue, 0, line);
+        }
+    }
+    if (!on) list->AddLine(V(c + glm::vec2(-g, -g)), V(c + glm::vec2(g, g)), Col(Rgb{1.0f, 0.3f, 0.3f}, alpha), line * 1.3f);
+}
+
 }  // namespace
 
 bool DrawAchievementPicture(ImDrawList* list, std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha) {
@@ -211,6 +252,14 @@ bool DrawAchievementPicture(ImDrawList* list, std::string_view sprite, glm::vec2
     }
     if (sprite == "TrophyIcon") {
         Trophy(list, min, max, alpha);
+        return true;
+    }
+    if (sprite == "GearIcon") {
+        Gear(list, min, max, alpha);
+        return true;
+    }
+    if (sprite == "SoundOnIcon" || sprite == "SoundOffIcon" || sprite == "MusicOnIcon" || sprite == "MusicOffIcon") {
+        Speaker(list, min, max, alpha, sprite.starts_with("Music"), sprite.ends_with("OnIcon"));
         return true;
     }
     if (sprite == "ChartIcon") {

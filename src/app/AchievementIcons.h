@@ -2,7 +2,8 @@
 // The achievements' pictures, drawn from shapes like the power-up icons: a round medal in the type's
 // own colour with its symbol ("TexturesPack/Achievements/<type>"), the lit and unlit stars of the
 // levels ("AchievementStarOn", "AchievementStarOff"), and the HUD's trophy and chart buttons
-// ("TrophyIcon", "ChartIcon").
+// ("TrophyIcon", "ChartIcon"), the settings gear ("GearIcon") and the audio window's channel icons
+// ("SoundOnIcon", "SoundOffIcon", "MusicOnIcon", "MusicOffIcon").
 #include <glm/vec2.hpp>
 #include <string_view>
 

@@ -49,6 +49,7 @@ Options ParseOptions(int argc, char** argv) {
         else if (arg == "--data-dir") o.dataDir = value(arg);
         else if (arg == "--config-dir") o.configDir = value(arg);
         else if (arg == "--log-file") o.logFile = value(arg);
+        else if (arg == "--cloud-dir") o.cloudDir = value(arg);
         else if (arg == "--script") o.scriptFile = value(arg);
         else if (arg == "--export-save") o.exportSaveFile = value(arg);
         else if (arg == "--import-save") o.importSaveFile = value(arg);
@@ -110,7 +111,8 @@ std::string Usage() {
     return "usage: starwake [--headless | --console] [--data-dir D] [--config-dir C] [--log-file F]\n"
            "                [--seed N] [--ntp-server HOST:PORT] [--start-time ISO8601] [--script FILE]\n"
            "                [--frames N] [--screenshot FILE.png] [--timing] [--check-content] [--resources DIR]\n"
-           "                [--export-save FILE] [--import-save FILE] [--interface-scale P] [--version]\n"
+           "                [--export-save FILE] [--import-save FILE] [--interface-scale P] [--cloud-dir DIR]\n"
+           "                [--version]\n"
            "  (no mode)        the game in its window\n"
            "  --headless       run the game without a window; commands on stdin (or --script), one JSON line each\n"
            "  --console        the window plus the same console on stdin\n"
@@ -124,6 +126,7 @@ std::string Usage() {
            "  --import-save F  make the line in F (from --export-save) the save of the data folder, and end;\n"
            "                   the save it replaces is kept as the newest backup\n"
            "  --interface-scale P  draw the interface at P percent (75 to 150, in steps of 5) and keep that setting\n"
+           "  --cloud-dir DIR  the game services' cloud folder for this run (over the setting CloudFolder)\n"
            "  --version        print the version and end\n";
 }
 

@@ -19,6 +19,7 @@ struct Options {
     std::string dataDir;
     std::string configDir;
     std::string logFile;
+    std::string cloudDir;  // --cloud-dir: the game services' cloud folder for this run
     std::string scriptFile;
     std::string exportSaveFile;  // --export-save: write the save as a line of text there, and end
     std::string importSaveFile;  // --import-save: make the line there the save, and end

@@ -35,6 +35,7 @@
 #include "console/FixedStepLoop.h"
 #include "engine/FixedStepAccumulator.h"
 #include "scene/GameScene.h"
+#include "services/GameServices.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -44,6 +45,7 @@
 #include "engine/WidgetInput.h"
 #include "presentation/SoundController.h"
 #include "ships/Player.h"
+#include "ui/FPSCounter.h"
 #include "ui/InterfaceScale.h"
 #include "ui/UIController.h"
 #include "ui/UIServicesWindows.h"
@@ -214,6 +216,19 @@ int WindowApp::Run() {
     }
     m.InitInterface();
 
+    // A cloud save's cover: the 3D view alone, drawn for the picture (the scene puts the zone caption in).
+    m.scene.renderCover = [&m]() -> std::vector<uint8_t> {
+        if (!m.sceneRendererReady) return {};
+        const int w = game::GameServices::CoverWidth, h = game::GameServices::CoverHeight;
+        const double realTime = Seconds(Clock::now() - m.started);
+        std::vector<unsigned char> png;
+        std::string error;
+        glBindVertexArray(m.vao);
+        const bool drawn = Screenshot::CaptureOffscreen(
+            w, h, [&] { m.sceneRenderer.Render(m.scene, Viewport{0, 0, w, h, w, h}, realTime); }, png, error);
+        if (!drawn) engine::Log::Warning("cover picture: " + error);
+        return drawn ? png : std::vector<uint8_t>{};
+    };
     try {
         m.scene.Build(m.options.seed);
     } catch (const std::exception& e) {
@@ -394,6 +409,7 @@ void WindowApp::Impl::Frame() {
     auto& loop = engine::FrameLoop::Instance();
     // The first frame runs one step, so there is a game state to draw.
     steps.Add(lastFrame ? std::chrono::duration_cast<std::chrono::nanoseconds>(frameStart - *lastFrame) : steps.StepDuration());
+    if (lastFrame && scene.ui) scene.ui->FpsCounter().Update(static_cast<float>(Seconds(frameStart - *lastFrame)));
     lastFrame = frameStart;
 
     PumpEvents();
@@ -571,6 +587,7 @@ void WindowApp::Impl::PumpEvents() {
                 }
                 if (e.key.repeat) break;
                 if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+                else if (e.key.keysym.sym == SDLK_F3 && scene.ui) scene.ui->FpsCounter().ToggleVisible();  // the frame rate
                 else if (e.key.keysym.sym == SDLK_SPACE) queued.push_back({QueuedInput::Key});
                 else if (e.key.keysym.sym == SDLK_SLASH && (e.key.keysym.mod & KMOD_SHIFT) && scene.ui)
                     scene.ui->Tabs().ToggleHotkeys();  // "?": the list of keyboard shortcuts
@@ -586,6 +603,8 @@ void WindowApp::Impl::PumpEvents() {
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
+                if (e.type == SDL_MOUSEBUTTONDOWN && (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT) && scene.ui)
+                    scene.ui->FpsCounter().CountClick();
                 // Touches arrive here too: SDL turns them into left-button presses.
                 if (e.button.button != SDL_BUTTON_LEFT) break;
                 mouse = glm::vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));

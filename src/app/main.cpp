@@ -25,6 +25,7 @@
 #include "core/GameController.h"
 #include "scene/ContentCheck.h"
 #include "scene/GameScene.h"
+#include "services/CloudFolderSetting.h"
 #include "platform/DesktopBridge.h"
 #include "engine/FrameLoop.h"
 #include "engine/Log.h"
@@ -271,6 +272,11 @@ int main(int argc, char** argv) {
     app::ResolveDefaultFolders(options);
     SetUpFolders(options);
     game::GameController::saveFolder = options.dataDir;
+    if (!options.cloudDir.empty()) {
+        std::error_code ec;
+        const std::filesystem::path cloud = std::filesystem::absolute(options.cloudDir, ec);
+        game::cloudfolder::commandLineFolder = ec ? options.cloudDir : cloud.lexically_normal().string();
+    }
     if (options.checkContent) return CheckContent(options);
     if (!options.exportSaveFile.empty()) return ExportSave(options);
     if (!options.importSaveFile.empty()) return ImportSave(options);

@@ -23,6 +23,19 @@ std::array<std::string, NumberFormatter::SuffixCount> BuildSuffix() {
     return table;
 }
 
+std::array<std::string, NumberFormatter::SuffixCount> BuildShortSuffix(const std::array<std::string, NumberFormatter::SuffixCount>& letters) {
+    std::array<std::string, NumberFormatter::SuffixCount> table;
+    const char* named[] = {"K", "M", "B", "T"};
+    size_t index = 1;
+    for (const char* n : named) table[index++] = n;
+    for (size_t i = 1; i < letters.size() && index < table.size(); ++i) {
+        const std::string& s = letters[i];
+        if (s == "K" || s == "M" || s == "B" || s == "T") continue;
+        table[index++] = s;
+    }
+    return table;
+}
+
 // Appends the value in decimal with at least minDigits digits, a minus sign in front of the padding.
 void AppendPadded(std::string& out, int value, int minDigits) {
     char digits[16];
@@ -67,8 +80,11 @@ char* WriteHundredths(char* out, uint32_t hundredths) {
 }  // namespace
 
 const std::array<std::string, NumberFormatter::SuffixCount> NumberFormatter::Suffix = BuildSuffix();
+const std::array<std::string, NumberFormatter::SuffixCount> NumberFormatter::ShortSuffix = BuildShortSuffix(NumberFormatter::Suffix);
 
-std::string NumberFormatter::Format(double number) {
+std::string NumberFormatter::Format(double number) { return Format(number, style); }
+
+std::string NumberFormatter::Format(double number, Style inStyle) {
     char buffer[48];
     if (std::isnan(number)) return "NaN";
     if (number < 1000) {
@@ -82,7 +98,7 @@ std::string NumberFormatter::Format(double number) {
     if (std::isinf(number)) return "Infinity";
 
     int power = static_cast<int>(std::log10(number));
-    if (style != Style::Scientific) power = power / 3 * 3;
+    if (inStyle != Style::Scientific) power = power / 3 * 3;
 
     // Two decimals, an exact half going toward zero (the value is positive here).
     const double hundredths = std::ceil(number / PowersOfTen[static_cast<size_t>(power)] * 100.0 - 0.5);
@@ -100,8 +116,8 @@ std::string NumberFormatter::Format(double number) {
         end = std::to_chars(buffer, buffer + sizeof(buffer), mantissa, std::chars_format::fixed, 2).ptr;
     }
     size_t suffixIndex = static_cast<size_t>(power / 3);
-    if (style == Style::Simplified && suffixIndex < Suffix.size()) {
-        const std::string& suffix = Suffix[suffixIndex];
+    if ((inStyle == Style::Simplified || inStyle == Style::ShortScale) && suffixIndex < Suffix.size()) {
+        const std::string& suffix = inStyle == Style::ShortScale ? ShortSuffix[suffixIndex] : Suffix[suffixIndex];
         std::string text;
         text.reserve(static_cast<size_t>(end - buffer) + suffix.size());
         text.append(buffer, end);

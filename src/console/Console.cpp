@@ -24,7 +24,11 @@
 #include "core/SaveStore.h"
 #include "engine/DurableFile.h"
 #include "presentation/CameraMath.h"
+#include "presentation/WarpFXController.h"
 #include "scene/GameScene.h"
+#include "services/DesktopServices.h"
+#include "services/GameServices.h"
+#include "services/ServiceIds.h"
 #include "engine/RecordJson.h"
 #include "engine/Settings.h"
 #include "engine/Widget.h"
@@ -49,6 +53,7 @@
 #include "ui/UIController.h"
 #include "ui/UIRelicShop.h"
 #include "ui/UIRestart.h"
+#include "ui/UISettingsKeys.h"
 #include "ui/UIPowerUp.h"
 #include "ui/UIPowerUps.h"
 #include "ui/UIShip.h"
@@ -345,6 +350,58 @@ Json StatsState(const GameController& gc) {
 
 }  // namespace
 
+// ---- The game services ----------------------------------------------------------------------------
+
+namespace {
+
+const char* const NoServices = "the game services are off: the game runs without a data folder";
+
+// signedIn, profile and, during a warp, the names on the passing ships.
+void ServicesState(const GameScene& scene, Json& j) {
+    j["signedIn"] = scene.services && scene.services->isSignIn;
+    const DesktopServices* desktop = scene.desktopServices;
+    j["profile"] = desktop && desktop->Profile() ? Json(desktop->Profile()->name) : Json(nullptr);
+    if (scene.controller->warping && scene.warp) {
+        Json names = Json::array();
+        for (const std::string& name : scene.warp->PassingShipNames()) names.push_back(name);
+        j["passingShips"] = std::move(names);
+    }
+}
+
+std::string DateIso(int64_t binary) {
+    try {
+        return engine::DateTime::FromBinary(binary).ToIso8601();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+Json SlotState(const SavedGameMetadata& m) {
+    Json j{{"slot", m.fileName},
+           {"level", m.level},
+           {"playedTimeMs", m.playedTimeMs},
+           {"savedAt", DateIso(m.savedAt)},
+           {"machine", m.machine},
+           {"profile", m.profile},
+           {"description", m.description},
+           {"cover", m.hasCover},
+           {"conflict", !m.conflictOf.empty()}};
+    if (!m.conflictOf.empty()) j["conflictOf"] = m.conflictOf;
+    if (!m.metadataRead) j["metadata"] = "missing or refused (see the log)";
+    return j;
+}
+
+std::string JoinWords(Console::Args args) {
+    std::string joined;
+    for (std::string_view word : args) {
+        if (!joined.empty()) joined += ' ';
+        joined += word;
+    }
+    return joined;
+}
+
+}  // namespace
+
 Console::Console(GameScene& scene, std::function<void(long)> advanceFrames, double frameStep)
     : _scene(scene), _advance(std::move(advanceFrames)), _frameStep(frameStep) {}
 
@@ -403,6 +460,7 @@ std::string Console::State() const {
     j["language"] = LanguageCodeTag(LanguageSet::GetLanguage());
     j["dailyBonus"] = DailyBonusState(gc);
     if (_scene.shop) j["shop"] = ShopState(*_scene.shop);
+    ServicesState(_scene, j);
     return Answer(std::move(j));
 }
 
@@ -430,8 +488,14 @@ std::span<const Console::Command> Console::Commands() {
         {"set", "set gold|relicGold|preRelicGold|diamond VALUE", "debug: sets a currency through the game's accessors",
          &Console::Set},
         {"format", "format NUMBER", "the number as the game shows it", &Console::Format},
-        {"notation", "notation 0|1|2", "number notation: simplified (1.00A), scientific (1.00e3), engineering",
+        {"notation", "notation 0|1|2|3",
+         "number notation: simplified (1.00A), scientific (1.00e3), engineering, short scale (1.00K), as the settings window "
+         "chooses it; answers whether it changed",
          &Console::Notation},
+        {"setting", "setting [KEY [VALUE]] with KEY one of the keys setting lists",
+         "sets a setting through the same code as the settings windows, checking the value (nothing is written for a bad "
+         "one); with KEY alone answers its value, alone lists every key with its value and what it takes",
+         &Console::SettingCommand},
         {"language", "language en|es|fr|pt",
          "selects the language of every text, as the settings window does, and answers the language in force",
          &Console::Language},
@@ -481,6 +545,24 @@ std::span<const Console::Command> Console::Commands() {
         {"import", "import TEXT with TEXT a line from export",
          "makes TEXT the save (the current one becomes the newest backup) and plays it", &Console::ImportCommand},
         {"backups", "backups", "the save's backup files with their times, sizes and levels", &Console::BackupsCommand},
+        {"services signin", "services signin [NAME] with NAME of one to four words",
+         "signs in to the game services under the display name NAME (the profile's own name without it; a new "
+         "name renames the profile); answers whether it happened and why not",
+         &Console::ServicesSignIn},
+        {"services signout", "services signout", "signs out of the game services (the next start stays signed out)",
+         &Console::ServicesSignOut},
+        {"cloud save", "cloud save [SLOT]",
+         "saves the game into a new slot of the cloud folder, or over the slot SLOT; answers the slot or why not",
+         &Console::CloudSave},
+        {"cloud load", "cloud load SLOT", "loads the saved game of the slot (or conflict copy) SLOT and plays it",
+         &Console::CloudLoad},
+        {"cloud list", "cloud list",
+         "the cloud folder's saved games: slot, level, time, machine, profile, conflict copies marked",
+         &Console::CloudList},
+        {"leaderboard", "leaderboard",
+         "the players of the cloud folder by level with their ranks, the player's own rank, and the names by "
+         "level the warp shows (friends first)",
+         &Console::Leaderboard},
         {"quit", "quit", "saves and ends the game", &Console::Quit},
     };
     return commands;
@@ -760,16 +842,38 @@ std::string Console::Language(Args args) {
 
 std::string Console::Notation(Args args) {
     ArgCount(args, 1, 1);
-    const long n = LongArg(args[0], 0, 2);
-    GameController& gc = *_scene.controller;
-    NumberFormatter::style = static_cast<NumberFormatter::Style>(n);
-    engine::Settings::Shared().SetInt("Notation", static_cast<int>(n));
-    engine::Settings::Shared().Save();
-    MessageSystem::SendMessage(MessageType::NotationChange, nullptr, false);
-    gc.GoldUpdateAction.Invoke(gc.Gold());
-    gc.PreRelicGoldUpdateAction.Invoke(gc.PreRelicGold());
-    gc.RelicGoldUpdateAction.Invoke(gc.RelicGold());
-    return Answer(Json{{"notation", n}});
+    const long n = LongArg(args[0], 0, NumberFormatter::StyleCount - 1);
+    const bool changed = UISettingsKeys::SetNotation(static_cast<int>(n));
+    return Answer(Json{{"notation", n}, {"changed", changed}});
+}
+
+namespace {
+
+Json SettingValue(const UISettingsKeys::Value& value) {
+    if (const int* i = std::get_if<int>(&value)) return *i;
+    // A float keeps the digits it was given ("0.3", not 0.30000001192092896).
+    if (const float* f = std::get_if<float>(&value)) return std::stod(std::to_string(*f));
+    return ConsoleText::ValidUtf8(std::get<std::string>(value));
+}
+
+}  // namespace
+
+std::string Console::SettingCommand(Args args) {
+    if (args.empty()) {
+        Json list = Json::array();
+        for (const UISettingsKeys::Key& key : UISettingsKeys::Keys())
+            list.push_back(Json{{"setting", key.name}, {"value", SettingValue(*UISettingsKeys::Get(key.name))}, {"takes", key.values}});
+        return Answer(Json{{"settings", list}});
+    }
+    const std::string key(args[0]);
+    if (!UISettingsKeys::Get(key)) throw UsageError{};
+    if (args.size() > 1) {
+        // A folder may have spaces in its name: the rest of the line is the value.
+        std::string value(args[1]);
+        for (size_t i = 2; i < args.size(); ++i) value += " " + std::string(args[i]);
+        if (std::string refusal = UISettingsKeys::Set(key, value); !refusal.empty()) return Error(refusal);
+    }
+    return Answer(Json{{"setting", key}, {"value", SettingValue(*UISettingsKeys::Get(key))}});
 }
 
 std::string Console::Scale(Args args) {
@@ -1115,6 +1219,157 @@ std::string Console::Quit(Args args) {
     Json j{{"quit", true}, {"saved", outcome.saved}};
     if (!outcome.saved) j["reason"] = outcome.error;
     return Answer(std::move(j));
+}
+
+}  // namespace game
+
+namespace game {
+
+std::string Console::ServicesSignIn(Args args) {
+    ArgCount(args, 0, 4);  // a name of up to four words, one space between them
+    GameServices* services = _scene.services;
+    DesktopServices* desktop = _scene.desktopServices;
+    if (!services || !desktop) return Answer(Json{{"signedIn", false}, {"reason", NoServices}});
+    const std::string name = JoinWords(args);
+    if (name.empty() && services->isSignIn)
+        return Answer(Json{{"signedIn", true}, {"profile", desktop->Profile()->name}, {"already", true}});
+    if (!name.empty()) {
+        std::string error;
+        if (!desktop->ChooseName(name, error)) return Answer(Json{{"signedIn", false}, {"reason", error}});
+    } else if (!desktop->Profile()) {
+        return Answer(Json{{"signedIn", false}, {"reason", "there is no profile on this machine yet: give its name"}});
+    }
+    services->SignIn();
+    if (!services->isSignIn)
+        return Answer(Json{{"signedIn", false}, {"reason", "the profile could not be kept (the log says why)"}});
+    return Answer(Json{{"signedIn", true}, {"profile", desktop->Profile()->name}, {"id", desktop->Profile()->id}});
+}
+
+std::string Console::ServicesSignOut(Args args) {
+    ArgCount(args, 0, 0);
+    GameServices* services = _scene.services;
+    if (!services) return Answer(Json{{"signedOut", false}, {"reason", NoServices}});
+    if (!services->isSignIn) return Answer(Json{{"signedOut", false}, {"reason", "not signed in"}});
+    services->SignOut();
+    return Answer(Json{{"signedOut", true}});
+}
+
+std::string Console::CloudSave(Args args) {
+    ArgCount(args, 0, 1);
+    GameServices* services = _scene.services;
+    DesktopServices* desktop = _scene.desktopServices;
+    if (!services || !desktop) return Answer(Json{{"saved", false}, {"reason", NoServices}});
+    if (!services->isSignIn) return Answer(Json{{"saved", false}, {"reason", "not signed in (services signin NAME)"}});
+    SavedGameMetadata chosen;  // no name: a new slot, as the selection screen's "new save"
+    if (!args.empty()) {
+        const std::string slot(args[0]);
+        const std::optional<SavedGameMetadata> found = desktop->Cloud().FindSavedGame(slot);
+        if (!found) return Answer(Json{{"saved", false}, {"reason", "there is no saved game " + Echoed(slot) + " to save over"}});
+        if (!found->conflictOf.empty())
+            return Answer(Json{{"saved", false}, {"reason", Echoed(slot) + " is a conflict copy: the game never writes over one"}});
+        chosen = *found;
+    }
+    desktop->ClearOutcome();
+    services->OnSavedGameSelectedForSave(true, chosen);
+    const DesktopServices::Outcome& outcome = desktop->LastOutcome();
+    if (outcome.operation != "commit") {
+        const std::string why = outcome.operation == "open" && outcome.ok ? "the game cannot be saved now (it is not running)"
+                                                                         : outcome.error;
+        return Answer(Json{{"saved", false}, {"reason", why}});
+    }
+    if (!outcome.ok) return Answer(Json{{"saved", false}, {"slot", outcome.fileName}, {"reason", outcome.error}});
+    Json j{{"saved", true}};
+    if (const std::optional<SavedGameMetadata> written = desktop->Cloud().FindSavedGame(outcome.fileName)) {
+        Json slot = SlotState(*written);
+        for (auto it = slot.begin(); it != slot.end(); ++it) j[it.key()] = it.value();
+    } else {
+        j["slot"] = outcome.fileName;
+    }
+    if (!j.value("cover", false)) j["coverNote"] = "no cover picture: the game has no window";
+    return Answer(std::move(j));
+}
+
+std::string Console::CloudLoad(Args args) {
+    ArgCount(args, 1, 1);
+    GameServices* services = _scene.services;
+    DesktopServices* desktop = _scene.desktopServices;
+    if (!services || !desktop) return Answer(Json{{"loaded", false}, {"reason", NoServices}});
+    if (!services->isSignIn) return Answer(Json{{"loaded", false}, {"reason", "not signed in (services signin NAME)"}});
+    const std::string slot(args[0]);
+    const std::optional<SavedGameMetadata> found = desktop->Cloud().FindSavedGame(slot);
+    if (!found) {
+        // Say what is wrong with it: missing, or damaged and skipped.
+        std::vector<uint8_t> bytes;
+        std::string error = "there is no such saved game";
+        desktop->Cloud().ReadSavedGame(slot, bytes, error);
+        return Answer(Json{{"loaded", false}, {"slot", slot}, {"reason", "the saved game cannot be used: " + error}});
+    }
+    desktop->ClearOutcome();
+    services->OnSavedGameSelectedForLoad(true, *found);
+    const DesktopServices::Outcome& outcome = desktop->LastOutcome();
+    if (outcome.operation != "read" || !outcome.ok)
+        return Answer(Json{{"loaded", false}, {"slot", slot}, {"reason", outcome.error}, {"level", _scene.controller->level}});
+    if (!_scene.controller->loadedFromCloud)
+        return Answer(Json{{"loaded", false},
+                           {"slot", slot},
+                           {"reason", "the saved game could not be deciphered or read; the game goes on from this machine's save"},
+                           {"level", _scene.controller->level}});
+    return Answer(Json{{"loaded", true}, {"slot", slot}, {"level", _scene.controller->level}, {"savedLevel", found->level}});
+}
+
+std::string Console::CloudList(Args args) {
+    ArgCount(args, 0, 0);
+    GameServices* services = _scene.services;
+    DesktopServices* desktop = _scene.desktopServices;
+    if (!services || !desktop) return Answer(Json{{"slots", Json::array()}, {"reason", NoServices}});
+    if (!services->isSignIn)
+        return Answer(Json{{"slots", Json::array()}, {"reason", "not signed in (services signin NAME)"}});
+    Json slots = Json::array();
+    for (const SavedGameMetadata& m : desktop->Cloud().ListSavedGames()) slots.push_back(SlotState(m));
+    return Answer(Json{{"folder", desktop->Cloud().Root()}, {"slots", std::move(slots)}});
+}
+
+std::string Console::Leaderboard(Args args) {
+    ArgCount(args, 0, 0);
+    GameServices* services = _scene.services;
+    DesktopServices* desktop = _scene.desktopServices;
+    if (!services || !desktop) return Answer(Json{{"signedIn", false}, {"reason", NoServices}});
+    if (!services->isSignIn) return Answer(Json{{"signedIn", false}, {"reason", "not signed in (services signin NAME)"}});
+    // Every profile of the folder with its level, best first.
+    const std::string board(ServiceIds::leaderboard_top_level);
+    ScoreList scores;
+    desktop->LoadScores(board, LeaderboardStart::TopScores, GameServices::LeaderboardRows, LeaderboardCollection::Social,
+                        [&](const ScoreList& list) { scores = list; });
+    std::vector<std::string> ids;
+    for (const ScoreEntry& s : scores.scores) ids.push_back(s.userId);
+    std::vector<UserProfile> users;
+    desktop->LoadUsers(ids, [&](const std::vector<UserProfile>& found) { users = found; });
+    Json players = Json::array();
+    for (const ScoreEntry& s : scores.scores) {
+        const auto user = std::find_if(users.begin(), users.end(), [&](const UserProfile& u) { return u.userId == s.userId; });
+        players.push_back(Json{{"rank", s.rank},
+                               {"name", user != users.end() ? user->displayName : std::string()},
+                               {"level", s.value},
+                               {"own", s.userId == scores.player.userId}});
+    }
+    // The snapshot the warp is given: the other players at the current level or beyond.
+    services->LoadLeaderboardScores();
+    const LeaderboardData& data = *services->leaderboardData;
+    Json levels = Json::array();
+    for (const auto& [level, list] : data.usersData) {
+        std::vector<const UserData*> ordered;
+        for (const UserData& u : list) ordered.push_back(&u);
+        std::stable_partition(ordered.begin(), ordered.end(), [](const UserData* u) { return u->isFriend; });
+        Json names = Json::array();
+        for (const UserData* u : ordered)
+            names.push_back(Json{{"name", u->name}, {"friend", u->isFriend}, {"socialRank", u->socialRank}, {"publicRank", u->publicRank}});
+        levels.push_back(Json{{"level", level}, {"players", std::move(names)}});
+    }
+    return Answer(Json{{"signedIn", true},
+                       {"rank", scores.player.rank},
+                       {"imFirst", data.imFirst},
+                       {"players", std::move(players)},
+                       {"levels", std::move(levels)}});
 }
 
 }  // namespace game

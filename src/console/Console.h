@@ -63,6 +63,7 @@ private:
     std::string Notation(Args args);
     std::string Scale(Args args);
     std::string Language(Args args);
+    std::string SettingCommand(Args args);
     std::string FormatTime(Args args);
     std::string Ui(Args args);
     std::string Press(Args args);
@@ -86,6 +87,13 @@ private:
     std::string ShopBuy(Args args);
     std::string ShopUse(Args args);
     std::string ShopPress(Args args, bool storedUseOnly);
+    // The game services.
+    std::string ServicesSignIn(Args args);
+    std::string ServicesSignOut(Args args);
+    std::string CloudSave(Args args);
+    std::string CloudLoad(Args args);
+    std::string CloudList(Args args);
+    std::string Leaderboard(Args args);
 
     GameScene& _scene;
     std::function<void(long)> _advance;

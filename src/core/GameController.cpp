@@ -140,7 +140,7 @@ void GameController::Awake() {
     enemyZone.clear();
     enemyPool.SetHolder(node->CreateChild("Enemy Pool"));
     NumberFormatter::style = static_cast<NumberFormatter::Style>(
-        std::clamp(engine::Settings::Shared().GetInt("Notation", 0), 0, 2));
+        std::clamp(engine::Settings::Shared().GetInt("Notation", 0), 0, NumberFormatter::StyleCount - 1));
 }
 
 void GameController::OnDestroy() {
@@ -191,6 +191,16 @@ void GameController::Update() {
 
 void GameController::ExecuteMainThread(std::function<void()> action) { PendingAction::Store(std::move(action)); }
 
+void GameController::StartLoading() {
+    engine::FrameLoop::Instance().SetTimeScale(0);
+    if (uiController) uiController->StartLoading(false);
+}
+
+void GameController::FinishLoading() {
+    if (uiController) uiController->FinishLoading();
+    engine::FrameLoop::Instance().SetTimeScale(1);
+}
+
 void GameController::Pause() { engine::FrameLoop::Instance().SetTimeScale(0); }
 void GameController::Resume() { engine::FrameLoop::Instance().SetTimeScale(1); }
 void GameController::ChangeFPS(int fps) { engine::FrameLoop::Instance().SetTargetFrameRate(fps); }
@@ -216,12 +226,12 @@ engine::Task GameController::StartRefresh() {
     }
 }
 
-void GameController::LoadStart() {
+void GameController::LoadStart(const std::vector<uint8_t>* data) {
     if (timedBonusController) timedBonusController->Deactivate();
     MessageSystem::SendMessage(MessageType::Restart, nullptr, true);
     GameReset(state == GameState::running);
     state = GameState::loading;
-    Load(nullptr);
+    Load(data);
     if (warpController) warpController->LoadSkyboxs(level);
     if (uiController) {
         uiController->UpdateLevel(level);
@@ -235,6 +245,8 @@ void GameController::LoadStart() {
     // One autosave loop per controller: a reload restarts it rather than adding another.
     _autosave.Stop();
     _autosave = node->StartTask(Autosave());
+    _cloudAutosave.Stop();
+    _cloudAutosave = node->StartTask(CloudAutosave());
     // What the tutorial's start-up does: bonuses fly once it is over, and during its parts 3 to 5.
     if (tutorialPart < 0 || (tutorialPart >= 3 && tutorialPart <= 5)) StartTimedBonuses(0);
 }
@@ -485,7 +497,11 @@ void GameController::ChangeLevel() {
     CreateEnemy(enemyContainers[static_cast<size_t>(enemyContainerNext)], 0);
     ++stats.bossKills;
     achievementsController.CheckAchievement(stats.bossKills, AchievementType::bossesKilled);
-    // The level reports to the game services' leaderboards arrive with the game services.
+    // The leaderboards (the game services drop them while signed out).
+    if (level == 100 && stats.lastRestartIsOnline && CustomDateTime::IsAvailable()) {
+        const double ms = (CustomDateTime::Now() - engine::DateTime::FromBinary(stats.lastRestartDate)).TotalMilliseconds();
+        ReachLevel100Action.Invoke(static_cast<int64_t>(ms));
+    }
     if (level > stats.topLevel) {
         stats.topLevel = level;
         achievementsController.CheckAchievement(stats.topLevel, AchievementType::topLevel);

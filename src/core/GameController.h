@@ -92,7 +92,12 @@ public:
     static void CreateEnemyList(const std::string& resourceDir, const std::string& outputFile);
 
     // Start-up, pause and frame rate.
-    void LoadStart();
+    // Resets the run and loads a game: from the cloud bytes when given, else from the file.
+    void LoadStart(const std::vector<uint8_t>* data = nullptr);
+    void LoadStart(const std::vector<uint8_t>& data) { LoadStart(&data); }
+    // Game time stops behind the loading curtain around a cloud load, and runs again after it.
+    void StartLoading();
+    void FinishLoading();
     void GameReset(bool restarting);
     engine::Task StartRefresh();
 
@@ -114,6 +119,12 @@ public:
     // Fired with the level a run reached when it is restarted, before the reset: the game services
     // report it to the top-level leaderboard from here.
     engine::Event<int> RestartLevelReportAction;
+    // Level 100 reached on a run restarted with network time: the milliseconds it took, for the
+    // level-100 leaderboard.
+    engine::Event<int64_t> ReachLevel100Action;
+    // Every 300 s of real time while running: the game services' automatic cloud save.
+    engine::Event<> CloudAutosaveAction;
+    static constexpr float CloudAutosaveSeconds = 300;
 
     // The back key's history of open windows: a window opened over another hides it until it closes.
     void AddWindowToHistory(Window* window);
@@ -236,6 +247,8 @@ public:
     // Applies a saved game from the cloud bytes, else from the file (or its newest readable backup);
     // a new game when neither reads.
     void Load(const std::vector<uint8_t>* loadDataByte);
+    // The last Load applied the cloud bytes it was given (false: it fell back to the file).
+    bool loadedFromCloud = false;
     // The current save as one line of text, or why there is none.
     bool ExportSave(std::string& line, std::string& error);
     // Checks a line made by ExportSave, writes it as the save (the current one becomes a backup) and
@@ -252,6 +265,7 @@ public:
     static std::vector<uint8_t> GetBytes(const std::string& text);
     static std::string GetString(const std::vector<uint8_t>& bytes);
     engine::Task Autosave();
+    engine::Task CloudAutosave();
     void SaveDailyBonusDate(int streak);
     // The window was minimised or hidden (true) or shown again; quitting.
     void OnApplicationPause(bool paused);
@@ -297,6 +311,7 @@ private:
     std::unique_ptr<SaveStore> _saveStore;
     std::unique_ptr<SaveWriter> _saveWriter;
     engine::TaskHandle _autosave;
+    engine::TaskHandle _cloudAutosave;
     std::vector<std::string> _saveNotices;
     // Applies a parsed record (load steps after the envelope) and starts a new game without one.
     void ApplySave(const SaveData& data);

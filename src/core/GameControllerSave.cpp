@@ -214,6 +214,7 @@ void GameController::Load(const std::vector<uint8_t>* loadDataByte) {
         found = savefile::DecodeEnvelope(GetString(*loadDataByte), passPhrase, RelicNames(), record, why);
         if (!found) engine::Log::Warning("Save: the cloud save is not used (" + why + "); the file is read instead");
     }
+    loadedFromCloud = found;
     if (!found && _saveStore) {
         _saveWriter->Flush();  // what was last written is what is read
         const SaveStore::LoadResult result = _saveStore->Load([&](const std::string& text) {
@@ -358,6 +359,14 @@ engine::Task GameController::Autosave() {
         if (now - last < std::chrono::seconds(seconds)) continue;
         last = now;
         if (state == GameState::running) Save();
+    }
+}
+
+// On the loop's unscaled time, so it keeps counting while game time stands still.
+engine::Task GameController::CloudAutosave() {
+    for (;;) {
+        co_await engine::WaitForSecondsRealtime{CloudAutosaveSeconds};
+        if (state == GameState::running) CloudAutosaveAction.Invoke();
     }
 }
 

@@ -40,6 +40,10 @@
 #include "presentation/SoundController.h"
 #include "presentation/WarpFXController.h"
 #include "scene/ContentCheck.h"
+#include "services/CloudFolderSetting.h"
+#include "services/DesktopServices.h"
+#include "services/GameServices.h"
+#include "services/ServiceIds.h"
 #include "ships/Ally.h"
 #include "ships/GameConfigSerializer.h"
 #include "ships/AlternatingParticleController.h"
@@ -54,6 +58,10 @@
 #include "ui/UIDailyBonus.h"
 #include "ui/UIInfoController.h"
 #include "ui/UIRestart.h"
+#include "ui/UIAchievements.h"
+#include "ui/UIServicesWindows.h"
+#include "ui/UISettingsKeys.h"
+#include "ui/UISignIn.h"
 #include "ui/UIPowerUps.h"
 #include "ui/UITabs.h"
 
@@ -238,6 +246,8 @@ constexpr float TabViewTiltDegrees = 13.8f;
 constexpr float FleetViewTiltDegrees = 4.95f;
 // Half the player's ship length (its look is 3.2 long): where its tail is, for the warp's stretch.
 constexpr float PlayerTail = 1.6f;
+// Where the zone caption of a cloud save's cover stands in the view: above the enemy, well readable.
+constexpr glm::vec3 CoverCaptionAt(0, 35, 150);
 // Heights of the floating numbers' layer (40 canvas units each) that start them just above the enemy,
 // whose top shows about 820 canvas units down in the fleet view and 630 in the tab view.
 constexpr float FleetTextHeight = 8;
@@ -497,12 +507,89 @@ void GameScene::Build(std::optional<int> seed) {
     _wiring.push_back(loop.lateUpdate.Subscribe(this, &GameScene::FollowZoom));
     _built = true;
 
+    BuildServices();
+
     // Start: the ships, then the controller (which loads the roster and then the game).
     player->Start();
     for (Ally* ally : controller->allies) ally->Start();
     autoShooter->Start();
     shop->Start();
     controller->Start();
+}
+
+void GameScene::BuildServices() {
+    if (GameController::saveFolder.empty()) return;
+    const std::string data = GameController::saveFolder;
+    _desktopServices = std::make_unique<DesktopServices>(DesktopServices::Options{data, cloudfolder::Resolve(data), {}});
+    desktopServices = _desktopServices.get();
+    DesktopServices::Instance = desktopServices;
+    GameController* gc = controller;
+    GameServices::Hooks hooks;
+    hooks.save = [gc] { return gc->Save(); };
+    hooks.startLoading = [gc] { gc->StartLoading(); };
+    hooks.loadStart = [gc](const std::vector<uint8_t>& bytes) { gc->LoadStart(bytes); };
+    hooks.finishLoading = [gc] { gc->FinishLoading(); };
+    hooks.level = [gc] { return gc->level; };
+    hooks.firstPlayDate = [gc] { return gc->stats.firstPlayDate; };
+    hooks.screenshot = [this](const std::string& caption) { return CoverPicture(caption); };
+    hooks.playImageColor = [this](const Color& color) { signInColor = color; };
+    _services = std::make_unique<GameServices>(*desktopServices, std::move(hooks));
+    services = _services.get();
+
+    // The game's own screens stand in for the platform's: the slot list, the leaderboard, the
+    // achievements, and the sign-in window asking for a name when a sign-in finds no profile.
+    if (ui) {
+        ui->ServicesWindows().Attach(*services, *desktopServices, ui->AchievementsWindow());
+        UISignIn* signIn = &ui->ServicesWindows().SignIn();
+        DesktopServices* desktop = desktopServices;
+        desktop->askName = [signIn, desktop](std::function<void(const std::string&)> answer) {
+            signIn->accept = [desktop, answer = std::move(answer)](const std::string& name) {
+                answer(name);
+                return desktop->IsAuthenticated();
+            };
+            signIn->Open({});
+        };
+    }
+
+    // The settings' CloudFolder key (window and console) moves the running services with it.
+    UISettingsKeys::applyCloudFolder = [](const std::string& folder) {
+        std::string error;
+        if (!cloudfolder::ApplyCloudFolder(folder, error)) engine::Log::Warning("Game services: " + error);
+    };
+
+    // The reports; the gateway drops them while signed out.
+    GameServices* gs = services;
+    const std::string topLevel(ServiceIds::leaderboard_top_level);
+    const std::string reach100(ServiceIds::leaderboard_reach_to_level_100);
+    _wiring.push_back(gc->ChangeLevelAction.Subscribe([gs, gc, topLevel] { gs->ReportScore(topLevel, gc->level); }));
+    _wiring.push_back(gc->RestartLevelReportAction.Subscribe([gs, topLevel](int level) { gs->ReportScore(topLevel, level); }));
+    _wiring.push_back(gc->ReachLevel100Action.Subscribe([gs, reach100](int64_t ms) { gs->ReportScore(reach100, ms); }));
+    _wiring.push_back(gc->achievementsController.GrantAchievementAction.Subscribe(
+        [gs](const std::string& id, double progress) { gs->GrantAchievement(id, progress); }));
+    _wiring.push_back(gc->CloudAutosaveAction.Subscribe([gs] { gs->Autosave(); }));
+}
+
+std::vector<uint8_t> GameScene::CoverPicture(const std::string& caption) {
+    if (!renderCover) return {};
+    // The cover shows the zone's caption on the 3D view: the warp's label, put in sight for the one
+    // picture and given back as it was.
+    if (!warp || !warp->zoneCanvas || !warp->zoneText) return renderCover();
+    engine::Node* canvas = warp->zoneCanvas;
+    engine::Label3D* label = warp->zoneText;
+    const bool wasActive = canvas->ActiveSelf();
+    const glm::vec3 wasAt = canvas->LocalPosition();
+    const std::string wasText = label->text;
+    const float wasAlpha = label->color.a;
+    canvas->SetLocalPosition(CoverCaptionAt);
+    canvas->SetActive(true);
+    label->text = caption;
+    label->color.a = 1;
+    std::vector<uint8_t> png = renderCover();
+    label->color.a = wasAlpha;
+    label->text = wasText;
+    canvas->SetActive(wasActive);
+    canvas->SetLocalPosition(wasAt);
+    return png;
 }
 
 void GameScene::FollowZoom() {
@@ -538,6 +625,13 @@ void GameScene::FollowZoom() {
 
 void GameScene::Teardown() {
     _wiring.clear();
+    // The gateway before its platform, both before the scene they read; the windows let go of them first.
+    if (_ui && _services) _ui->ServicesWindows().Detach();
+    _services.reset();
+    services = nullptr;
+    if (DesktopServices::Instance == _desktopServices.get()) DesktopServices::Instance = nullptr;
+    _desktopServices.reset();
+    desktopServices = nullptr;
     if (!_built) {
         _languages.reset();
         return;

@@ -2,13 +2,17 @@
 // Builds the game's scene: the enemy places, the camera rig with the player's ship, the sky and star
 // field of the warp, the HUD, and the game controller that owns the run; then wires the per-frame work
 // into the frame loop and starts everything in the order the game expects (creation, then start).
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "core/Const.h"
 #include "engine/Connection.h"
 
 namespace engine {
@@ -20,6 +24,8 @@ class ParticleSystem;
 namespace game {
 
 class CameraControl;
+class DesktopServices;
+class GameServices;
 class ExplosionController;
 class GameController;
 class LanguageSet;
@@ -71,12 +77,26 @@ public:
     // the lower screen (the camera itself is steered by CameraControl).
     engine::Node* viewpoint = nullptr;
 
+    // The game services and the desktop platform under them; none when the game has no data folder
+    // (GameController::saveFolder empty, as in the tests' scenes).
+    GameServices* services = nullptr;
+    DesktopServices* desktopServices = nullptr;
+    // The front end's picture of the 3D view for a cloud save's cover, as PNG bytes of
+    // GameServices::CoverWidth x CoverHeight; unset (no cover) without a window. Set before Build.
+    std::function<std::vector<uint8_t>()> renderCover;
+    // The sign-in indicator's colour as the game services last set it; the settings window shows it.
+    Color signInColor = Const::noColor;
+
 private:
+    void BuildServices();
+    std::vector<uint8_t> CoverPicture(const std::string& caption);
     void FollowZoom();
     std::unique_ptr<UIController> _ui;
     std::unique_ptr<UIPowerUps> _powerUpUi;
     // The language table lives as long as the scene, so a torn-down scene leaves no texts behind.
     std::unique_ptr<LanguageSet> _languages;
+    std::unique_ptr<DesktopServices> _desktopServices;
+    std::unique_ptr<GameServices> _services;
     engine::Node* _cameraNode = nullptr;
     engine::Node* _formation = nullptr;
     engine::Node* _textAnchor = nullptr;

@@ -359,7 +359,7 @@ bool CloudFolder::WriteSavedGame(const SavedGameMetadata& m, const std::vector<u
     if (!WriteFile((dir / (m.fileName + std::string(SaveExtension))).string(), AsText(bytes), error)) return false;
     const json doc = {{"format", FormatVersion}, {"level", m.level}, {"playedTimeMs", m.playedTimeMs},
                       {"savedAt", m.savedAt}, {"description", m.description}, {"machine", m.machine},
-                      {"profile", m.profile}};
+                      {"profile", m.profile}, {"cover", !coverPng.empty()}};
     if (!WriteFile((dir / (m.fileName + std::string(MetadataExtension))).string(), doc.dump(1), error)) return false;
     const std::string cover = (dir / (m.fileName + std::string(CoverExtension))).string();
     if (!coverPng.empty()) return WriteFile(cover, AsText(coverPng), error);

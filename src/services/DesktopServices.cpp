@@ -49,6 +49,33 @@ std::string DesktopServices::CloudFolderSetting(const engine::Settings& settings
     return chosen.empty() ? DefaultCloudFolder(dataFolder) : chosen;
 }
 
+DesktopServices* DesktopServices::Instance = nullptr;
+
+DesktopServices::~DesktopServices() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void DesktopServices::Record(std::string operation, const std::string& fileName, bool ok, std::string error) {
+    _outcome = Outcome{std::move(operation), fileName, ok, std::move(error)};
+}
+
+void DesktopServices::UseCloudFolder(const std::string& folder) {
+    if (folder == _cloud.Root()) return;
+    _cloud = CloudFolder(folder);
+    if (!_profile) return;
+    if (std::optional<PlayerRecord> there = _cloud.ReadPlayer(_profile->id)) {
+        for (const auto& [board, score] : there->scores) {
+            auto [it, added] = _profile->scores.try_emplace(board, score);
+            if (!added) it->second = ServiceIds::LowerIsBetter(board) ? std::min(it->second, score) : std::max(it->second, score);
+        }
+        for (const auto& [achievement, progress] : there->achievements) {
+            double& kept = _profile->achievements[achievement];
+            kept = std::max(kept, progress);
+        }
+    }
+    if (_signedIn) WriteRecord();
+}
+
 DesktopServices::DesktopServices(Options options)
     : _options(std::move(options)),
       _cloud(_options.cloudFolder.empty() ? DefaultCloudFolder(_options.dataFolder) : _options.cloudFolder) {
@@ -132,9 +159,33 @@ void DesktopServices::Authenticate(std::function<void(bool)> done) {
         if (!success) engine::Log::Warning("Game services: cannot keep the profile: " + error);
         if (success) WriteRecord();
         _chosenName.clear();
-    } else if (stored && signedIn && _profile && _profile->id == id) {
+    } else if (stored && _profile && _profile->id == id && (signedIn || _silentDone)) {
         success = true;
+        if (!signedIn) {
+            _signedIn = true;
+            std::string error;
+            success = WriteProfileFile(error);
+            if (!success) engine::Log::Warning("Game services: cannot keep the sign-in: " + error);
+        }
+    } else if (!stored && _silentDone && askName) {
+        // No profile on this machine yet: the window asks for the name, and the sign-in goes on with it.
+        std::weak_ptr<int> alive = _alive;
+        askName([this, alive, done = std::move(done)](const std::string& name) {
+            if (alive.expired()) return;
+            std::string error;
+            if (name.empty()) {
+                engine::Log::Info("Game services: no name was chosen; not signed in");
+            } else if (ChooseName(name, error)) {
+                Authenticate(done);
+                return;
+            } else {
+                engine::Log::Warning("Game services: " + error);
+            }
+            if (done) done(false);
+        });
+        return;
     }
+    _silentDone = true;
     _signedIn = success;
     if (done) done(success);
 }
@@ -251,7 +302,9 @@ void DesktopServices::OpenSavedGame(const std::string& fileName, std::function<v
             if (!taken) game = SavedGameMetadata{.fileName = fileName};
         }
     }
-    if (!game) engine::Log::Warning("Game services: cannot open the saved game \"" + fileName + "\"");
+    const std::string why = !_signedIn ? "not signed in" : "there is no such saved game, or it is damaged";
+    if (!game) engine::Log::Warning("Game services: cannot open the saved game \"" + fileName + "\": " + why);
+    Record("open", fileName, game.has_value(), game ? std::string() : why);
     if (done) done(game.has_value(), game.value_or(SavedGameMetadata{}));
 }
 
@@ -259,7 +312,8 @@ void DesktopServices::ReadSavedGame(const SavedGameMetadata& game,
                                     std::function<void(bool, const std::vector<uint8_t>&)> done) {
     std::vector<uint8_t> bytes;
     std::string error;
-    const bool ok = _signedIn && _cloud.ReadSavedGame(game.fileName, bytes, error);
+    const bool ok = _signedIn ? _cloud.ReadSavedGame(game.fileName, bytes, error) : (error = "not signed in", false);
+    Record("read", game.fileName, ok, ok ? std::string() : error);
     if (!ok) engine::Log::Warning("Game services: cannot read the saved game \"" + game.fileName + "\": " + error);
     if (done) done(ok, bytes);
 }
@@ -281,14 +335,16 @@ void DesktopServices::CommitSavedGame(const SavedGameMetadata& game, const Saved
         if (!game.conflictOf.empty()) error = "\"" + game.fileName + "\" is a conflict copy";
         else ok = _cloud.WriteSavedGame(m, bytes, update.coverPng, error);
     }
+    Record("commit", game.fileName, ok, ok ? std::string() : error);
     if (!ok) engine::Log::Warning("Game services: the saved game \"" + game.fileName + "\" was not written: " + error);
     if (done) done(ok);
 }
 
 void DesktopServices::DeleteSavedGame(const SavedGameMetadata& game) {
     std::string error = "not signed in";
-    if (!_signedIn || !_cloud.DeleteSavedGame(game.fileName, error))
-        engine::Log::Warning("Game services: the saved game \"" + game.fileName + "\" was not deleted: " + error);
+    const bool ok = _signedIn && _cloud.DeleteSavedGame(game.fileName, error);
+    Record("delete", game.fileName, ok, ok ? std::string() : error);
+    if (!ok) engine::Log::Warning("Game services: the saved game \"" + game.fileName + "\" was not deleted: " + error);
 }
 
 }  // namespace game

@@ -8,6 +8,7 @@
 // Every answer is given before the call returns, on the caller's (the main) thread: the files are small
 // and local, so there is nothing to wait for that would be worth a thread and a hand-over.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,10 +38,35 @@ public:
     static std::string CloudFolderSetting(const engine::Settings& settings, const std::string& dataFolder);
 
     explicit DesktopServices(Options options);
+    ~DesktopServices() override;
+    DesktopServices(const DesktopServices&) = delete;
+    DesktopServices& operator=(const DesktopServices&) = delete;
+    // The one the running game uses (the scene's), or none.
+    static DesktopServices* Instance;
+
+    // Another cloud folder from now on: the profile's record is joined with what the new folder holds
+    // for it (the better score of each board), and written there when signed in.
+    void UseCloudFolder(const std::string& folder);
 
     // The sign-in prompt's answer: the next Authenticate signs in under this display name (the profile
     // keeps its id, so its scores stay its own). false and why when the name is refused.
     bool ChooseName(const std::string& name, std::string& error);
+
+    // The sign-in prompt of the game's window: asked when the player signs in on a machine without a
+    // profile, it answers through the callback with the chosen name, or an empty one when the player
+    // gave up. Without it such a sign-in fails.
+    using NamePrompt = std::function<void(std::function<void(const std::string& name)> answer)>;
+    NamePrompt askName;
+
+    // What the last operation on a saved game came to, for the console's answers.
+    struct Outcome {
+        std::string operation;  // "open", "read", "commit" or "delete"
+        std::string fileName;
+        bool ok = false;
+        std::string error;
+    };
+    const Outcome& LastOutcome() const { return _outcome; }
+    void ClearOutcome() { _outcome = {}; }
 
     // The game's own selection screen: shown with the listed entries, it answers through done (selected,
     // and the entry; a file name left empty for a new save). Without one nothing is ever selected.
@@ -90,8 +116,16 @@ private:
     CloudFolder _cloud;
     std::string _machine;
     std::optional<PlayerRecord> _profile;
+    void Record(std::string operation, const std::string& fileName, bool ok, std::string error);
+
     std::string _chosenName;
     bool _signedIn = false;
+    // The first sign-in of a run is the silent one at start: only a profile that stayed signed in
+    // signs in then; a later one (the player's button) signs a signed-out profile in again.
+    bool _silentDone = false;
+    Outcome _outcome;
+    // A name prompt answered after this platform is gone is ignored.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 }  // namespace game

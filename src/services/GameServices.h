@@ -5,16 +5,16 @@
 // order, and what it does with the answers; the platform itself (ServicesPlatform) only answers.
 //
 // The game reaches its own state through the hooks below, so the gateway does not own the run. The
-// composition root will make it after the game controller with:
+// scene (GameScene::BuildServices) makes it after the game controller with:
 //   save          = GameController::Save                  (the cloud bytes, or none)
-//   startLoading / loadStart / finishLoading = the controller's loading curtain, a load from the cloud
-//                   bytes (GameController::Load(&bytes)) and the curtain lifted again
+//   startLoading / loadStart / finishLoading = GameController::StartLoading, LoadStart(bytes) and
+//                   FinishLoading: the loading curtain, a load from the cloud bytes, the curtain lifted
 //   level, firstPlayDate = GameController::level, stats.firstPlayDate
-//   screenshot    = the front end's cover render (PNG) with the zone caption
-//   playImageColor = the sign-in indicator of the settings window
-// and the controller will call Autosave every 300 s and ReportScore(leaderboard_top_level, level) on
-// ChangeLevelAction and RestartLevelReportAction; GrantAchievement subscribes to the achievements
-// controller's GrantAchievementAction.
+//   screenshot    = the window's cover render (PNG) with the zone caption; none without a window
+//   playImageColor = GameScene::signInColor, the settings window's sign-in indicator
+// and calls Autosave on GameController::CloudAutosaveAction (every 300 s), ReportScore on
+// ChangeLevelAction, RestartLevelReportAction and ReachLevel100Action, and GrantAchievement on the
+// achievements controller's GrantAchievementAction.
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -38,4 +38,18 @@ std::string Problem(std::string_view text, size_t maxCharacters) {
 
 std::string NameProblem(std::string_view name) { return Problem(name, MaxNameCharacters); }
 
+std::optional<EnumWords> NameProblemWord(std::string_view name) {
+    if (name.empty()) return EnumWords::NameEmpty;
+    size_t characters = 0;
+    for (size_t i = 0; i < name.size();) {
+        const engine::utf8::Character c = engine::utf8::At(name, i);
+        if (c.length == 0 || !IsDrawable(c.codePoint)) return EnumWords::NameBadLetter;
+        ++characters;
+        i += c.length;
+    }
+    if (characters > MaxNameCharacters) return EnumWords::NameTooLong;
+    if (name.front() == ' ' || name.back() == ' ') return EnumWords::NameSpaces;
+    return std::nullopt;
+}
+
 }  // namespace game::playername

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
+
+#include "lang/EnumWords.h"
 
 namespace game::playername {
 
@@ -20,5 +23,8 @@ std::string Problem(std::string_view text, size_t maxCharacters);
 // A display name the player may choose.
 std::string NameProblem(std::string_view name);
 bool IsDrawable(uint32_t codePoint);
+// The same verdict as NameProblem for the player: the text's key (NameTooLong takes MaxNameCharacters
+// as #value0), or none when the name is fine.
+std::optional<EnumWords> NameProblemWord(std::string_view name);
 
 }  // namespace game::playername

@@ -31,6 +31,10 @@
 #include "ui/UIRelicShop.h"
 #include "ui/UIRelicStrip.h"
 #include "ui/UIRestart.h"
+#include "ui/FPSCounter.h"
+#include "ui/UISettings.h"
+#include "ui/UITabNotificationExclamation.h"
+#include "ui/UIGameServices.h"
 #include "ui/UIServicesWindows.h"
 #include "ui/UIStats.h"
 
@@ -130,7 +134,29 @@ UIController::UIController(std::unique_ptr<Widget> root, const std::string& sour
     _root->InsertChild(Window::LoadLayout(CornerLayoutPath, cornerSource), &_tabs->Root());
     BuildRelicWindows(_exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
     BuildAchievementWindows(_exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
+    // The settings window and its own windows, over the HUD like the others.
+    _settingsWindow = UISettings::Mount(*_root, _exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
+    _settingsWindow->onShortcuts = [this] {
+        if (!_tabs->HotkeysShown()) _tabs->ToggleHotkeys();
+    };
+    _buttons.push_back(Require<WidgetButton>("SettingsButton")->onClick.Subscribe([this] { _settingsWindow->Show(); }));
+    Widget* relicsMark = Require<Widget>("RelicsTabButton")->FindByName("Exclamation");
+    if (!relicsMark) throw std::runtime_error(_source + ": RelicsTabButton: missing the badge \"Exclamation\"");
+    _relicsExclamation = std::make_unique<UITabNotificationExclamation>(*relicsMark, MessageType::RelicsNotificationShow,
+                                                                        MessageType::RelicsNotificationHide, relicsMark->FindByName("Mark"));
+    auto fps = std::make_unique<WidgetText>("FPSCounter", "");
+    fps->rect = {24, 276, 360, 48};
+    fps->anchor = engine::WidgetAnchor::TopLeft;
+    fps->fontSize = 34;
+    fps->color = engine::Color{0.6f, 1.0f, 0.6f, 1.0f};
+    // Over the windows, under the loading curtain, which stays last.
+    Widget* curtain = _panelLoading->Parent() == _root.get() ? _panelLoading : nullptr;
+    _fpsCounter = std::make_unique<FPSCounter>(*static_cast<WidgetText*>(_root->InsertChild(std::move(fps), curtain)));
     _servicesWindows = std::make_unique<UIServicesWindows>(*_root, _exitPanel->Parent() == _root.get() ? _exitPanel : nullptr);
+    // The settings' "Game services" entry opens the services window, which covers the settings like
+    // their other windows.
+    _settingsWindow->ServicesButton()->visible = true;
+    _buttons.push_back(_settingsWindow->ServicesButton()->onClick.Subscribe([this] { _servicesWindows->Services().Show(); }));
 
     StartLoading(true);
 }
@@ -225,6 +251,8 @@ void UIController::ClearRelics() { _relicStrip->ClearRelics(); }
 UIController::~UIController() {
     StopAllTasks();
     _toasts.clear();
+    _relicsExclamation.reset();
+    _settingsWindow.reset();
     _servicesWindows.reset();
     _statsWindow.reset();
     _achievementsWindow.reset();
@@ -301,6 +329,7 @@ void UIController::PostTextLabel::SetPostText(std::string_view value) {
 // Loading curtain.
 
 void UIController::StartLoading(bool withSlider) {
+    if (_settingsWindow) _settingsWindow->CloseAll();
     _fade.Stop();
     _panelLoading->alpha = 1;
     _panelLoading->visible = true;

@@ -45,6 +45,9 @@ class UIAdBonus;
 class UIAchievements;
 class UIAchievementToast;
 class UIStats;
+class UISettings;
+class FPSCounter;
+class UITabNotificationExclamation;
 class UIServicesWindows;
 
 class UIController : public engine::TaskHost {
@@ -100,6 +103,12 @@ public:
     // ("UI/AchievementsCorner"), and the toasts of the levels reached, over the windows.
     UIAchievements& AchievementsWindow() const { return *_achievementsWindow; }
     UIStats& StatsWindow() const { return *_statsWindow; }
+    // The settings window behind the HUD's gear ("SettingsButton") and the windows it opens.
+    UISettings& SettingsWindow() const { return *_settingsWindow; }
+    // The relics tab's exclamation mark ("Exclamation" on "RelicsTabButton").
+    UITabNotificationExclamation& RelicsExclamation() const { return *_relicsExclamation; }
+    // The debug overlay of the frame rate ("FPSCounter", over everything, hidden at first).
+    FPSCounter& FpsCounter() const { return *_fpsCounter; }
     // The game services' own screens (the services window, leaderboard, cloud slots, sign-in).
     UIServicesWindows& ServicesWindows() const { return *_servicesWindows; }
     engine::Widget* AchievementToasts() const { return _achievementToasts; }
@@ -262,6 +271,9 @@ private:
     void BuildAchievementWindows(engine::Widget* before);
     std::unique_ptr<UIAchievements> _achievementsWindow;
     std::unique_ptr<UIStats> _statsWindow;
+    std::unique_ptr<UISettings> _settingsWindow;
+    std::unique_ptr<UITabNotificationExclamation> _relicsExclamation;
+    std::unique_ptr<FPSCounter> _fpsCounter;
     std::unique_ptr<UIServicesWindows> _servicesWindows;
     engine::Widget* _achievementToasts = nullptr;
     std::string _toastSource;

@@ -135,8 +135,9 @@ std::string ReferenceFormat(double number, Style style) {
     }
     char* end = std::to_chars(buffer, buffer + sizeof(buffer), mantissa, std::chars_format::fixed, 2).ptr;
     size_t suffixIndex = static_cast<size_t>(power / 3);
-    if (style == Style::Simplified && suffixIndex < NumberFormatter::Suffix.size())
-        return std::string(buffer, end) + NumberFormatter::Suffix[suffixIndex];
+    if ((style == Style::Simplified || style == Style::ShortScale) && suffixIndex < NumberFormatter::Suffix.size())
+        return std::string(buffer, end) +
+               (style == Style::ShortScale ? NumberFormatter::ShortSuffix : NumberFormatter::Suffix)[suffixIndex];
     *end++ = 'e';
     end = std::to_chars(end, buffer + sizeof(buffer), power).ptr;
     return std::string(buffer, end);
@@ -154,7 +155,7 @@ TEST_F(NumberFormatterTest, MatchesTheGeneralConversionOverEveryMagnitude) {
     size_t compared = 0;
     auto check = [&](double number) {
         if (!std::isfinite(number) || number < 1000) return;
-        for (Style style : {Style::Simplified, Style::Scientific, Style::Engineering}) {
+        for (Style style : {Style::Simplified, Style::Scientific, Style::Engineering, Style::ShortScale}) {
             ASSERT_EQ(In(style, number), ReferenceFormat(number, style))
                 << "number " << testing::PrintToString(number) << " style " << static_cast<int>(style);
             ++compared;
@@ -174,7 +175,7 @@ TEST_F(NumberFormatterTest, MatchesTheGeneralConversionOverEveryMagnitude) {
         check(number);
         check(std::nextafter(number, 0.0));
     }
-    EXPECT_GT(compared, 50000u);  // the loops above really ran over the range
+    EXPECT_GT(compared, 70000u);  // the loops above really ran over the range
 }
 
 TEST_F(NumberFormatterTest, SuffixTableSkipsTheLongWs) {
@@ -198,6 +199,47 @@ TEST_F(NumberFormatterTest, SuffixTableSkipsTheLongWs) {
     }
 }
 
+// The short scale: K, M, B, T, then the letters of the other table without those four, which end
+// on the same "ZZZZ" and agree with it from the doubled letters on.
+TEST_F(NumberFormatterTest, ShortScaleNamesTheFirstFourPowersThenTheLetters) {
+    const std::pair<double, const char*> cases[] = {
+        {999.99, "999"},
+        {1000, "1.00K"},
+        {1375, "1.37K"},          // the same half-toward-zero rounding
+        {999994, "999.99K"},
+        {999999, "1.00M"},        // rounding up to 1000 moves to the next name
+        {4.2e9, "4.20B"},
+        {1e12, "1.00T"},
+        {999.996e12, "1.00A"},    // past T the letters start at A...
+        {1e18, "1.00C"},          // ...and skip B, which is already 10^9
+        {1e39, "1.00J"},
+        {1e42, "1.00L"},          // no second K...
+        {1e45, "1.00N"},          // ...nor M
+        {1e60, "1.00S"},
+        {1e63, "1.00U"},          // nor T
+        {1e78, "1.00Z"},
+        {1e81, "1.00AA"},
+        {1.5e306, "1.50ZZZZ"},
+        {DBL_MAX, "179.77ZZZZ"},
+        {-1500.7, "-1500"},
+    };
+    for (auto [number, text] : cases) EXPECT_EQ(In(Style::ShortScale, number), text) << "number " << number;
+    EXPECT_EQ(In(Style::ShortScale, std::numeric_limits<double>::infinity()), "Infinity");
+
+    const auto& shortSuffix = NumberFormatter::ShortSuffix;
+    std::set<std::string> distinct(shortSuffix.begin(), shortSuffix.end());
+    EXPECT_EQ(distinct.size(), shortSuffix.size()) << "a suffix that reads twice";
+    for (size_t i = 27; i < shortSuffix.size(); ++i) EXPECT_EQ(shortSuffix[i], NumberFormatter::Suffix[i]) << i;
+}
+
+TEST_F(NumberFormatterTest, AGivenNotationIgnoresTheOneInForce) {
+    NumberFormatter::style = Style::Scientific;
+    EXPECT_EQ(NumberFormatter::Format(4.2e10, Style::ShortScale), "42.00B");
+    EXPECT_EQ(NumberFormatter::Format(4.2e10, Style::Simplified), "42.00C");
+    EXPECT_EQ(NumberFormatter::Format(4.2e10, Style::Engineering), "42.00e9");
+    EXPECT_EQ(NumberFormatter::Format(4.2e10), "4.20e10");
+}
+
 TEST_F(NumberFormatterTest, DecimalPointIgnoresTheProcessLocale) {
     // A comma locale may not be installed here; when it is, the text must not change.
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
@@ -209,7 +251,7 @@ TEST_F(NumberFormatterTest, DecimalPointIgnoresTheProcessLocale) {
 }
 
 TEST_F(NumberFormatterTest, NonFiniteAmountsGiveAWordInsteadOfGarbage) {
-    for (Style style : {Style::Simplified, Style::Scientific, Style::Engineering}) {
+    for (Style style : {Style::Simplified, Style::Scientific, Style::Engineering, Style::ShortScale}) {
         EXPECT_EQ(In(style, std::numeric_limits<double>::quiet_NaN()), "NaN");
         EXPECT_EQ(In(style, std::numeric_limits<double>::infinity()), "Infinity");
     }

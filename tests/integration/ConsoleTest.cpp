@@ -196,7 +196,7 @@ TEST(ConsoleTest, StartsAtLevelOneAndAnswersEveryCommandWithOneJsonLine) {
     EXPECT_EQ(s["clock"]["available"], false);
 
     const char* bad[] = {"", "fly", "tap x", "tap 0", "advance", "advance -1", "buy player", "buy ally 1", "set gold",
-                         "set level 3", "notation 3", "formattime 5 2 0", "format abc", "state now"};
+                         "set level 3", "notation 4", "formattime 5 2 0", "format abc", "state now"};
     for (const char* command : bad) {
         if (!*command) continue;  // blank lines are skipped, not answered
         auto answer = game.Send(command);

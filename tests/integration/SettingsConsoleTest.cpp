@@ -131,3 +131,70 @@ TEST(SettingsConsoleTest, TheInterfaceScaleIsCheckedAndRemembered) {
     }
     fs::remove_all(config);
 }
+
+// Every setting the windows change, set through the console, is there again after a restart.
+TEST(SettingsConsoleTest, EverySettingSurvivesARestart) {
+    const fs::path config = testing_support::MakeTempDir("starwake-config");
+    const std::pair<const char*, nlohmann::json> chosen[] = {
+        {"Language", 2},         {"Notation", 3},          {"PowerUpNotification", 0}, {"BonusDPSNotification", 0},
+        {"OfflineGoldNotification", 0}, {"DailyBonusNotification", 0}, {"DesktopNotifications", 0},
+        {"soundVolume", 0.3},    {"musicVolume", 0},       {"musicId", 2},             {"InterfaceScale", 125},
+        {"CloudFolder", "/tmp/a cloud"},
+    };
+    {
+        ConsoleProcess game(Arguments(config));
+        for (const auto& [key, value] : chosen) {
+            const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+            EXPECT_EQ(game.Send(std::string("setting ") + key + " " + text)["value"], value) << key;
+        }
+        EXPECT_EQ(game.Send("quit")["quit"], true);
+        EXPECT_EQ(game.Finish(), 0);
+    }
+    {
+        ConsoleProcess game(Arguments(config));
+        for (const auto& [key, value] : chosen) EXPECT_EQ(game.Send(std::string("setting ") + key)["value"], value) << key;
+        EXPECT_EQ(game.Send("format 4200000000")["text"], "4.20B");
+        EXPECT_EQ(game.Send("state")["language"], "fr");
+        // The windows open on what was kept.
+        game.Send("press SettingsButton");
+        game.Send("press panelSettings/Box/AudioButton");
+        EXPECT_EQ(game.Send("ui panelAudio/Box/TrackToggle2")["isOn"], true);
+        EXPECT_EQ(game.Send("ui panelAudio/Box/MusicImageOff")["visible"], true);
+        EXPECT_EQ(game.Send("quit")["quit"], true);
+        EXPECT_EQ(game.Finish(), 0);
+    }
+    fs::remove_all(config);
+}
+
+TEST(SettingsConsoleTest, ABadSettingIsAnErrorAndLeavesTheFileAlone) {
+    const fs::path config = testing_support::MakeTempDir("starwake-config");
+    ConsoleProcess game(Arguments(config));
+    EXPECT_EQ(game.Send("setting Notation 2")["value"], 2);
+    const std::string before = Read(config / "settings.json");
+    const std::pair<const char*, const char*> refused[] = {
+        {"setting Notation 4", "Notation takes"},
+        {"setting soundVolume loud", "soundVolume takes"},
+        {"setting InterfaceScale 160", "InterfaceScale takes a multiple of 5 from 75 to 150"},
+        {"setting InterfaceScale 123", "InterfaceScale takes a multiple of 5"},
+        {"setting Colour 1", "usage: setting"},
+    };
+    for (auto [command, error] : refused) {
+        const auto answer = game.Send(command);
+        EXPECT_NE(answer.value("error", "").find(error), std::string::npos) << command << ": " << answer.dump();
+    }
+    EXPECT_EQ(Read(config / "settings.json"), before);
+    EXPECT_EQ(game.Send("setting Notation")["value"], 2);
+    // The notation in force chosen again changes nothing.
+    EXPECT_EQ(game.Send("notation 2")["changed"], false);
+    EXPECT_EQ(game.Send("notation 3")["changed"], true);
+    bool listed = false;
+    const nlohmann::json all = game.Send("setting");
+    for (const auto& entry : all["settings"]) {
+        EXPECT_TRUE(entry.contains("value") && entry.contains("takes")) << entry.dump();
+        if (entry["setting"] == "Notation") listed = entry["value"] == 3;
+    }
+    EXPECT_TRUE(listed) << "setting lists the notation in force";
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    EXPECT_EQ(game.Finish(), 0);
+    fs::remove_all(config);
+}

@@ -386,6 +386,29 @@ TEST(WindowScreen, APowerUpButtonRunsAndCoolsDownWithItsRingThroughAHiddenWindow
     EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
 }
 
+// A cloud save made in the window carries a cover: the 3D view at 1024 x 500 with the zone's caption.
+TEST(WindowScreen, ACloudSaveHasACoverOfTheViewWithTheZoneCaption) {
+    const std::string cloud = testing_support::MakeTempDir("starwake-cloud");
+    GameWindow game(WithConsole({"--cloud-dir", cloud}));
+    game.WaitForState("the game to run", Playing);
+    ASSERT_EQ(game.Send("services signin Ana")["signedIn"], true);
+    auto saved = game.Send("cloud save");
+    ASSERT_EQ(saved["saved"], true) << saved.dump();
+    EXPECT_EQ(saved["cover"], true);
+    EXPECT_FALSE(saved.contains("coverNote"));
+    const Picture cover = LoadPng(cloud + "/saves/" + saved["slot"].get<std::string>() + ".png");
+    ASSERT_EQ(cover.width, 1024);
+    ASSERT_EQ(cover.height, 500);
+    // The caption's white letters above the enemy, far more than the stars there.
+    const auto white = [](const unsigned char* p) { return p[0] > 235 && p[1] > 235 && p[2] > 235; };
+    EXPECT_GT(CountIn(cover, 300, 90, 720, 210, white), 3000);
+    // And the 3D view itself: the player's ship below the middle.
+    EXPECT_GT(CountIn(cover, 400, 340, 624, 460, [](const unsigned char* p) { return !IsBlack(p); }), 1000);
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    EXPECT_EQ(game.WaitForExit(), 0);
+    std::filesystem::remove_all(cloud);
+}
+
 TEST(WindowScreen, ConsoleQuitEndsCleanly) {
     GameWindow game(WithConsole());
     game.WaitForState("the game to run", [](const json& s) { return !s["enemy"].is_null(); });

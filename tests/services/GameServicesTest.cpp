@@ -8,6 +8,8 @@
 #include "ServicesTestSupport.h"
 #include "common/MessageSystem.h"
 #include "engine/FrameLoop.h"
+#include "engine/Settings.h"
+#include "services/CloudFolderSetting.h"
 #include "services/DesktopServices.h"
 #include "services/GameServices.h"
 #include "services/ServiceIds.h"
@@ -411,6 +413,91 @@ TEST(GameServicesTest, TheProfileRemembersItsNameItsSignOutAndWhatItWasGranted) 
         EXPECT_EQ(ana.Profile()->id, id);  // a new name, the same profile and its scores
         EXPECT_EQ(ana.Profile()->scores.at(TopLevel), 9);
     }
+}
+
+TEST(GameServicesTest, ASignInWithoutAProfileAsksTheWindowForANameButNeverAtStartUp) {
+    TwoMachines machines;
+    DesktopServices ana = machines.Machine("ana", "machine-a");
+    int asked = 0;
+    std::function<void(const std::string&)> answer;
+    ana.askName = [&](std::function<void(const std::string&)> reply) { ++asked, answer = std::move(reply); };
+    GameServices services(ana, {});
+    EXPECT_EQ(asked, 0);  // the start-up sign-in is silent
+    EXPECT_FALSE(services.isSignIn);
+
+    // The player gives up, then types what cannot be a name: no sign-in, no profile.
+    for (const char* given : {"", "Ana\x07", " Ana"}) {
+        SCOPED_TRACE(given);
+        services.SignIn();
+        ASSERT_TRUE(answer);
+        std::exchange(answer, nullptr)(given);
+        EXPECT_FALSE(services.isSignIn);
+        EXPECT_FALSE(ana.Profile().has_value());
+    }
+    services.SignIn();
+    std::exchange(answer, nullptr)("Ana");
+    ASSERT_TRUE(services.isSignIn);
+    EXPECT_EQ(ana.Profile()->name, "Ana");
+    EXPECT_EQ(asked, 4);
+
+    // With a profile the button signs in again without asking, and an answer that comes after the
+    // platform is gone changes nothing.
+    services.SignOut();
+    services.SignIn();
+    EXPECT_TRUE(services.isSignIn);
+    EXPECT_EQ(asked, 4);
+    std::function<void(const std::string&)> late;
+    {
+        DesktopServices boris = machines.Machine("boris", "machine-b");
+        boris.askName = [&](std::function<void(const std::string&)> reply) { late = std::move(reply); };
+        boris.Authenticate({});  // the silent one
+        boris.Authenticate([](bool) { ADD_FAILURE() << "answered after the platform was gone"; });
+    }
+    ASSERT_TRUE(late);
+    late("Boris");
+}
+
+TEST(GameServicesTest, TheCloudFolderSettingIsCheckedKeptAndMovesTheRunningProfile) {
+    TwoMachines machines;
+    DesktopServices ana = machines.Machine("ana", "machine-a");
+    SignInAs(ana, "Ana");
+    GameServices services(ana, {});
+    services.ReportScore(TopLevel, 20);
+    DesktopServices::Instance = &ana;
+    const std::string kept = engine::Settings::Shared().GetString(DesktopServices::CloudFolderKey);
+
+    const fs::path file = machines.temp.Path() / "a-file";
+    testing_support::WriteFile(file, "x");
+    for (const std::string bad : {std::string("relative/cloud"), file.string(), (machines.temp.Path() / "a\nb").string()}) {
+        SCOPED_TRACE(bad);
+        std::string error;
+        EXPECT_FALSE(game::cloudfolder::ApplyCloudFolder(bad, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(ana.Cloud().Root(), machines.cloud.string());
+    }
+
+    // The new folder already holds a better score of this profile (written on another machine): the
+    // record joins both and is written there.
+    const fs::path other = machines.temp.Path() / "other";
+    std::string error;
+    ASSERT_TRUE(game::CloudFolder(other.string()).WritePlayer({ana.Profile()->id, "Ana", {{TopLevel, 31}}, {}}, error)) << error;
+    ASSERT_TRUE(game::cloudfolder::ApplyCloudFolder(other.string(), error)) << error;
+    EXPECT_EQ(engine::Settings::Shared().GetString(DesktopServices::CloudFolderKey), other.string());
+    EXPECT_EQ(ana.Cloud().Root(), other.string());
+    EXPECT_EQ(ana.Profile()->scores.at(TopLevel), 31);
+    services.ReportScore(TopLevel, 25);
+    EXPECT_EQ(game::CloudFolder(other.string()).ReadPlayer(ana.Profile()->id)->scores.at(TopLevel), 31);
+
+    // --cloud-dir rules the run: the key is kept for the next one, the folder stays.
+    game::cloudfolder::commandLineFolder = machines.cloud.string();
+    std::string note;
+    EXPECT_TRUE(game::cloudfolder::ApplyCloudFolder("", error, &note));
+    EXPECT_NE(note.find("--cloud-dir"), std::string::npos);
+    EXPECT_EQ(ana.Cloud().Root(), other.string());
+    game::cloudfolder::commandLineFolder.clear();
+
+    DesktopServices::Instance = nullptr;
+    engine::Settings::Shared().SetString(DesktopServices::CloudFolderKey, kept);
 }
 
 }  // namespace
