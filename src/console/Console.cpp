@@ -58,6 +58,7 @@
 #include "ui/UIPowerUps.h"
 #include "ui/UIShip.h"
 #include "ui/UIStats.h"
+#include "ui/TutorialObjects.h"
 #include "ui/UITabs.h"
 
 namespace game {
@@ -309,6 +310,25 @@ Json TimedBonusState(const GameController& gc, const GameScene& scene) {
     return j;
 }
 
+// The tutorial: the part reached (-1 once over), the step the machine is in, the key of the text it
+// shows and the control its mask leaves uncovered (null when none).
+Json TutorialState(const GameController& gc, const GameScene& scene) {
+    Json t{{"part", gc.tutorialPart}, {"running", false}, {"state", nullptr}, {"text", nullptr}, {"uncovered", nullptr}};
+    const TutorialObjects* tutorial = scene.tutorial;
+    if (!tutorial) return t;
+    const TutorialMachine& machine = tutorial->Machine();
+    t["running"] = machine.enabled;
+    if (!machine.enabled) return t;
+    t["state"] = machine.Current().name;
+    if (tutorial->TextShown()) {
+        t["text"] = std::string(EnumWordsName(tutorial->text.Word()));
+        t["shown"] = tutorial->text.text ? tutorial->text.text->PlainText() : std::string();
+    }
+    if (const int index = tutorial->Mask().Index(); index >= 0)
+        t["uncovered"] = machine.targets[static_cast<size_t>(index)];
+    return t;
+}
+
 Json DpsBonusState(const GameController& gc) {
     const BonusDPSController* dps = gc.bonusDPSController.get();
     const bool active = dps && dps->isActive;
@@ -454,6 +474,8 @@ std::string Console::State() const {
     j["restarting"] = gc.Restarting();
     j["timedBonus"] = TimedBonusState(gc, _scene);
     j["dpsBonus"] = DpsBonusState(gc);
+    j["tutorialPart"] = gc.tutorialPart;
+    j["tutorial"] = TutorialState(gc, _scene);
     Json clock{{"available", CustomDateTime::IsAvailable()}, {"queries", CustomDateTime::QueryCount()}};
     if (CustomDateTime::IsAvailable()) clock["now"] = CustomDateTime::Now().ToIso8601();
     j["clock"] = clock;
@@ -524,10 +546,10 @@ std::span<const Console::Command> Console::Commands() {
          "IncreaseCritical, AutoFinger, Restart): buys levels paid with gold, starts it as its button does, or "
          "runs it free for that long as the timed bonus does; answers whether it happened and why not",
          &Console::PowerUpCommand},
-        {"bonus", "bonus daily collect, bonus timed collect [video], bonus timed send or bonus dps start",
+        {"bonus", "bonus daily collect, bonus timed collect [video], bonus timed tap, bonus timed send or bonus dps start",
          "collects today's daily bonus as closing its panel does (opening the panel first when it is not shown); "
          "taps the timed bonus flying by (or takes the reward its open panel offers) and takes the normal reward, or "
-         "five times it with video; debug: sends a timed bonus across the view now, as the tutorial does; starts the "
+         "five times it with video; only taps it, opening its reward panel as a click does (tap); debug: sends a timed bonus across the view now, as the tutorial does; starts the "
          "DPS bonus (20 % more damage for 4 hours) as the answer yes to its offer does. Each answers what it paid or "
          "started, or why not",
          &Console::Bonus},
@@ -538,6 +560,9 @@ std::span<const Console::Command> Console::Commands() {
         {"shop use", "shop use ITEM with ITEM gold, autofinger or restart",
          "uses a stored use of the item through its entry's button; refused without one or while the entry is locked",
          &Console::ShopUse},
+        {"tutorial skip", "tutorial skip",
+         "ends the first-run tutorial where it stands, as its last step does; answers the part and whether it ran",
+         &Console::TutorialSkip},
         {"save", "save", "saves now; answers the file and the bytes written, or why nothing was written",
          &Console::SaveCommand},
         {"export", "export", "the save as one line of text, to keep or to import on another machine",
@@ -1141,6 +1166,7 @@ std::string Console::Bonus(Args args) {
     if (args.size() == 2 && args[0] == "daily" && args[1] == "collect") return BonusDailyCollect();
     if (args.size() >= 2 && args[0] == "timed" && args[1] == "collect") return BonusTimed(args.subspan(2));
     if (args.size() >= 2 && args[0] == "timed" && args[1] == "send") return BonusTimedSend(args.subspan(2));
+    if (args.size() == 2 && args[0] == "timed" && args[1] == "tap") return BonusTimedTap();
     if (args.size() >= 2 && args[0] == "dps" && args[1] == "start") return BonusDps(args.subspan(2));
     throw UsageError{};
 }
@@ -1218,6 +1244,33 @@ std::string Console::Quit(Args args) {
     const GameController::SaveOutcome outcome = _scene.controller->SaveNow();
     Json j{{"quit", true}, {"saved", outcome.saved}};
     if (!outcome.saved) j["reason"] = outcome.error;
+    return Answer(std::move(j));
+}
+
+std::string Console::TutorialSkip(Args args) {
+    ArgCount(args, 0, 0);
+    GameController& gc = *_scene.controller;
+    const bool running = _scene.tutorial && _scene.tutorial->Machine().enabled;
+    const int part = gc.tutorialPart;
+    if (_scene.tutorial) _scene.tutorial->Skip();
+    return Answer(Json{{"skipped", running}, {"from", part}, {"tutorialPart", gc.tutorialPart}});
+}
+
+std::string Console::BonusTimedTap() {
+    // Only the tap, as the window's click on the bonus: the reward panel opens and waits for its buttons.
+    GameController& gc = *_scene.controller;
+    Json j{{"tapped", false}};
+    TimedBonus* flying = nullptr;
+    for (TimedBonus* bonus : TimedBonus::Live())
+        if (!bonus->Gone() && !flying) flying = bonus;
+    if (UIAdBonus::Instance && UIAdBonus::Instance->HasOffer()) j["reason"] = "the reward panel is open already";
+    else if (!flying) j["reason"] = "no timed bonus is flying";
+    else if (!TimedBonus::canHit) j["reason"] = "taps on timed bonuses do not count right now";
+    else {
+        flying->GrantBonus();
+        j["tapped"] = true;
+    }
+    j["timedBonus"] = TimedBonusState(gc, _scene);
     return Answer(std::move(j));
 }
 

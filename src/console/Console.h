@@ -83,6 +83,8 @@ private:
     std::string BonusTimedSend(Args args);
     std::string BonusDps(Args args);
     std::string Bonus(Args args);
+    std::string TutorialSkip(Args args);
+    std::string BonusTimedTap();
     std::string BonusDailyCollect();
     std::string ShopBuy(Args args);
     std::string ShopUse(Args args);

@@ -37,6 +37,8 @@
 #include "ships/Player.h"
 #include "ui/UIController.h"
 #include "ui/UIInfoController.h"
+#include "ui/TutorialObjects.h"
+#include "ui/UIPrompt.h"
 #include "ui/UITabs.h"
 #include "ui/Window.h"
 
@@ -174,6 +176,16 @@ void GameController::OnRosterLoaded() {
     _refresh = node->StartTask(StartRefresh());
     engine::FrameLoop::Instance().SetTimeScale(1);
     canSave = true;
+    // Without network time the offline gold and the daily bonus wait: the player is told so once.
+    if (uiController && !CustomDateTime::IsAvailable()) {
+        uiController->Prompt().ShowInfo("Warning", "OfflineStartDescription", {}, true);
+        // The answer is often only a moment late: the notice goes by itself once the time is known.
+        _offlineNotice = CustomDateTime::OnGetTime.Subscribe([this] {
+            if (!uiController) return;
+            UIPrompt& prompt = uiController->Prompt();
+            if (prompt.IsShown() && prompt.descriptionText.Word() == "OfflineStartDescription") prompt.Yes();
+        });
+    }
     LoadedAction.Invoke();
 }
 
@@ -227,7 +239,6 @@ engine::Task GameController::StartRefresh() {
 }
 
 void GameController::LoadStart(const std::vector<uint8_t>* data) {
-    if (timedBonusController) timedBonusController->Deactivate();
     MessageSystem::SendMessage(MessageType::Restart, nullptr, true);
     GameReset(state == GameState::running);
     state = GameState::loading;
@@ -241,14 +252,17 @@ void GameController::LoadStart(const std::vector<uint8_t>* data) {
     CreateEnemy(enemyContainers[static_cast<size_t>(enemyContainerIndex)], enemiesKilled);
     UpdateActiveEnemy();
     RelocateEnemyContainer();
+    if (timedBonusController) timedBonusController->Deactivate();
+    // The tutorial starts again at the saved part; the timed bonuses fly once it is over, and during
+    // its parts 3 to 5 (a scene without the tutorial follows the same rule).
+    if (tutorialObjects) tutorialObjects->Init();
+    else if (tutorialPart < 0 || (tutorialPart >= 3 && tutorialPart <= 5)) StartTimedBonuses(0);
     state = GameState::running;
     // One autosave loop per controller: a reload restarts it rather than adding another.
     _autosave.Stop();
     _autosave = node->StartTask(Autosave());
     _cloudAutosave.Stop();
     _cloudAutosave = node->StartTask(CloudAutosave());
-    // What the tutorial's start-up does: bonuses fly once it is over, and during its parts 3 to 5.
-    if (tutorialPart < 0 || (tutorialPart >= 3 && tutorialPart <= 5)) StartTimedBonuses(0);
 }
 
 void GameController::GameReset(bool restarting) {

@@ -35,6 +35,7 @@ class WarpFXController;
 class SaveStore;
 class SaveWriter;
 class TimedBonusController;
+class TutorialObjects;
 class Window;
 
 enum class GameState : int32_t { starting = 0, loading = 1, running = 2 };
@@ -218,6 +219,8 @@ public:
     UIController* uiController = nullptr;
     UIInfoController* uiInfoController = nullptr;
     WarpFXController* warpController = nullptr;
+    // The first-run tutorial; each load starts it at the saved part (none in scenes without a HUD).
+    TutorialObjects* tutorialObjects = nullptr;
 
     // Playing and saving.
     bool playing = false;        // the refresh loop runs while this is set
@@ -323,6 +326,7 @@ private:
     engine::Connection _networkTime;
     engine::Connection _offlineOnTime;   // offline earnings once network time arrives
     engine::Connection _initialDatesOnTime;
+    engine::Connection _offlineNotice;  // takes the offline notice away once network time arrives
 };
 
 }  // namespace game

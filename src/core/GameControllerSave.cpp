@@ -244,8 +244,6 @@ void GameController::Load(const std::vector<uint8_t>* loadDataByte) {
     } else {
         StartNewGame();
     }
-    // No tutorial is played yet, so every game counts as past it (the daily bonus waits for its end).
-    tutorialPart = -1;
     if (ShopController* shop = ShopController::Instance) {
         shop->SetQty(ShopItemDiamond::restart, std::max(0, loadData.fastRestartsAmount));
         shop->SetQty(ShopItemDiamond::gold, std::max(0, loadData.lotsOfGoldAmount));
@@ -338,6 +336,7 @@ void GameController::ApplySave(const SaveData& data) {
 
 void GameController::StartNewGame() {
     loadData = SaveData{};
+    tutorialPart = loadData.tutorialPart;  // a new player starts the tutorial from its first part
     if (bonusDPSController) bonusDPSController->LastActivation(engine::DateTime::MinValue());
     SetInitialDates(true);
     // Nothing to load: the levels stay as they are (all 0 at the first start) and count from now.

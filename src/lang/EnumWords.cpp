@@ -308,6 +308,8 @@ constexpr auto Entries = std::to_array<EnumWordsEntry>({
     {EnumWords::LanguagePortuguese, "LanguagePortuguese"},
     {EnumWords::NotationEntry, "NotationEntry"},
     {EnumWords::LanguageEntry, "LanguageEntry"},
+    // The first-run tutorial.
+    {EnumWords::TutorialNext, "TutorialNext"},
     // Game services: why a profile name is refused.
     {EnumWords::NameEmpty, "NameEmpty"},
     {EnumWords::NameTooLong, "NameTooLong"},

@@ -310,6 +310,8 @@ enum class EnumWords : int32_t {
     LanguagePortuguese = 420,
     NotationEntry = 421,
     LanguageEntry = 422,
+    // The first-run tutorial.
+    TutorialNext = 460,
     // Game services: why a profile name is refused.
     NameEmpty = 480,
     NameTooLong = 481,

@@ -23,7 +23,9 @@
 #include "ui/UIAchievementToast.h"
 #include "ui/UIShop.h"
 #include "ui/Window.h"
+#include "ui/TutorialObjects.h"
 #include "ui/UIController.h"
+#include "ui/UIPrompt.h"
 #include "ui/UIPowerUps.h"
 
 namespace game {
@@ -85,6 +87,12 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
         UIPowerUps::CheckLayouts(hud.Root(), engine::Resources::ResolveFile(UIController::LayoutPath)
                                                  .value_or(std::string(UIController::LayoutPath)));
     });
+    attempt([&] {
+        // The tutorial's machine (its states, triggers, keys and indices) and the controls it names.
+        UIController hud;
+        TutorialObjects tutorial(hud.Root(), &hud.Prompt().Root());
+        for (std::string& problem : tutorial.CheckPaths()) report.errors.push_back(std::move(problem));
+    });
     attempt([] {
         // The diamond shop's entry, bound as the shop binds it (the HUD above holds the daily panel).
         std::string source;
@@ -118,7 +126,7 @@ ContentCheck::Report ContentCheck::Run(const std::string& resourceDir) {
     });
     for (std::string& error : LanguageSetImport::CheckResource()) report.errors.push_back(std::move(error));
     report.checked = std::to_string(lists) + " enemy lists, " + std::to_string(models) +
-                     " enemy models with their looks, the HUD layout, the shop entry, the sound definitions, the ally configuration and " +
+                     " enemy models with their looks, the HUD layout, the tutorial, the shop entry, the sound definitions, the ally configuration and " +
                      std::to_string(GameConfigSerializer::AllyCount) + " ally looks, the player's ship, the timed bonus, the skies, the language table, the achievements' identifiers";
     return report;
 }

@@ -54,7 +54,10 @@
 #include "ships/Player.h"
 #include "ships/ShotParticleController.h"
 #include "shop/ShopController.h"
+#include "ui/TutorialObjects.h"
+#include "ui/UIAdBonus.h"
 #include "ui/UIController.h"
+#include "ui/UIPrompt.h"
 #include "ui/UIDailyBonus.h"
 #include "ui/UIInfoController.h"
 #include "ui/UIRestart.h"
@@ -496,6 +499,14 @@ void GameScene::Build(std::optional<int> seed) {
     explosions = root->CreateChild("Explosions")->AddComponent<ExplosionController>();
     explosions->Subscribe();
     controller->uiInfoController = info;
+    // The tutorial's layer goes over the HUD and its windows, under the prompt, the exit question and
+    // the loading curtain.
+    _tutorial = std::make_unique<TutorialObjects>(ui->Root(), &ui->Prompt().Root());
+    tutorial = _tutorial.get();
+    tutorial->playerTabPanel = &ui->Tabs().Page(static_cast<int>(UITabs::Tabs::PlayerTab));
+    tutorial->bossButton = ui->Root().FindByName("BossFight");
+    tutorial->rewardPanel = &ui->AdBonus().Root();
+    controller->tutorialObjects = tutorial;
     // The restart slot of the power-ups opens the restart window.
     if (Restart::Instance)
         _wiring.push_back(Restart::Instance->RestartRequested.Subscribe([this] { ui->RestartWindow().Show(); }));
@@ -641,6 +652,9 @@ void GameScene::Teardown() {
     _textAnchor = nullptr;
     viewpoint = nullptr;
     controller->uiController = nullptr;
+    controller->tutorialObjects = nullptr;
+    _tutorial.reset();
+    tutorial = nullptr;
     engine::TaskScheduler::Instance().StopAll();
     engine::Scene::Current().Clear();
     _powerUpUi.reset();

@@ -34,6 +34,7 @@ class PowerUp;
 class AutoShooter;
 class ShopController;
 class ShotParticleController;
+class TutorialObjects;
 class SoundController;
 class UIController;
 class UIInfoController;
@@ -70,6 +71,7 @@ public:
     std::vector<PowerUp*> powerUps;
     AutoShooter* autoShooter = nullptr;
     UIPowerUps* powerUpUi = nullptr;
+    TutorialObjects* tutorial = nullptr;
     ShopController* shop = nullptr;
     engine::Material* skyMaterial = nullptr;
     engine::ParticleSystem* stars = nullptr;
@@ -93,6 +95,7 @@ private:
     void FollowZoom();
     std::unique_ptr<UIController> _ui;
     std::unique_ptr<UIPowerUps> _powerUpUi;
+    std::unique_ptr<TutorialObjects> _tutorial;
     // The language table lives as long as the scene, so a torn-down scene leaves no texts behind.
     std::unique_ptr<LanguageSet> _languages;
     std::unique_ptr<DesktopServices> _desktopServices;

@@ -86,7 +86,7 @@ TEST_F(DailyBonusTest, TheGapSinceTheLastCollectionPicksTheDay) {
 TEST_F(DailyBonusTest, NothingIsDueDuringTheTutorialOrWithoutNetworkTime) {
     StartGame(21);
     EXPECT_FALSE(CustomDateTime::IsAvailable());
-    EXPECT_EQ(gc->tutorialPart, -1) << "no tutorial is played yet: every game is past it";
+    EXPECT_EQ(gc->tutorialPart, -1) << "StartGame plays past the tutorial";
     EXPECT_FALSE(DailyBonusController::CheckDailyBonus()) << "no network time";
     EXPECT_FALSE(Panel().IsOpen());
     // The panel waits for the clock and opens when the time arrives with a bonus due.

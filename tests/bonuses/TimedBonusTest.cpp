@@ -16,6 +16,7 @@
 #include "powerups/PowerUp.h"
 #include "presentation/CameraMath.h"
 #include "support/GameFixture.h"
+#include "ui/TutorialObjects.h"
 #include "ui/UIAdBonus.h"
 
 namespace {
@@ -85,10 +86,13 @@ TEST_F(TimedBonusTest, ABonusComesAtTheDrawnWaitAfterThePreviousOneWhetherOrNotI
         EXPECT_EQ(gc->stats.timedBonus - counted, c.tap ? 3u : 0u);
         Seconds(TimedBonus::FlightSeconds + 1);
     }
-    // Loading a game stops the schedule; the start-up after the load starts it again.
+    // Loading a game stops the schedule; the start-up after the load starts it again once the
+    // tutorial is over (a new game's first parts hold the bonuses back).
     gc->timedBonusController->Deactivate();
     EXPECT_LT(gc->timedBonusController->NextIn(), 0);
     gc->LoadStart();
+    EXPECT_LT(gc->timedBonusController->NextIn(), 0);
+    scene.tutorial->Skip();
     EXPECT_GT(gc->timedBonusController->NextIn(), 0);
 }
 

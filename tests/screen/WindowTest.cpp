@@ -76,9 +76,12 @@ std::string PicturePath(const std::string& name) {
 
 TEST(WindowScreen, ScreenshotShowsTheBattleViewAndTheHud) {
     const std::string picture = PicturePath("shot");
-    GameWindow::Launch launch;
-    launch.arguments = {"--seed", "7", "--frames", std::to_string(FramesUntilPlaying), "--screenshot", picture};
-    GameWindow game(launch);
+    // Through the console, which plays past the first-run tutorial and the offline notice (both drawn
+    // over the HUD), then takes the picture.
+    GameWindow game(WithConsole());
+    game.Send("advance " + std::to_string(FramesUntilPlaying / 45.0));
+    ASSERT_EQ(game.Send("screenshot " + picture)["screenshot"], picture);
+    game.Send("quit");
     ASSERT_EQ(game.WaitForExit(300), 0) << game.Stderr();
     // Every shader file was found and compiled: the 3D view is on.
     EXPECT_EQ(game.Stderr().find("the 3D view is off"), std::string::npos) << game.Stderr();

@@ -1,5 +1,7 @@
 #include "support/ConsoleProcess.h"
 
+#include <utility>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,7 +32,7 @@ std::string MakeTempDir(const std::string& prefix) {
 
 ConsoleProcess::ConsoleProcess(std::vector<std::string> extra) : ConsoleProcess(Launch{true, std::move(extra), {}, {}}) {}
 
-ConsoleProcess::ConsoleProcess(const Launch& launch) {
+ConsoleProcess::ConsoleProcess(const Launch& launch) : _skipFirstRun(!launch.firstRun) {
     _dataDir = MakeTempDir("starwake-test");
     _stderrFile = _dataDir + "/stderr.txt";
     std::vector<std::string> args = {STARWAKE_BINARY};
@@ -100,6 +102,10 @@ std::string ConsoleProcess::ReadLine(double timeoutSeconds) {
 }
 
 std::string ConsoleProcess::SendRaw(const std::string& command, double timeoutSeconds) {
+    if (std::exchange(_skipFirstRun, false)) {
+        SendRaw("tutorial skip", timeoutSeconds);
+        SendRaw("press HUD/Prompt/Box/panelOk/okButton", timeoutSeconds);  // an error when no notice shows
+    }
     std::string line = command + "\n";
     if (write(_in, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
         throw std::runtime_error("cannot write to the game; stderr: " + Stderr());

@@ -16,6 +16,10 @@ public:
         std::vector<std::string> arguments;  // after "--data-dir <tmp> --config-dir <tmp>"
         std::vector<std::string> unsetEnvironment;
         std::vector<std::pair<std::string, std::string>> environment;  // set in the game's environment
+        // A new game starts the first-run tutorial and, without network time, shows the offline
+        // notice. Unless this is set, the first command sent is preceded by "tutorial skip" and a press
+        // of the notice's OK (their answers are not returned), so a test plays as a player past both.
+        bool firstRun = false;
     };
     explicit ConsoleProcess(const Launch& launch);
     // Headless, with these arguments after the folders.
@@ -47,6 +51,7 @@ private:
     std::string _dataDir;
     std::string _stderrFile;
     bool _finished = false;
+    bool _skipFirstRun = false;  // still to send before the first command
     int _status = 0;
 };
 

@@ -6,6 +6,9 @@
 #include "core/GameController.h"
 #include "engine/Resources.h"
 #include "engine/TimeSource.h"
+#include "ui/TutorialObjects.h"
+#include "ui/UIController.h"
+#include "ui/UIPrompt.h"
 
 #ifndef STARWAKE_RESOURCES_DIR
 #error "STARWAKE_RESOURCES_DIR must name the resources folder"
@@ -25,6 +28,8 @@ void GameFixture::StartGame(int seed) {
     ASSERT_TRUE(scene.controller->playing) << "the game did not finish loading";
     gc = scene.controller;
     player = scene.player;
+    if (!playTutorial && scene.tutorial) scene.tutorial->Skip();
+    if (!playTutorial && scene.ui && scene.ui->Prompt().IsShown()) scene.ui->Prompt().Yes();
 }
 
 void GameFixture::TearDown() { scene.Teardown(); }

@@ -21,6 +21,9 @@ protected:
     void Frames(long n) { loop.Run(n); }
     void Seconds(double s);
 
+    // A new game starts the first-run tutorial and, offline, shows the offline notice; StartGame skips
+    // the one and dismisses the other unless a test plays them.
+    bool playTutorial = false;
     game::GameScene scene;
     game::FixedStepLoop loop;
     game::GameController* gc = nullptr;
