@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace game {
@@ -46,6 +47,36 @@ void AppendPadded(std::string& out, int value, int minDigits) {
     out.append(digits, end);
 }
 
+// 10^0 .. 10^308 as std::pow gives them (the very same doubles, only looked up instead of computed).
+std::array<double, 309> BuildPowersOfTen() {
+    std::array<double, 309> table;
+    for (size_t i = 0; i < table.size(); ++i) table[i] = std::pow(10.0, static_cast<double>(i));
+    return table;
+}
+
+const std::array<double, 309> PowersOfTen = BuildPowersOfTen();
+
+// Writes hundredths / 100 with two decimals. The double nearest to a whole number of hundredths lies
+// far closer to it than to the next, so this is the text to_chars gives for that double with precision
+// 2, without its general (and much slower) conversion.
+char* WriteHundredths(char* out, uint32_t hundredths) {
+    char digits[12];
+    char* start = digits + sizeof(digits);
+    uint32_t rest = hundredths;
+    for (int i = 0; i < 2; ++i) {
+        *--start = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    *--start = '.';
+    do {
+        *--start = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    const size_t length = static_cast<size_t>(digits + sizeof(digits) - start);
+    std::memcpy(out, start, length);
+    return out + length;
+}
+
 }  // namespace
 
 const std::array<std::string, NumberFormatter::SuffixCount> NumberFormatter::Suffix = BuildSuffix();
@@ -70,14 +101,20 @@ std::string NumberFormatter::Format(double number, Style inStyle) {
     if (inStyle != Style::Scientific) power = power / 3 * 3;
 
     // Two decimals, an exact half going toward zero (the value is positive here).
-    double mantissa = std::ceil(number / std::pow(10.0, power) * 100.0 - 0.5) / 100.0;
-    if (mantissa >= 1000) {
-        mantissa /= 1000;
-        power += 3;
+    const double hundredths = std::ceil(number / PowersOfTen[static_cast<size_t>(power)] * 100.0 - 0.5);
+    double mantissa = hundredths / 100.0;
+    char* end;
+    if (mantissa < 1000 && hundredths >= 0 && hundredths < 1e9) {
+        end = WriteHundredths(buffer, static_cast<uint32_t>(hundredths));
+    } else {
+        // Rounded up to 1000: one step up, and the quotient is no longer a whole number of hundredths.
+        // to_chars ignores the C locale, so the point stays '.'.
+        if (mantissa >= 1000) {
+            mantissa /= 1000;
+            power += 3;
+        }
+        end = std::to_chars(buffer, buffer + sizeof(buffer), mantissa, std::chars_format::fixed, 2).ptr;
     }
-
-    // to_chars ignores the C locale, so the point is '.' whatever the process's locale says.
-    char* end = std::to_chars(buffer, buffer + sizeof(buffer), mantissa, std::chars_format::fixed, 2).ptr;
     size_t suffixIndex = static_cast<size_t>(power / 3);
     if ((inStyle == Style::Simplified || inStyle == Style::ShortScale) && suffixIndex < Suffix.size()) {
         const std::string& suffix = inStyle == Style::ShortScale ? ShortSuffix[suffixIndex] : Suffix[suffixIndex];

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
@@ -607,19 +609,27 @@ void GameScene::FollowZoom() {
     // also tilts down and the enemy shrinks, so it stays in sight above the page inside its smaller ring.
     if (!ui || !_cameraNode) return;
     const float out = ui->Tabs().Zoom();
-    const float tab = 1 - out;
+    ZoomPose& pose = _zoomPose;
+    if (std::memcmp(&out, &pose.zoom, sizeof(float)) != 0) {
+        // Worked out again only when the zoom moves (the nodes' setters skip values they already hold).
+        pose.zoom = out;
+        pose.tab = 1 - out;
+        pose.cameraOffset = glm::mix(TabCameraOffset, FleetCameraOffset, out);
+        pose.formationScale = glm::vec3(0.8f + 0.2f * out);
+        pose.tilt = glm::angleAxis(glm::radians(glm::mix(TabViewTiltDegrees, FleetViewTiltDegrees, out)), glm::vec3(1, 0, 0));
+        pose.enemyScale = glm::vec3(glm::mix(1.0f, UIController::TabEnemyScale, pose.tab));
+        pose.textHeight = glm::mix(TabTextHeight, FleetTextHeight, out);
+    }
     // The camera control turns the camera to the heading; its place behind the fleet turns with it.
-    _cameraNode->SetLocalPosition(_cameraNode->LocalRotation() * glm::mix(TabCameraOffset, FleetCameraOffset, out));
-    if (_formation) _formation->SetLocalScale(glm::vec3(0.8f + 0.2f * out));
-    if (viewpoint)
-        viewpoint->SetLocalRotation(glm::angleAxis(glm::radians(glm::mix(TabViewTiltDegrees, FleetViewTiltDegrees, out)), glm::vec3(1, 0, 0)));
-    const float enemyScale = glm::mix(1.0f, UIController::TabEnemyScale, tab);
+    _cameraNode->SetLocalPosition(_cameraNode->LocalRotation() * pose.cameraOffset);
+    if (_formation) _formation->SetLocalScale(pose.formationScale);
+    if (viewpoint) viewpoint->SetLocalRotation(pose.tilt);
     for (Container& place : controller->enemyContainers)
-        if (place.container) place.container->SetLocalScale(glm::vec3(enemyScale));
-    ui->FitEnemyCanvas(tab);
+        if (place.container) place.container->SetLocalScale(pose.enemyScale);
+    ui->FitEnemyCanvas(pose.tab);
     if (_textAnchor) {
         glm::vec3 at = _textAnchor->LocalPosition();
-        at.y = glm::mix(TabTextHeight, FleetTextHeight, out);
+        at.y = pose.textHeight;
         _textAnchor->SetLocalPosition(at);
     }
 }

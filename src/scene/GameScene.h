@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
 #include "core/Const.h"
 #include "engine/Connection.h"
 
@@ -100,6 +103,16 @@ private:
     engine::Node* _cameraNode = nullptr;
     engine::Node* _formation = nullptr;
     engine::Node* _textAnchor = nullptr;
+    // What FollowZoom derived from the zoom it last saw; the zoom rests at 0 or 1 nearly all the time.
+    struct ZoomPose {
+        float zoom = -1;  // none yet
+        glm::vec3 cameraOffset{0};
+        glm::vec3 formationScale{1};
+        glm::quat tilt{1, 0, 0, 0};
+        glm::vec3 enemyScale{1};
+        float tab = 0;
+        float textHeight = 0;
+    } _zoomPose;
     bool _built = false;
     // What Build hooked into the frame loop and between the parts; ended first by Teardown.
     std::vector<engine::Connection> _wiring;

@@ -329,6 +329,13 @@ void UIShip::CoverInfo() {
     panelImageSkills->visible = _ally && !covered;
 }
 
+bool UIShip::Settled() const {
+    // What HideExtendedLevelUpButtons would leave: no extended button out, nothing stepped aside.
+    return !levelUpButton10->visible && !levelUpButton100->visible && !levelUpButtonMax->visible &&
+           nameText.Text()->visible && levelText.Text()->visible && damageText.Text()->visible &&
+           panelImageSkills->visible == (_ally != nullptr);
+}
+
 void UIShip::LevelUp(int amount) {
     if (!ship) return;
     const int32_t before = ship->level;
@@ -374,6 +381,9 @@ void UIShip::Click() {
 
 void UIShip::RefreshTimer() {
     if (!ship) return;
+    // Nothing held and nothing out, as nearly every tick of every panel finds it: there is nothing to
+    // time, so the clock is not even read.
+    if (!isDown && !showingExtendedButtons && Settled()) return;
     const DateTime now = CustomDateTime::NowLocal();
     if (isDown && Milliseconds(now, timeDown) >= quickMilliseconds && NormalPurchase()) {
         lastClick = now;

@@ -161,6 +161,8 @@ private:
     T* Require(const char* name, const std::string& source);
     Label RequireLabel(const char* name, const std::string& source);
     void CoverInfo();
+    // The extended buttons are in and the panel shows what they cover.
+    bool Settled() const;
     // The one-level button is usable exactly when its price is within the gold.
     void RefreshAffordable(double gold);
     double CurrentGold() const;

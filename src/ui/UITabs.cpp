@@ -79,6 +79,7 @@ UITabs::UITabs(Widget& hud, Widget* before, const std::string& hudSource) {
         _pages[i] = page;
         _pageTop[i] = page->rect.y;
         page->visible = false;
+        ApplyPage(static_cast<int>(i));  // closed: faded out and slid down, as Update leaves a closed page
         _lists[i] = RequireIn<WidgetScrollArea>(*page, "List", WidgetKind::ScrollArea, source);
         auto* close = RequireIn<WidgetButton>(*page, "closeButton", WidgetKind::Button, source);
         _buttons.push_back(close->onClick.Subscribe(this, &UITabs::CloseTabs));
@@ -305,6 +306,8 @@ void UITabs::Update() {
                 _pages[k]->visible = false;
                 _pages[k]->enabled = true;
             }
+        } else {
+            continue;  // closed and still: its place and fade were set when it last moved
         }
         ApplyPage(i);
     }

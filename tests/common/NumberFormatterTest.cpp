@@ -6,7 +6,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <charconv>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <set>
 #include <string>
 
@@ -108,6 +111,71 @@ TEST_F(NumberFormatterTest, MantissaAndExponentStayInRangeAcrossMagnitudes) {
             EXPECT_EQ(In(Style::Simplified, number), engineering.substr(0, e) + NumberFormatter::Suffix[power / 3]);
         }
     }
+}
+
+// The conversion as it was first written, through the general to_chars and pow: the fast one must give
+// exactly its text for every amount.
+std::string ReferenceFormat(double number, Style style) {
+    char buffer[48];
+    if (std::isnan(number)) return "NaN";
+    if (number < 1000) {
+        int32_t whole = number <= static_cast<double>(std::numeric_limits<int32_t>::min())
+                            ? std::numeric_limits<int32_t>::min()
+                            : static_cast<int32_t>(number);
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), whole);
+        return std::string(buffer, end);
+    }
+    if (std::isinf(number)) return "Infinity";
+    int power = static_cast<int>(std::log10(number));
+    if (style != Style::Scientific) power = power / 3 * 3;
+    double mantissa = std::ceil(number / std::pow(10.0, power) * 100.0 - 0.5) / 100.0;
+    if (mantissa >= 1000) {
+        mantissa /= 1000;
+        power += 3;
+    }
+    char* end = std::to_chars(buffer, buffer + sizeof(buffer), mantissa, std::chars_format::fixed, 2).ptr;
+    size_t suffixIndex = static_cast<size_t>(power / 3);
+    if ((style == Style::Simplified || style == Style::ShortScale) && suffixIndex < NumberFormatter::Suffix.size())
+        return std::string(buffer, end) +
+               (style == Style::ShortScale ? NumberFormatter::ShortSuffix : NumberFormatter::Suffix)[suffixIndex];
+    *end++ = 'e';
+    end = std::to_chars(end, buffer + sizeof(buffer), power).ptr;
+    return std::string(buffer, end);
+}
+
+// Every power of ten with mantissas that sit on the rounding edges (exact hundredths, halves, the step
+// up to 1000, the doubles either side of each), a spread of random amounts, and the powers of ten with
+// their neighbours, where log10 decides the exponent.
+TEST_F(NumberFormatterTest, MatchesTheGeneralConversionOverEveryMagnitude) {
+    const double leads[] = {1.0,   1.005, 1.004999, 1.23,  1.235,  1.2349999, 2.5,    3.14159, 5.555,   9.995,
+                            9.994, 9.999, 9.9949,   10.0,  12.345, 99.995,    99.999, 100.0,   123.455, 500.005,
+                            999.99, 999.994, 999.995, 999.996, 999.9999};
+    std::mt19937_64 random(14);
+    std::uniform_real_distribution<double> lead(1.0, 1000.0);
+    size_t compared = 0;
+    auto check = [&](double number) {
+        if (!std::isfinite(number) || number < 1000) return;
+        for (Style style : {Style::Simplified, Style::Scientific, Style::Engineering, Style::ShortScale}) {
+            ASSERT_EQ(In(style, number), ReferenceFormat(number, style))
+                << "number " << testing::PrintToString(number) << " style " << static_cast<int>(style);
+            ++compared;
+        }
+    };
+    for (int exponent = 0; exponent <= 308; ++exponent) {
+        const double scale = std::pow(10.0, exponent);
+        for (double l : leads) {
+            const double number = l * scale;
+            check(number);
+            check(std::nextafter(number, 0.0));
+            check(std::nextafter(number, std::numeric_limits<double>::infinity()));
+        }
+        for (int i = 0; i < 40; ++i) check(lead(random) * scale);
+    }
+    for (double number : {999.9999999, 1000.0, 999999.0, 1e15 - 0.125, 1e22, 1e23, DBL_MAX}) {
+        check(number);
+        check(std::nextafter(number, 0.0));
+    }
+    EXPECT_GT(compared, 70000u);  // the loops above really ran over the range
 }
 
 TEST_F(NumberFormatterTest, SuffixTableSkipsTheLongWs) {

@@ -199,6 +199,22 @@ TEST_F(UIShipTest, QuickPurchasesBringOutTheExtendedButtonsUntilTwoSecondsAfterT
     EXPECT_FALSE(panel.showingExtendedButtons);
 }
 
+// The timer rests while nothing is held or out; buttons brought out without a purchase (nothing to
+// time from) still go away on the next tick, and the figures they covered come back.
+TEST_F(UIShipTest, ExtendedButtonsOutWithoutAPurchaseGoAwayOnTheNextTick) {
+    UIShip& panel = PlayerPanel();
+    tabs->SetActiveTab(0);
+    gc->Gold(1e12);
+    Seconds(3);
+    panel.ShowExtendedLevelUpButtons();
+    ASSERT_TRUE(Out(panel.levelUpButton10));
+    ASSERT_FALSE(panel.damageText.Text()->visible);
+    ASSERT_FALSE(panel.showingExtendedButtons);
+    Seconds(0.2);
+    EXPECT_FALSE(Out(panel.levelUpButton10) || Out(panel.levelUpButton100) || Out(panel.levelUpButtonMax));
+    EXPECT_TRUE(panel.damageText.Text()->visible && panel.nameText.Text()->visible && panel.levelText.Text()->visible);
+}
+
 TEST_F(UIShipTest, HoldingKeepsTheExtendedButtonsOutAndOnlyAShortPressBuys) {
     UIShip& panel = PlayerPanel();
     tabs->SetActiveTab(0);

@@ -88,6 +88,7 @@ TEST_F(UITabsTest, TabsOpenSwitchAndCloseWithTheirSounds) {
     Seconds(UITabs::OpenSeconds + 0.05);
     EXPECT_FLOAT_EQ(tabs->PageProgress(1), 1);
     EXPECT_FLOAT_EQ(tabs->Page(1).alpha, 1);
+    const float openTop = tabs->Page(1).rect.y;
 
     // The page's own close button; the page fades out and takes no input meanwhile.
     ClickAt(*tabs->Page(1).Find("closeButton"));
@@ -102,6 +103,10 @@ TEST_F(UITabsTest, TabsOpenSwitchAndCloseWithTheirSounds) {
     EXPECT_LT(tabs->Page(1).alpha, 1);
     Seconds(UITabs::OpenSeconds + 0.05);
     EXPECT_FALSE(tabs->Page(1).visible);
+    // A closed page is left faded out and slid down, like a page never opened.
+    EXPECT_FLOAT_EQ(tabs->Page(1).alpha, 0);
+    EXPECT_FLOAT_EQ(tabs->Page(1).rect.y, openTop + UITabs::SlideDistance);
+    EXPECT_FLOAT_EQ(tabs->Page(2).alpha, 0);
 
     tabs->CloseTabs();  // nothing open: no sound
     scene.ui->CloseTabs();
