@@ -183,12 +183,15 @@ int main(int argc, char** argv) {
     };
     if (wanted("start of a run")) measure("start of a run", 1, false, [](GameScene&, Console&) {});
 
-    if (wanted("level 30, tapping")) measure("level 30, tapping", 30, true, [](GameScene& scene, Console&) {
+    // A player this far on has finished the first-run tutorial; the start of a run keeps it running.
+    if (wanted("level 30, tapping")) measure("level 30, tapping", 30, true, [](GameScene& scene, Console& console) {
+        Run(console, "tutorial skip");
         JumpPast(*scene.controller, 29);
         scene.player->LevelUp(150, false);
     });
 
     auto lateGame = [](GameScene& scene, Console& console) {
+        Run(console, "tutorial skip");
         // Gold for everything, given afresh before each purchase: the prices climb past any sum.
         const std::string gold = "set gold 1e300";
         Run(console, gold);
