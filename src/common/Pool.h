@@ -61,6 +61,10 @@ public:
         if (!made) return nullptr;
         T* item = dynamic_cast<T*>(made);
         if (!item) throw std::logic_error("Pool - constructor made an object of another type");
+        // Room to take back everything made so far: the release of an object, later in play, never
+        // allocates; the growth happens here, beside the making of a new object.
+        ++_made;
+        if (stack.capacity() < _made) stack.reserve(_made);
         return item;
     }
 
@@ -85,6 +89,7 @@ public:
 private:
     std::vector<T*> stack;  // last in, first out
     PoolConstructor constructor;
+    size_t _made = 0;  // objects the constructor made
     std::vector<std::unique_ptr<T>> created;  // what the default constructor made
 };
 

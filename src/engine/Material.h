@@ -37,6 +37,11 @@ public:
     // Empty when the parameter was never set.
     const std::string& GetTexture(std::string_view name) const;
     bool HasTexture(std::string_view name) const;
+    // Room for that many parameters, so setting them the first time later allocates nothing.
+    void ReserveParameters(size_t floats, size_t textures) {
+        _floats.reserve(floats);
+        _textures.reserve(textures);
+    }
 
     // In the order the parameters were first set.
     const std::vector<FloatParameter>& Floats() const { return _floats; }

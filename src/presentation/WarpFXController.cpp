@@ -36,6 +36,8 @@ WarpFXController::WarpFXController() { canRestart = true; }
 void WarpFXController::Create() {
     canRestart = true;
     _skyboxIndex = 0;
+    // The blend and the narrowing, and both cube slots: the second is first set at the first warp.
+    if (skyboxMat) skyboxMat->ReserveParameters(2, cubeNames.size());
     if (skyboxMat) skyboxMat->SetFloat(FovName, 1);
     _pool.reserve(OtherPlayer::positions.size());
     _passing.reserve(OtherPlayer::positions.size());

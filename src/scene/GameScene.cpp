@@ -447,6 +447,9 @@ void GameScene::Build(std::optional<int> seed) {
     restartStream->duration = 3;
     restartStream->boxHalfExtents = glm::vec3(45, 45, 0);
     warp->restartParticles = restartStream;
+    // Both streams get their room now, so the first warp or restart of a session allocates nothing.
+    stars->ReserveParticles(stars->maxParticles);
+    restartStream->ReserveParticles(restartStream->maxParticles);
     for (Ally* ally : controller->allies) warp->allies.push_back(ally->node);
     warp->Create();
     controller->warpController = warp;

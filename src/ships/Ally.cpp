@@ -32,7 +32,10 @@ void Ally::Active(bool value) {
     if (!value) _pendingHit.Stop();
     if (!node) return;
     node->SetActive(value);  // hiding also ends the tasks running on the ship
-    if (value) _shootingLoop = node->StartTask(ShootingLoop());
+    if (!value) return;
+    // Room for the loop and the hit in flight, so an ally's first shot of a run allocates nothing.
+    node->ReserveTasks(2);
+    _shootingLoop = node->StartTask(ShootingLoop());
 }
 
 void Ally::DamageSkillMultiplier(float value) {

@@ -20,6 +20,17 @@ void TeslaRayController::Create() {
     if (sparks) emitter = sparks->GetComponentInChildren<engine::ParticleSystem>();
     shooting = false;
     hitTime = duration * 0.5f;
+    SizeArc();  // the arc's room now, not at the ship's first shot minutes into play
+}
+
+void TeslaRayController::SizeArc() {
+    const int32_t count = std::max<int32_t>(vertices, 1);
+    if (line) line->points.resize(static_cast<size_t>(count));
+    if (_bows.size() == static_cast<size_t>(count)) return;
+    const int32_t h = vertices / 2;
+    _bows.resize(static_cast<size_t>(count));
+    for (int32_t k = 1; k < vertices; ++k)
+        _bows[static_cast<size_t>(k)] = std::sin(static_cast<float>(h - std::abs(k - h)) * glm::half_pi<float>() / static_cast<float>(h));
 }
 
 void TeslaRayController::Reshape() {
@@ -28,12 +39,7 @@ void TeslaRayController::Reshape() {
     const int32_t count = std::max<int32_t>(vertices, 1);
     line->points.resize(static_cast<size_t>(count));  // no allocation once the arc has had its size
     line->points[0] = glm::vec3(0.0f);
-    const int32_t h = vertices / 2;
-    if (_bows.size() != static_cast<size_t>(count)) {
-        _bows.resize(static_cast<size_t>(count));
-        for (int32_t k = 1; k < vertices; ++k)
-            _bows[static_cast<size_t>(k)] = std::sin(static_cast<float>(h - std::abs(k - h)) * glm::half_pi<float>() / static_cast<float>(h));
-    }
+    SizeArc();
     for (int32_t k = 1; k < vertices; ++k) {
         const float bow = _bows[static_cast<size_t>(k)];
         const glm::vec3 jitter(engine::Random::Range(-randomTarget, randomTarget), engine::Random::Range(-randomTarget, randomTarget),

@@ -43,6 +43,8 @@ public:
     void Reshape();
 
 private:
+    // Sizes the line and the bow weights for the current vertex count.
+    void SizeArc();
     void FrameUpdate();
     engine::Connection _frameHook;
     // How far the arc bows at each point (a sine over the arc): the same for every shape of one vertex
