@@ -36,10 +36,8 @@ void TeslaRayController::SizeArc() {
 void TeslaRayController::Reshape() {
     displacement = glm::vec3(engine::Random::Range(-randomCurve, randomCurve), engine::Random::Range(-randomCurve, randomCurve), 0.0f);
     if (!line) return;
-    const int32_t count = std::max<int32_t>(vertices, 1);
-    line->points.resize(static_cast<size_t>(count));  // no allocation once the arc has had its size
+    SizeArc();  // no allocation once the arc has had its size
     line->points[0] = glm::vec3(0.0f);
-    SizeArc();
     for (int32_t k = 1; k < vertices; ++k) {
         const float bow = _bows[static_cast<size_t>(k)];
         const glm::vec3 jitter(engine::Random::Range(-randomTarget, randomTarget), engine::Random::Range(-randomTarget, randomTarget),
