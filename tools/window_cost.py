@@ -64,13 +64,14 @@ def measure(pid, settle, seconds):
 class Game:
     """The game's window with its console on a pipe."""
 
-    def __init__(self, binary, extra):
+    def __init__(self, binary, extra, env=None):
         self.tmp = tempfile.mkdtemp(prefix="window_cost.")
         args = [binary, "--console", "--data-dir", os.path.join(self.tmp, "data"),
                 "--config-dir", os.path.join(self.tmp, "config")] + extra
         self.started = time.monotonic()
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True, bufsize=1)
+                                     stderr=subprocess.PIPE, text=True, bufsize=1,
+                                     env=dict(os.environ, **(env or {})))
         self.buffer = ""
 
     def ask(self, line, timeout=30):
@@ -131,8 +132,8 @@ def take_focus_away(pid):
     return other
 
 
-def run_game(binary, case, settle, seconds, extra):
-    game = Game(binary, extra)
+def run_game(binary, case, settle, seconds, extra, env=None):
+    game = Game(binary, extra, env)
     helper = None
     try:
         first = game.wait_first_answer()
@@ -197,6 +198,8 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--cases", default=",".join(CASES), help="comma-separated, of " + ", ".join(CASES))
     parser.add_argument("--game-arg", action="append", default=[], help="one more argument for the game")
+    parser.add_argument("--game-env", action="append", default=[], metavar="NAME=VALUE",
+                        help="one more environment variable for the game only")
     parser.add_argument("--floor", action="store_true", help="measure bare_loop's --draw variants, not the game")
     args = parser.parse_args()
 
@@ -223,7 +226,8 @@ def main():
         bare_peaks.append(base["peak"])
         print("run %d: bare loop %.4f CPU s/s, peak %.0f MB" % (run + 1, base["cpu"], base["peak"]), flush=True)
         for case in cases:
-            r = run_game(game, case, args.settle, args.seconds, args.game_arg)
+            r = run_game(game, case, args.settle, args.seconds, args.game_arg,
+                         dict(e.split("=", 1) for e in args.game_env))
             ratio = r["cpu"] / base["cpu"] if base["cpu"] > 0 else float("inf")
             ratios[case].append(ratio)
             firsts.append(r["first"])
