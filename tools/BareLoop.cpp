@@ -7,7 +7,8 @@
 // driver at the least (window_cost.py --floor): a full-screen textured triangle sampled nearest or
 // linear or fetched texel by texel, a blit of a same-size texture (after the clear, or instead of it
 // as the frame's first operation), an ImGui frame with a few large
-// translucent panels and some text. Several may be joined with commas. --info prints what the driver
+// translucent panels and some text, or a kept frame with a small part redrawn and put on the window by
+// a blit, a quad or a restore and copy-back (the window's damage repaint). Several may be joined with commas. --info prints what the driver
 // gives the window (renderer, the back buffer's format, whether it tells a buffer's age).
 #include <GL/glcorearb.h>
 #include <GL/glx.h>
@@ -29,6 +30,10 @@ namespace {
 
 struct Work {
     bool quadNearest = false, quadLinear = false, texelFetch = false, blit = false, blitFirst = false, imgui = false;
+    // A frame kept in a texture of the window's size, a small part of it redrawn (a 64 x 64 square
+    // that moves) and the whole put on the window: by a blit, by a nearest-sampled quad, or the window
+    // restored from it first and the redrawn part copied back (glCopyTexSubImage2D).
+    bool keptBlit = false, keptQuad = false, keptCopy = false;
 };
 
 bool ParseWork(const std::string& list, Work& w) {
@@ -42,6 +47,9 @@ bool ParseWork(const std::string& list, Work& w) {
         else if (item == "blit") w.blit = true;
         else if (item == "blit-first") w.blitFirst = true;
         else if (item == "imgui") w.imgui = true;
+        else if (item == "kept-blit") w.keptBlit = true;
+        else if (item == "kept-quad") w.keptQuad = true;
+        else if (item == "kept-copy") w.keptCopy = true;
         else return false;
     }
     return true;
@@ -160,7 +168,8 @@ int main(int argc, char** argv) {
         else {
             std::fprintf(stderr,
                          "usage: bare_loop [--seconds S] [--fps N] [--size WxH] [--info]\n"
-                         "                 [--draw clear|quad-nearest|quad-linear|texel-fetch|blit|blit-first|imgui[,...]]\n");
+                         "                 [--draw clear|quad-nearest|quad-linear|texel-fetch|blit|blit-first|imgui|\n"
+                         "                         kept-blit|kept-quad|kept-copy[,...]]\n");
             return 2;
         }
     }
@@ -213,6 +222,18 @@ int main(int argc, char** argv) {
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     }
+    GLuint keptFbo = 0, keptTexture = 0;
+    const bool kept = work.keptBlit || work.keptQuad || work.keptCopy;
+    if (kept) {
+        keptTexture = Picture(width, height, GL_NEAREST, GL_BGRA);
+        glGenFramebuffers(1, &keptFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, keptFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, keptTexture, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (work.keptQuad && !sampled)
+            sampled = Program("#version 330 core\nuniform sampler2D uPicture;\nin vec2 vUv;\nout vec4 fragColor;\n"
+                              "void main() { fragColor = texture(uPicture, vUv); }\n");
+    }
     if (work.imgui) {
         IMGUI_CHECKVERSION();
         ImGui::CreateContext();
@@ -233,7 +254,43 @@ int main(int argc, char** argv) {
             if (work.imgui) ImGui_ImplSDL2_ProcessEvent(&e);
             if (e.type == SDL_QUIT) quit = true;
         }
-        if (work.blitFirst) {
+        if (kept) {
+            // The part that changed: a small square moving across the frame, cleared in a new colour.
+            const int size = 64, x = static_cast<int>(frames * 7 % (width - size)), y = static_cast<int>(frames * 3 % (height - size));
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x, y, size, size);
+            glClearColor(static_cast<float>(frames % 50) / 50.0f, 0.3f, 0.6f, 1);
+            if (work.keptCopy) {
+                // The window's buffer has no defined content after a swap: restore it whole, redraw the
+                // part there and copy that part back into the kept picture.
+                glDisable(GL_SCISSOR_TEST);
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, keptFbo);
+                glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+                glEnable(GL_SCISSOR_TEST);
+                glClear(GL_COLOR_BUFFER_BIT);
+                glDisable(GL_SCISSOR_TEST);
+                glBindTexture(GL_TEXTURE_2D, keptTexture);
+                glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x, y, x, y, size, size);
+            } else {
+                glBindFramebuffer(GL_FRAMEBUFFER, keptFbo);
+                glClear(GL_COLOR_BUFFER_BIT);
+                glDisable(GL_SCISSOR_TEST);
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                if (work.keptBlit) {
+                    glBindFramebuffer(GL_READ_FRAMEBUFFER, keptFbo);
+                    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+                } else {
+                    glViewport(0, 0, width, height);
+                    glBindVertexArray(vao);
+                    glUseProgram(sampled);
+                    glBindTexture(GL_TEXTURE_2D, keptTexture);
+                    glDrawArrays(GL_TRIANGLES, 0, 3);
+                }
+            }
+            glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        } else if (work.blitFirst) {
             // The copy paints every pixel, so only depth and stencil are cleared.
             glBindFramebuffer(GL_READ_FRAMEBUFFER, firstFbo);
             glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);

@@ -14,7 +14,8 @@ answers "state" (the first frame that answers input). Prints one line per run an
 
 With --floor it measures bare_loop's --draw variants instead (one full-screen textured triangle
 sampled nearest or linear, fetched texel by texel, a same-size blit
-(after the clear or as the frame's first operation), an ImGui frame of large panels)
+(after the clear or as the frame's first operation), an ImGui frame of large panels, a kept frame with a
+small part redrawn and put on the window by a blit, a quad or a restore and copy-back)
 against its plain clear: what each part of a frame costs at the least on this driver.
 
     tools/window_cost.py --build build-bench --floor --runs 3
@@ -33,7 +34,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 CASES = ["idle", "tab", "allies", "unfocused"]
-FLOOR = ["quad-nearest", "quad-linear", "texel-fetch", "blit", "blit-first", "imgui", "blit-first,imgui"]
+FLOOR = ["quad-nearest", "quad-linear", "texel-fetch", "blit", "blit-first", "imgui", "blit-first,imgui",
+         "kept-blit", "kept-quad", "kept-copy"]
 
 
 def cpu_seconds(pid):
