@@ -48,6 +48,18 @@ public:
             }
     }
 
+    // An opaque rectangle drawn over what was added so far (pixels, y down): the cells it covers whole
+    // forget what lies under them, since nothing of it shows.
+    void Cover(float minX, float minY, float maxX, float maxY) {
+        for (int row = 0; row < _rows; ++row) {
+            if (row * Cell < minY || std::min((row + 1) * Cell, _height) > maxY) continue;
+            for (int column = 0; column < _columns; ++column) {
+                if (column * Cell < minX || std::min((column + 1) * Cell, _width) > maxX) continue;
+                _current[static_cast<size_t>(row) * _columns + column] = Seed;
+            }
+        }
+    }
+
     // The whole frame is to be drawn again (the camera moved, the sky changed, a page slides).
     void Everything() { _everything = true; }
     bool IsEverything() const { return _everything; }
@@ -57,7 +69,10 @@ public:
     // becomes the one the next compares against.
     std::vector<PixelRect> Finish(size_t maxRects) {
         std::vector<PixelRect> rects;
+        _changed.assign(_current.size(), 1);
         if (_width == 0 || _height == 0) return rects;
+        if (!_everything)
+            for (size_t i = 0; i < _current.size(); ++i) _changed[i] = _current[i] != _previous[i] ? 1 : 0;
         if (_everything) {
             rects.push_back({0, 0, _width, _height});
         } else {
@@ -98,6 +113,13 @@ public:
         return rects;
     }
 
+    // After Finish: whether the pixel (y down) lies in a cell that changed, so a frame drawn whole may
+    // differ there from the last one.
+    bool Changed(int x, int y) const {
+        if (x < 0 || y < 0 || x >= _width || y >= _height || _changed.empty()) return true;
+        return _changed[static_cast<size_t>(y / Cell) * _columns + x / Cell] != 0;
+    }
+
     // Joins the pair whose bounding rectangle adds the least area until at most maxRects are left;
     // rectangles that overlap after a join are joined too, so no pixel is drawn twice.
     static void Join(std::vector<PixelRect>& rects, size_t maxRects) {
@@ -132,6 +154,7 @@ private:
     int _width = 0, _height = 0, _columns = 0, _rows = 0;
     bool _everything = true;
     std::vector<uint64_t> _current, _previous;
+    std::vector<unsigned char> _changed;
 };
 
 // Hashes for FrameDamage::Add: 64-bit FNV-1a over plain bytes, eight at a time.

@@ -196,13 +196,14 @@ struct WindowApp::Impl {
     void DrawWhole(const Viewport& pixels, int pixelsW, int pixelsH);
     void ReadFrame(int pixelsW, int pixelsH, std::vector<unsigned char>& into);
     void CheckUnchanged(const Viewport& pixels, int pixelsW, int pixelsH);
+    void CompareWithShown(int pixelsW, int pixelsH);
 
     // What changed since the last frame drawn.
     FrameDamage damage;
     // The window was uncovered: its content is shown again even when nothing changed.
     bool exposed = false;
-    // --repaint-check: the last frame shown, a frame said to be unchanged drawn whole beside it, and
-    // how the two compared.
+    // --repaint-check: the last frame shown, this one (drawn whole beside it when said to be
+    // unchanged), and how often they differed outside the cells that changed.
     std::vector<unsigned char> shown, redrawn;
     GLuint checkFbo = 0, checkTexture = 0, checkDepth = 0;
     int checkW = 0, checkH = 0;
@@ -490,6 +491,11 @@ void WindowApp::Impl::Frame() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(vao);
     if (sceneRendererReady) sceneRenderer.Prepare(scene, pixels, realTime, hiddenRows, &damage);
+    // What the HUD's opaque panels hide of the view does not count.
+    if (windowW > 0 && windowH > 0) {
+        const float sx = static_cast<float>(pixelsW) / static_cast<float>(windowW), sy = static_cast<float>(pixelsH) / static_cast<float>(windowH);
+        for (const CoverRect& r : hud.OpaqueRects()) damage.Cover(r.minX * sx, r.minY * sy, r.maxX * sx, r.maxY * sy);
+    }
     hudLayer.Prepare(ImGui::GetDrawData(), ImGui::GetBackgroundDrawList(), &damage);
     const bool changed = !damage.Finish(1).empty();
     ++framesDrawn;
@@ -499,6 +505,7 @@ void WindowApp::Impl::Frame() {
     if (!present) {
         ++timing.unchanged;
         if (options.repaintCheck) CheckUnchanged(pixels, pixelsW, pixelsH);
+
         timing.logic += Seconds(t1 - t0);
         timing.interface += Seconds(t2 - t1);
         timing.total += Seconds(Clock::now() - frameStart);
@@ -512,7 +519,11 @@ void WindowApp::Impl::Frame() {
     // (a software renderer would otherwise do all the work inside the swap).
     if (options.timing) glFinish();
     const Clock::time_point t2b = Clock::now();
-    if (options.repaintCheck) ReadFrame(pixelsW, pixelsH, shown);
+    if (options.repaintCheck) {
+        ReadFrame(pixelsW, pixelsH, redrawn);
+        CompareWithShown(pixelsW, pixelsH);
+        shown.swap(redrawn);
+    }
     if (!consoleShot.empty()) {
         consoleShotError.clear();
         if (!Screenshot::Capture(pixelsW, pixelsH, consoleShot, consoleShotError) && consoleShotError.empty())
@@ -567,15 +578,26 @@ void WindowApp::Impl::ReadFrame(int pixelsW, int pixelsH, std::vector<unsigned c
 }
 
 void WindowApp::Impl::CheckUnchanged(const Viewport& pixels, int pixelsW, int pixelsH) {
-    // The frame said to be unchanged, drawn whole into a picture of its own, against the one the
-    // window shows.
-    if (shown.size() != static_cast<size_t>(pixelsW) * pixelsH * 4) return;
+    // The frame said to be unchanged, drawn whole into a picture of its own.
     EnsureFrameTarget(checkFbo, checkTexture, checkDepth, checkW, checkH, pixelsW, pixelsH);
     DrawWhole(pixels, pixelsW, pixelsH);
     ReadFrame(pixelsW, pixelsH, redrawn);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    CompareWithShown(pixelsW, pixelsH);
+}
+
+void WindowApp::Impl::CompareWithShown(int pixelsW, int pixelsH) {
+    // Every pixel that differs from the frame last shown must lie where the damage saw a change:
+    // what it missed would stay stale on screen in a frame skipped or drawn only in parts.
+    if (shown.size() != redrawn.size() || redrawn.size() != static_cast<size_t>(pixelsW) * pixelsH * 4) return;
     int largest = 0;
-    for (size_t i = 0; i < redrawn.size(); ++i) largest = std::max(largest, std::abs(redrawn[i] - shown[i]));
+    for (int y = 0; y < pixelsH; ++y)
+        for (int x = 0; x < pixelsW; ++x) {
+            // The pictures are read bottom row first.
+            if (damage.Changed(x, pixelsH - 1 - y)) continue;
+            const size_t at = (static_cast<size_t>(y) * pixelsW + x) * 4;
+            for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(redrawn[at + c] - shown[at + c]));
+        }
     ++repaintChecked;
     if (largest > RepaintTolerance) ++repaintDiffered;
     repaintLargest = std::max(repaintLargest, largest);
