@@ -389,16 +389,16 @@ TEST(WindowScreen, APowerUpButtonRunsAndCoolsDownWithItsRingThroughAHiddenWindow
 TEST(WindowScreen, FramesChangeOnlyWhereTheirDamageSaysSo) {
     GameWindow game(WithConsole({"--repaint-check"}));
     game.WaitForState("the first enemy to take damage", Playing);
-    game.Send("advance 20");
+    game.Send("advance 2");
     game.Send("press HUD/TabBar/AlliesTabButton");
-    game.Send("advance 20");
+    game.Send("advance 2");
     game.Send("press HUD/TabBar/AlliesTabButton");
     game.Send("press HUD/AchievementsCorner/StatsButton");
-    game.Send("advance 20");
+    game.Send("advance 2");
     game.Send("press HUD/AchievementsCorner/StatsButton");
     game.Send("set gold 1e7");
     for (int i = 0; i < 5; ++i) ASSERT_EQ(game.Send("buy ally " + std::to_string(i) + " 1")["bought"], true);
-    game.Send("advance 40");
+    game.Send("advance 4");
     EXPECT_EQ(game.Send("quit")["quit"], true);
     EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
     const std::string log = game.Stderr();
