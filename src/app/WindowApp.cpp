@@ -99,6 +99,8 @@ struct FrameTiming {
     long frames = 0, steps = 0;
     // Frames where nothing changed: neither drawn nor swapped.
     long unchanged = 0;
+    // Of the drawing: reading the scene and the HUD for the frame, with the damage (before any pixel).
+    double prepare = 0;
 };
 // --repaint-check: the largest difference of a colour channel two drawings of one frame may show (a
 // blended edge may round differently by a step or two).
@@ -487,6 +489,7 @@ void WindowApp::Impl::Frame() {
         const float pixelsPerPoint = windowH > 0 ? static_cast<float>(pixelsH) / static_cast<float>(windowH) : 1.0f;
         hiddenRows = static_cast<int>(std::floor(hiddenPoints * pixelsPerPoint));
     }
+    const Clock::time_point damageStart = Clock::now();
     damage.Begin(pixelsW, pixelsH);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(vao);
@@ -498,6 +501,7 @@ void WindowApp::Impl::Frame() {
     }
     hudLayer.Prepare(ImGui::GetDrawData(), ImGui::GetBackgroundDrawList(), &damage);
     const bool changed = !damage.Finish(1).empty();
+    timing.prepare += Seconds(Clock::now() - damageStart);
     ++framesDrawn;
     const bool last = options.frames && framesDrawn >= *options.frames;
     const bool present = changed || wantsPicture || last || exposed;
@@ -505,7 +509,6 @@ void WindowApp::Impl::Frame() {
     if (!present) {
         ++timing.unchanged;
         if (options.repaintCheck) CheckUnchanged(pixels, pixelsW, pixelsH);
-
         timing.logic += Seconds(t1 - t0);
         timing.interface += Seconds(t2 - t1);
         timing.total += Seconds(Clock::now() - frameStart);
@@ -880,7 +883,8 @@ void WindowApp::Impl::PrintTiming() const {
     std::snprintf(line, sizeof line, "starwake: HUD layer: %ld frames from the cache, %ld rebuilt, %ld drawn straight", layer.reused,
                   layer.rebuilt, layer.direct);
     std::cerr << line << std::endl;
-    std::snprintf(line, sizeof line, "starwake: %ld frames unchanged (neither drawn nor swapped)", timing.unchanged);
+    std::snprintf(line, sizeof line, "starwake: %ld frames unchanged (neither drawn nor swapped); preparing a frame and its damage %.3f ms",
+                  timing.unchanged, timing.prepare * 1000 / n);
     std::cerr << line << std::endl;
 }
 
