@@ -122,7 +122,9 @@ TEST(FrameDamageTest, JoiningKeepsEveryChangedPixelOnceWithinTheLimit) {
                 const PixelRect &a = rects[i], &b = rects[j];
                 EXPECT_FALSE(a.minX < b.maxX && b.minX < a.maxX && a.minY < b.maxY && b.minY < a.maxY);
             }
-        if (limit == 64u) EXPECT_EQ(Area(rects), 12L * Cell * Cell) << "unjoined, only the changed cells";
+        if (limit == 64u) {
+            EXPECT_EQ(Area(rects), 12L * Cell * Cell) << "unjoined, only the changed cells";
+        }
     }
 }
 
