@@ -16,6 +16,8 @@ struct ImDrawList;
 
 namespace app {
 
+class FrameDamage;
+
 class HudLayer {
 public:
     HudLayer();
@@ -29,6 +31,14 @@ public:
     void Release();
     // Draws the frame's draw data into the current framebuffer; still is the list that may be cached.
     void Render(ImDrawData* data, const ImDrawList* still);
+    // Render in two halves, for a frame drawn again only where it changed: Prepare, once a frame,
+    // chooses how the still list is drawn (rebuilding its picture when due) and adds every list's
+    // triangles to damage when given; Draw then draws the frame only inside clip (pixels, y down),
+    // once for each part of the frame to draw again.
+    void Prepare(ImDrawData* data, const ImDrawList* still, FrameDamage* damage);
+    void Draw(ImDrawData* data, const PixelRect& clip);
+    // What the frame's lists draw where, for the damage of a frame.
+    static void AddDamage(const ImDrawData& data, FrameDamage& damage);
 
     // How the frames drawn so far got the still layer, for --timing.
     struct Counts {

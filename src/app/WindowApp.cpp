@@ -20,6 +20,8 @@
 
 #include "app/ConsoleInput.h"
 #include "app/DrawableSize.h"
+#include "app/FrameDamage.h"
+#include "app/GlColourTarget.h"
 #include "app/HudLayer.h"
 #include "app/HudRenderer.h"
 #include "app/MixerAudio.h"
@@ -101,7 +103,14 @@ struct WindowSizes {
 struct FrameTiming {
     double logic = 0, interface = 0, drawing = 0, drawing3d = 0, total = 0;
     long frames = 0, steps = 0;
+    // Frames where nothing changed: neither drawn nor swapped.
+    long unchanged = 0;
+    // Of the drawing: reading the scene and the HUD for the frame, with the damage (before any pixel).
+    double prepare = 0;
 };
+// --repaint-check: the largest difference of a colour channel two drawings of one frame may show (a
+// blended edge may round differently by a step or two).
+constexpr int RepaintTolerance = 3;
 
 }  // namespace
 
@@ -195,6 +204,22 @@ struct WindowApp::Impl {
     int DrawRate() const;
     void FollowEnemy();
     void PrintTiming() const;
+    void DrawWhole(const Viewport& pixels, int pixelsW, int pixelsH);
+    void ReadFrame(int pixelsW, int pixelsH, std::vector<unsigned char>& into);
+    void CheckUnchanged(const Viewport& pixels, int pixelsW, int pixelsH);
+    void CompareWithShown(int pixelsW, int pixelsH);
+
+    // What changed since the last frame drawn.
+    FrameDamage damage;
+    // The window was uncovered: its content is shown again even when nothing changed.
+    bool exposed = false;
+    // --repaint-check: the last frame shown, this one (drawn whole beside it when said to be
+    // unchanged), and how often they differed outside the cells that changed.
+    std::vector<unsigned char> shown, redrawn;
+    GLuint checkFbo = 0, checkTexture = 0, checkDepth = 0;
+    int checkW = 0, checkH = 0;
+    long repaintChecked = 0, repaintDiffered = 0;
+    int repaintLargest = 0;
 };
 
 WindowApp::WindowApp(const Options& options) : _impl(std::make_unique<Impl>(options)) {}
@@ -261,6 +286,9 @@ int WindowApp::Run() {
     }
 
     if (m.options.timing) m.PrintTiming();
+    if (m.options.repaintCheck)
+        std::cerr << "starwake: repaint check: " << m.repaintChecked << " frames compared, " << m.repaintDiffered
+                  << " differed, largest difference " << m.repaintLargest << std::endl;
     if (m.consoleInput) m.consoleInput->Stop();
     m.console.reset();
     m.input.reset();
@@ -357,6 +385,9 @@ void WindowApp::Impl::CloseWindow() {
     }
     hud.Release();
     hudLayer.Release();
+    if (context) {
+        ReleaseFrameTarget(checkFbo, checkTexture, checkDepth, checkW, checkH);
+    }
     if (imguiGl) ImGui_ImplOpenGL3_Shutdown();
     if (imguiSdl) ImGui_ImplSDL2_Shutdown();
     if (imgui) ImGui::DestroyContext();
@@ -468,35 +499,57 @@ void WindowApp::Impl::Frame() {
     HandleQueuedInput();
     const Clock::time_point t2 = Clock::now();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, pixelsW, pixelsH);
-    glDisable(GL_SCISSOR_TEST);
-    // The 3D view paints every pixel of its viewport (sky first) and clears its own depth; only the
-    // letterbox around it, or a window without the 3D view, needs the clear.
-    const bool viewCoversWindow = sceneRendererReady && pixels.x == 0 && pixels.y == 0 && pixels.width == pixelsW &&
-                                  pixels.height == pixelsH;
-    if (!viewCoversWindow) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glBindVertexArray(vao);
+    // What the frame shows, against the last frame drawn: everything drawn says where it is and how
+    // it looks. A frame where nothing changed is neither drawn nor swapped; the window keeps showing
+    // the last one. (Drawing only the changed parts into a kept picture was measured too: on a
+    // software rasteriser the full-window copy it needs costs more than it saves.)
+    int hiddenRows = 0;
     if (sceneRendererReady) {
         // The rows of the view that an open page and the bottom bar hide, from the layout just made.
         const CoverRect view{static_cast<float>(points.x), static_cast<float>(points.y), static_cast<float>(points.x + points.width),
                              static_cast<float>(points.y + points.height)};
         const float hiddenPoints = view.maxY - UncoveredBottom(view, hud.OpaqueRects());
         const float pixelsPerPoint = windowH > 0 ? static_cast<float>(pixelsH) / static_cast<float>(windowH) : 1.0f;
-        sceneRenderer.Render(scene, pixels, realTime, static_cast<int>(std::floor(hiddenPoints * pixelsPerPoint)));
+        hiddenRows = static_cast<int>(std::floor(hiddenPoints * pixelsPerPoint));
     }
-    // Only when timing: wait for the 3D view to be drawn, so its share of the drawing can be told apart
+    const Clock::time_point damageStart = Clock::now();
+    damage.Begin(pixelsW, pixelsH);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(vao);
+    if (sceneRendererReady) sceneRenderer.Prepare(scene, pixels, realTime, hiddenRows, &damage);
+    // What the HUD's opaque panels hide of the view does not count.
+    if (windowW > 0 && windowH > 0) {
+        const float sx = static_cast<float>(pixelsW) / static_cast<float>(windowW), sy = static_cast<float>(pixelsH) / static_cast<float>(windowH);
+        for (const CoverRect& r : hud.OpaqueRects()) damage.Cover(r.minX * sx, r.minY * sy, r.maxX * sx, r.maxY * sy);
+    }
+    hudLayer.Prepare(ImGui::GetDrawData(), ImGui::GetBackgroundDrawList(), &damage);
+    const bool changed = !damage.Finish(1).empty();
+    timing.prepare += Seconds(Clock::now() - damageStart);
+    ++framesDrawn;
+    const bool last = options.frames && framesDrawn >= *options.frames;
+    const bool present = changed || wantsPicture || last || exposed;
+    exposed = false;
+    if (!present) {
+        ++timing.unchanged;
+        if (options.repaintCheck) CheckUnchanged(pixels, pixelsW, pixelsH);
+        timing.logic += Seconds(t1 - t0);
+        timing.interface += Seconds(t2 - t1);
+        timing.total += Seconds(Clock::now() - frameStart);
+        ++timing.frames;
+        if (!quit) Limit(frameStart);
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    DrawWhole(pixels, pixelsW, pixelsH);
+    // Only when timing: wait for the frame to be drawn, so its share of the drawing can be told apart
     // (a software renderer would otherwise do all the work inside the swap).
     if (options.timing) glFinish();
     const Clock::time_point t2b = Clock::now();
-    glBindVertexArray(vao);
-    hudLayer.Render(ImGui::GetDrawData(), ImGui::GetBackgroundDrawList());
-
-    ++framesDrawn;
-    const bool last = options.frames && framesDrawn >= *options.frames;
+    if (options.repaintCheck) {
+        ReadFrame(pixelsW, pixelsH, redrawn);
+        CompareWithShown(pixelsW, pixelsH);
+        shown.swap(redrawn);
+    }
     if (!consoleShot.empty()) {
         consoleShotError.clear();
         if (!Screenshot::Capture(pixelsW, pixelsH, consoleShot, consoleShotError) && consoleShotError.empty())
@@ -524,6 +577,56 @@ void WindowApp::Impl::Frame() {
     timing.total += Seconds(t3 - frameStart);
     ++timing.frames;
     if (!quit) Limit(frameStart);
+}
+
+void WindowApp::Impl::DrawWhole(const Viewport& pixels, int pixelsW, int pixelsH) {
+    glViewport(0, 0, pixelsW, pixelsH);
+    glDisable(GL_SCISSOR_TEST);
+    // The 3D view paints every pixel of its viewport (sky first) and clears its own depth; only the
+    // letterbox around it, or a window without the 3D view, needs the clear.
+    const bool viewCoversWindow = sceneRendererReady && pixels.x == 0 && pixels.y == 0 && pixels.width == pixelsW &&
+                                  pixels.height == pixelsH;
+    if (!viewCoversWindow) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    const PixelRect whole{0, 0, pixelsW, pixelsH};
+    glBindVertexArray(vao);
+    if (sceneRendererReady) sceneRenderer.Draw(whole);
+    glBindVertexArray(vao);
+    hudLayer.Draw(ImGui::GetDrawData(), whole);
+}
+
+void WindowApp::Impl::ReadFrame(int pixelsW, int pixelsH, std::vector<unsigned char>& into) {
+    into.resize(static_cast<size_t>(pixelsW) * pixelsH * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, pixelsW, pixelsH, GL_RGBA, GL_UNSIGNED_BYTE, into.data());
+}
+
+void WindowApp::Impl::CheckUnchanged(const Viewport& pixels, int pixelsW, int pixelsH) {
+    // The frame said to be unchanged, drawn whole into a picture of its own.
+    EnsureFrameTarget(checkFbo, checkTexture, checkDepth, checkW, checkH, pixelsW, pixelsH);
+    DrawWhole(pixels, pixelsW, pixelsH);
+    ReadFrame(pixelsW, pixelsH, redrawn);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    CompareWithShown(pixelsW, pixelsH);
+}
+
+void WindowApp::Impl::CompareWithShown(int pixelsW, int pixelsH) {
+    // Every pixel that differs from the frame last shown must lie where the damage saw a change:
+    // what it missed would stay stale on screen in a frame skipped or drawn only in parts.
+    if (shown.size() != redrawn.size() || redrawn.size() != static_cast<size_t>(pixelsW) * pixelsH * 4) return;
+    int largest = 0;
+    for (int y = 0; y < pixelsH; ++y)
+        for (int x = 0; x < pixelsW; ++x) {
+            // The pictures are read bottom row first.
+            if (damage.Changed(x, pixelsH - 1 - y)) continue;
+            const size_t at = (static_cast<size_t>(y) * pixelsW + x) * 4;
+            for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(redrawn[at + c] - shown[at + c]));
+        }
+    ++repaintChecked;
+    if (largest > RepaintTolerance) ++repaintDiffered;
+    repaintLargest = std::max(repaintLargest, largest);
 }
 
 int WindowApp::Impl::DrawRate() const {
@@ -572,6 +675,10 @@ void WindowApp::Impl::PumpEvents() {
                 // A press held while the window lost focus is forgotten rather than released over something.
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input) input->Cancel();
                 if (e.window.event == SDL_WINDOWEVENT_LEAVE) mouse = glm::vec2(-1, -1);
+                // The window system lost what the window showed: it is shown again on the next frame.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN)
+                    exposed = true;
                 if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) ReadDisplayRate();
                 break;
             case SDL_TEXTINPUT:
@@ -803,7 +910,7 @@ void WindowApp::Impl::PrintTiming() const {
     char line[256];
     std::snprintf(line, sizeof line,
                   "starwake: timing over %ld frames and %ld logic steps (ms per frame): game logic %.3f, interface %.3f, "
-                  "drawing %.3f (3D view %.3f, HUD and swap %.3f), total %.3f (%.0f fps possible)",
+                  "drawing %.3f (the frame %.3f, the swap %.3f), total %.3f (%.0f fps possible)",
                   timing.frames, timing.steps, timing.logic * 1000 / n, timing.interface * 1000 / n, timing.drawing * 1000 / n,
                   timing.drawing3d * 1000 / n, (timing.drawing - timing.drawing3d) * 1000 / n, timing.total * 1000 / n,
                   timing.total > 0 ? n / timing.total : 0.0);
@@ -811,6 +918,9 @@ void WindowApp::Impl::PrintTiming() const {
     const HudLayer::Counts& layer = hudLayer.Stats();
     std::snprintf(line, sizeof line, "starwake: HUD layer: %ld frames from the cache, %ld rebuilt, %ld drawn straight", layer.reused,
                   layer.rebuilt, layer.direct);
+    std::cerr << line << std::endl;
+    std::snprintf(line, sizeof line, "starwake: %ld frames unchanged (neither drawn nor swapped); preparing a frame and its damage %.3f ms",
+                  timing.unchanged, timing.prepare * 1000 / n);
     std::cerr << line << std::endl;
 }
 

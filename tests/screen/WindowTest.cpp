@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -410,6 +411,38 @@ TEST(WindowScreen, ACloudSaveHasACoverOfTheViewWithTheZoneCaption) {
     EXPECT_EQ(game.Send("quit")["quit"], true);
     EXPECT_EQ(game.WaitForExit(), 0);
     std::filesystem::remove_all(cloud);
+}
+
+// Every frame is compared with the one shown before it (a frame where nothing changed is drawn aside
+// for it): outside the parts the frame's damage saw change, the two must match, or a frame skipped as
+// unchanged would leave a stale picture. Through idle play, an open page, a window over the battle and
+// newly bought allies.
+TEST(WindowScreen, FramesChangeOnlyWhereTheirDamageSaysSo) {
+    GameWindow game(WithConsole({"--repaint-check"}));
+    game.WaitForState("the first enemy to take damage", Playing);
+    game.Send("advance 2");
+    game.Send("press HUD/TabBar/AlliesTabButton");
+    game.Send("advance 2");
+    game.Send("press HUD/TabBar/AlliesTabButton");
+    game.Send("press HUD/AchievementsCorner/StatsButton");
+    game.Send("advance 2");
+    game.Send("press HUD/AchievementsCorner/StatsButton");
+    game.Send("set gold 1e7");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(game.Send("buy ally " + std::to_string(i) + " 1")["bought"], true);
+    game.Send("advance 4");
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
+    const std::string log = game.Stderr();
+    const size_t at = log.find("repaint check: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    long compared = -1, differed = -1;
+    int largest = -1;
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "repaint check: %ld frames compared, %ld differed, largest difference %d", &compared,
+                          &differed, &largest),
+              3)
+        << log.substr(at, 120);
+    EXPECT_GT(compared, 30) << "too few frames were compared for the check to mean much";
+    EXPECT_EQ(differed, 0) << "largest difference outside the damage: " << largest;
 }
 
 TEST(WindowScreen, ConsoleQuitEndsCleanly) {
