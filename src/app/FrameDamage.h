@@ -2,7 +2,7 @@
 // Which parts of the window changed since the last drawn frame. Everything a frame draws adds its screen
 // bounds and a hash of how it looks to a grid of cells over the drawable; a cell whose mixed hash differs
 // from the last frame's has changed (something appeared there, moved, changed or went away), and only
-// the changed cells are drawn again into the window's kept frame. Apart from GL, so it can be tested.
+// the changed cells are drawn again into the window's kept back buffer. Apart from GL, so it can be tested.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -156,6 +156,16 @@ private:
     std::vector<uint64_t> _current, _previous;
     std::vector<unsigned char> _changed;
 };
+
+// A rectangle (pixels, y down, max exclusive) cut to a window of this size: what a scissor or a copy
+// of it may touch. Outside the window it comes back empty (its min equal to its max).
+inline PixelRect ClipToWindow(const PixelRect& r, int width, int height) {
+    width = std::max(0, width);
+    height = std::max(0, height);
+    PixelRect c{std::clamp(r.minX, 0, width), std::clamp(r.minY, 0, height), std::clamp(r.maxX, 0, width), std::clamp(r.maxY, 0, height)};
+    if (c.maxX <= c.minX || c.maxY <= c.minY) c.maxX = c.minX, c.maxY = c.minY;
+    return c;
+}
 
 // Hashes for FrameDamage::Add: 64-bit FNV-1a over plain bytes, eight at a time.
 struct DamageHash {

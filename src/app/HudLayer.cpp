@@ -227,7 +227,6 @@ void HudLayer::Prepare(ImDrawData* data, const ImDrawList* stillList, FrameDamag
     m.rest.clear();
     if (!data || !data->Valid) return;
     m.prepared = true;
-    if (damage) AddDamage(*data, *damage);
     const int w = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
     const int h = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
     for (int i = 0; i < data->CmdListsCount; ++i) (data->CmdLists[i] == stillList ? m.still : m.rest).push_back(data->CmdLists[i]);
@@ -235,10 +234,14 @@ void HudLayer::Prepare(ImDrawData* data, const ImDrawList* stillList, FrameDamag
         // Everything straight, in the frame's order.
         m.still.clear();
         m.rest.assign(data->CmdLists, data->CmdLists + data->CmdListsCount);
+        if (damage) AddDamage(*data, *damage);
         return;
     }
     const ImDrawList& list = *m.still.front();
     m.use = m.choice.Next(HashList(list, w, h, data->DisplayPos, data->FramebufferScale));
+    // The list drawn straight and copied from its picture differ by a rounding step at smoothed
+    // edges, so a change between the two changes how the list looks.
+    if (damage) AddDamage(*data, *damage, &list, m.use == LayerUse::Direct ? 1 : 2);
     if (m.use == LayerUse::Direct) {
         ++_counts.direct;
     } else if (m.use == LayerUse::Reuse) {
@@ -264,6 +267,23 @@ void HudLayer::Prepare(ImDrawData* data, const ImDrawList* stillList, FrameDamag
     }
 }
 
+
+PixelRect HudLayer::BackendScissor(const ImVec4& clipRect, const ImVec2& origin, const ImVec2& scale, int framebufferHeight) {
+    // As the backend computes it, in GL's window coordinates, then turned to pixels, y down.
+    const float minX = (clipRect.x - origin.x) * scale.x, minY = (clipRect.y - origin.y) * scale.y;
+    const float maxX = (clipRect.z - origin.x) * scale.x, maxY = (clipRect.w - origin.y) * scale.y;
+    if (maxX <= minX || maxY <= minY) return PixelRect{};
+    const int x = static_cast<int>(minX), width = static_cast<int>(maxX - minX);
+    const int glY = static_cast<int>(static_cast<float>(framebufferHeight) - maxY), height = static_cast<int>(maxY - minY);
+    return PixelRect{x, framebufferHeight - glY - height, x + width, framebufferHeight - glY};
+}
+
+ImVec4 HudLayer::ClipRectFor(const PixelRect& scissor, const ImVec2& origin, const ImVec2& scale) {
+    // A quarter pixel off the edges, so that each truncation lands on the whole pixel meant.
+    return ImVec4((static_cast<float>(scissor.minX) + 0.25f) / scale.x + origin.x, (static_cast<float>(scissor.minY) - 0.25f) / scale.y + origin.y,
+                  (static_cast<float>(scissor.maxX) + 0.25f) / scale.x + origin.x, (static_cast<float>(scissor.maxY) - 0.25f) / scale.y + origin.y);
+}
+
 void HudLayer::Draw(ImDrawData* data, const PixelRect& clip) {
     Impl& m = *_impl;
     if (!m.prepared || !data || !data->Valid || clip.minX >= clip.maxX || clip.minY >= clip.maxY) return;
@@ -272,18 +292,23 @@ void HudLayer::Draw(ImDrawData* data, const PixelRect& clip) {
     const bool whole = clip.minX <= 0 && clip.minY <= 0 && clip.maxX >= w && clip.maxY >= h;
     // The backend sets its own scissor from each command's clip rectangle, so the part to draw is cut
     // into those (and put back afterwards). It truncates the rectangle, in pixels, to
-    // x = (int)minX, y = (int)(height - maxY), width = (int)(maxX - minX), height = (int)(maxY - minY):
-    // these offsets make it land on the part's whole pixels and never past them.
+    // x = (int)minX, y = (int)(height - maxY), width = (int)(maxX - minX), height = (int)(maxY - minY);
+    // the scissor it would set for the whole frame is cut to the part in whole pixels and written back
+    // as a clip rectangle that truncates to exactly those pixels.
     m.savedClips.clear();
     if (!whole) {
         const ImVec2 origin = data->DisplayPos, scale = data->FramebufferScale;
-        const ImVec4 cut((clip.minX + 0.25f) / scale.x + origin.x, (clip.minY - 0.5f) / scale.y + origin.y,
-                         (clip.maxX + 0.5f) / scale.x + origin.x, (clip.maxY - 0.25f) / scale.y + origin.y);
         for (int i = 0; i < data->CmdListsCount; ++i)
             for (ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer) {
                 m.savedClips.push_back(cmd.ClipRect);
-                cmd.ClipRect = ImVec4(std::max(cmd.ClipRect.x, cut.x), std::max(cmd.ClipRect.y, cut.y), std::min(cmd.ClipRect.z, cut.z),
-                                      std::min(cmd.ClipRect.w, cut.w));
+                const PixelRect scissor = BackendScissor(cmd.ClipRect, origin, scale, h);
+                const PixelRect cut{std::max(scissor.minX, clip.minX), std::max(scissor.minY, clip.minY), std::min(scissor.maxX, clip.maxX),
+                                    std::min(scissor.maxY, clip.maxY)};
+                if (cut.minX >= cut.maxX || cut.minY >= cut.maxY) {
+                    cmd.ClipRect = ImVec4(origin.x, origin.y, origin.x, origin.y);  // nothing of it in the part
+                    continue;
+                }
+                cmd.ClipRect = ClipRectFor(cut, origin, scale);
             }
     }
     if (m.use == LayerUse::Direct) {
@@ -299,7 +324,7 @@ void HudLayer::Draw(ImDrawData* data, const PixelRect& clip) {
     }
 }
 
-void HudLayer::AddDamage(const ImDrawData& data, FrameDamage& damage) {
+void HudLayer::AddDamage(const ImDrawData& data, FrameDamage& damage, const ImDrawList* still, uint64_t stillLook) {
     // Every triangle of every list, in drawing order, marks the cells its bounds (cut to its command's
     // clip rectangle) touch with a hash of its vertices, texture and clip.
     const ImVec2 origin = data.DisplayPos, scale = data.FramebufferScale;
@@ -311,6 +336,7 @@ void HudLayer::AddDamage(const ImDrawData& data, FrameDamage& damage) {
             const float clipMaxX = (cmd.ClipRect.z - origin.x) * scale.x, clipMaxY = (cmd.ClipRect.w - origin.y) * scale.y;
             DamageHash command;
             command.Value(cmd.ClipRect).Value(cmd.TextureId);
+            if (&list == still) command.Value(stillLook);
             const ImDrawIdx* index = list.IdxBuffer.Data + cmd.IdxOffset;
             const ImDrawVert* vertices = list.VtxBuffer.Data + cmd.VtxOffset;
             for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {

@@ -6,6 +6,7 @@
 // on top, every frame.
 #include <GL/glcorearb.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,8 @@
 
 struct ImDrawData;
 struct ImDrawList;
+struct ImVec2;
+struct ImVec4;
 
 namespace app {
 
@@ -37,8 +40,14 @@ public:
     // once for each part of the frame to draw again.
     void Prepare(ImDrawData* data, const ImDrawList* still, FrameDamage* damage);
     void Draw(ImDrawData* data, const PixelRect& clip);
-    // What the frame's lists draw where, for the damage of a frame.
-    static void AddDamage(const ImDrawData& data, FrameDamage& damage);
+    // The scissor the ImGui backend sets for a command's clip rectangle, in pixels (y down): what the
+    // command may touch when the whole frame is drawn.
+    static PixelRect BackendScissor(const ImVec4& clipRect, const ImVec2& origin, const ImVec2& scale, int framebufferHeight);
+    // A clip rectangle the backend turns into exactly this scissor (pixels, y down, not empty).
+    static ImVec4 ClipRectFor(const PixelRect& scissor, const ImVec2& origin, const ImVec2& scale);
+    // What the frame's lists draw where, for the damage of a frame; the still list's triangles also
+    // carry stillLook (how that list is drawn this frame).
+    static void AddDamage(const ImDrawData& data, FrameDamage& damage, const ImDrawList* still = nullptr, uint64_t stillLook = 0);
 
     // How the frames drawn so far got the still layer, for --timing.
     struct Counts {

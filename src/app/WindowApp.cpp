@@ -105,12 +105,31 @@ struct FrameTiming {
     long frames = 0, steps = 0;
     // Frames where nothing changed: neither drawn nor swapped.
     long unchanged = 0;
+    // Frames drawn only where they changed, the passes over the frame they took, and the share of the
+    // window's pixels they drew.
+    long partial = 0, passes = 0;
+    double partialShare = 0;
     // Of the drawing: reading the scene and the HUD for the frame, with the damage (before any pixel).
     double prepare = 0;
 };
 // --repaint-check: the largest difference of a colour channel two drawings of one frame may show (a
 // blended edge may round differently by a step or two).
 constexpr int RepaintTolerance = 3;
+// Frames drawn in parts are compared whole with a full drawing aside, in another target; there a few
+// lone pixels may differ by a little more (see CheckAgainstWhole).
+constexpr long RepaintStrayPixels = 8;
+constexpr int RepaintStrayTolerance = 12;
+// A frame drawn only where it changed goes over the scene once per part; each part costs the scene's
+// vertices and draw calls again, so the changed cells are joined into at most this many.
+constexpr size_t MaxDamagePasses = 4;
+// Drawn whole now and then although nothing says it must be: whatever the damage may have missed
+// does not stay on screen longer than this.
+constexpr double WholeFrameSeconds = 2.0;
+// The first frames after the window opens (or a probe) are drawn whole, while the driver settles.
+constexpr int WholeFramesAtStart = 3;
+// The colour the probe leaves in the back buffer's corner pixel; any colour works that the frame it is
+// written over cannot show there by chance, since the next frame drawn whole overwrites it.
+constexpr unsigned char ProbeColour[3] = {17, 231, 89};
 
 }  // namespace
 
@@ -211,14 +230,29 @@ struct WindowApp::Impl {
 
     // What changed since the last frame drawn.
     FrameDamage damage;
+    // Whether the window's back buffer keeps the frame last swapped (then a frame need only be drawn
+    // again where it changed): unknown until probed, and probed again whenever the window system may
+    // have replaced the buffers.
+    enum class KeptBuffer { Unknown, Probing, Yes, No };
+    KeptBuffer keptBuffer = KeptBuffer::Unknown;
+    // Frames still to be drawn whole (at the start, after a probe or a read-back), and when the last
+    // whole one was.
+    int wholeFramesOwed = WholeFramesAtStart;
+    int probedW = -1, probedH = -1;
+    Clock::time_point lastWholeFrame = Clock::now();
+    void ProbeMark(int pixelsW, int pixelsH);
+    void ProbeRead();
+    void DrawParts(const Viewport& pixels, int pixelsW, int pixelsH, const std::vector<PixelRect>& parts);
+    void CheckAgainstWhole(const Viewport& pixels, int pixelsW, int pixelsH);
     // The window was uncovered: its content is shown again even when nothing changed.
     bool exposed = false;
     // --repaint-check: the last frame shown, this one (drawn whole beside it when said to be
-    // unchanged), and how often they differed outside the cells that changed.
+    // unchanged), and how often they differed outside the cells that changed; frames drawn in parts
+    // (or skipped) over a kept back buffer are compared whole with a full drawing of the same frame.
     std::vector<unsigned char> shown, redrawn;
     GLuint checkFbo = 0, checkTexture = 0, checkDepth = 0;
     int checkW = 0, checkH = 0;
-    long repaintChecked = 0, repaintDiffered = 0;
+    long repaintChecked = 0, repaintDiffered = 0, repaintWholeChecked = 0;
     int repaintLargest = 0;
 };
 
@@ -288,7 +322,8 @@ int WindowApp::Run() {
     if (m.options.timing) m.PrintTiming();
     if (m.options.repaintCheck)
         std::cerr << "starwake: repaint check: " << m.repaintChecked << " frames compared, " << m.repaintDiffered
-                  << " differed, largest difference " << m.repaintLargest << std::endl;
+                  << " differed, largest difference " << m.repaintLargest << "; " << m.repaintWholeChecked
+                  << " drawn in parts or skipped compared whole" << std::endl;
     if (m.consoleInput) m.consoleInput->Stop();
     m.console.reset();
     m.input.reset();
@@ -474,6 +509,12 @@ void WindowApp::Impl::Frame() {
     const Viewport points = FitCanvas(windowW, windowH);
     const Viewport pixels = FitCanvas(pixelsW, pixelsH);
     const double realTime = Seconds(frameStart - started);
+    // A drawable of a new size may come with new buffers: whether they are kept is asked again.
+    if (pixelsW != probedW || pixelsH != probedH) {
+        probedW = pixelsW;
+        probedH = pixelsH;
+        keptBuffer = KeptBuffer::Unknown;
+    }
 
     // The canvas follows the window and the interface scale; the 3D view keeps the portrait field.
     canvas = engine::CanvasFrame::ForWindow(glm::vec2(static_cast<float>(windowW), static_cast<float>(windowH)),
@@ -501,8 +542,9 @@ void WindowApp::Impl::Frame() {
 
     // What the frame shows, against the last frame drawn: everything drawn says where it is and how
     // it looks. A frame where nothing changed is neither drawn nor swapped; the window keeps showing
-    // the last one. (Drawing only the changed parts into a kept picture was measured too: on a
-    // software rasteriser the full-window copy it needs costs more than it saves.)
+    // the last one. Where the back buffer keeps the last frame across a swap, a changed frame is
+    // drawn again only inside the parts that changed, straight into it. (Restoring the last frame
+    // from a picture of it each frame instead costs more than a full drawing on a software rasteriser.)
     int hiddenRows = 0;
     if (sceneRendererReady) {
         // The rows of the view that an open page and the bottom bar hide, from the layout just made.
@@ -523,15 +565,29 @@ void WindowApp::Impl::Frame() {
         for (const CoverRect& r : hud.OpaqueRects()) damage.Cover(r.minX * sx, r.minY * sy, r.maxX * sx, r.maxY * sy);
     }
     hudLayer.Prepare(ImGui::GetDrawData(), ImGui::GetBackgroundDrawList(), &damage);
-    const bool changed = !damage.Finish(1).empty();
+    const std::vector<PixelRect> parts = damage.Finish(MaxDamagePasses);
+    const bool changed = !parts.empty();
     timing.prepare += Seconds(Clock::now() - damageStart);
     ++framesDrawn;
     const bool last = options.frames && framesDrawn >= *options.frames;
-    const bool present = changed || wantsPicture || last || exposed;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The probe's answer, read before anything is drawn over it; its marked pixel must be drawn over.
+    const bool probed = keptBuffer == KeptBuffer::Probing;
+    if (probed) ProbeRead();
+    const bool present = changed || wantsPicture || last || exposed || probed;
+    // Drawn whole: without a kept buffer, when the damage says so (the first frame, a new size), when
+    // owed, for a picture of it, and now and then as a safety net.
+    const bool whole = keptBuffer != KeptBuffer::Yes || damage.IsEverything() || wholeFramesOwed > 0 || wantsPicture || last ||
+                       exposed || probed || Seconds(frameStart - lastWholeFrame) >= WholeFrameSeconds;
     exposed = false;
     if (!present) {
         ++timing.unchanged;
-        if (options.repaintCheck) CheckUnchanged(pixels, pixelsW, pixelsH);
+        if (options.repaintCheck) {
+            if (keptBuffer == KeptBuffer::Yes)
+                CheckAgainstWhole(pixels, pixelsW, pixelsH);
+            else
+                CheckUnchanged(pixels, pixelsW, pixelsH);
+        }
         timing.logic += Seconds(t1 - t0);
         timing.interface += Seconds(t2 - t1);
         timing.total += Seconds(Clock::now() - frameStart);
@@ -539,16 +595,25 @@ void WindowApp::Impl::Frame() {
         if (!quit) Limit(frameStart);
         return;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    DrawWhole(pixels, pixelsW, pixelsH);
+    if (whole) {
+        DrawWhole(pixels, pixelsW, pixelsH);
+        lastWholeFrame = frameStart;
+        if (wholeFramesOwed > 0) --wholeFramesOwed;
+    } else {
+        DrawParts(pixels, pixelsW, pixelsH, parts);
+    }
     // Only when timing: wait for the frame to be drawn, so its share of the drawing can be told apart
     // (a software renderer would otherwise do all the work inside the swap).
     if (options.timing) glFinish();
     const Clock::time_point t2b = Clock::now();
     if (options.repaintCheck) {
-        ReadFrame(pixelsW, pixelsH, redrawn);
-        CompareWithShown(pixelsW, pixelsH);
-        shown.swap(redrawn);
+        if (!whole) {
+            CheckAgainstWhole(pixels, pixelsW, pixelsH);
+        } else {
+            ReadFrame(pixelsW, pixelsH, redrawn);
+            CompareWithShown(pixelsW, pixelsH);
+            shown.swap(redrawn);
+        }
     }
     if (!consoleShot.empty()) {
         consoleShotError.clear();
@@ -566,6 +631,10 @@ void WindowApp::Impl::Frame() {
             status = 1;
         }
     }
+    // What was read back is not trusted to be the frame any more.
+    if (wantsPicture) wholeFramesOwed = std::max(wholeFramesOwed, 1);
+    // Probed once the driver has settled, on a frame drawn whole that shows nothing asked for.
+    if (keptBuffer == KeptBuffer::Unknown && whole && !wantsPicture && !last && wholeFramesOwed == 0) ProbeMark(pixelsW, pixelsH);
     SDL_GL_SwapWindow(window);
     const Clock::time_point t3 = Clock::now();
     if (last) quit = true;
@@ -595,6 +664,85 @@ void WindowApp::Impl::DrawWhole(const Viewport& pixels, int pixelsW, int pixelsH
     if (sceneRendererReady) sceneRenderer.Draw(whole);
     glBindVertexArray(vao);
     hudLayer.Draw(ImGui::GetDrawData(), whole);
+}
+
+void WindowApp::Impl::DrawParts(const Viewport& pixels, int pixelsW, int pixelsH, const std::vector<PixelRect>& parts) {
+    // Every part goes through the whole frame's drawing under its own scissor: the letterbox, the 3D
+    // view (sky first, which paints all of its pixels), then the HUD over it.
+    const bool viewCoversWindow = sceneRendererReady && pixels.x == 0 && pixels.y == 0 && pixels.width == pixelsW &&
+                                  pixels.height == pixelsH;
+    long area = 0;
+    for (const PixelRect& part : parts) {
+        const PixelRect clip = ClipToWindow(part, pixelsW, pixelsH);
+        if (clip.minX >= clip.maxX || clip.minY >= clip.maxY) continue;
+        area += static_cast<long>(clip.maxX - clip.minX) * (clip.maxY - clip.minY);
+        ++timing.passes;
+        glViewport(0, 0, pixelsW, pixelsH);
+        if (!viewCoversWindow) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(clip.minX, pixelsH - clip.maxY, clip.maxX - clip.minX, clip.maxY - clip.minY);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glBindVertexArray(vao);
+        if (sceneRendererReady) sceneRenderer.Draw(clip);
+        glBindVertexArray(vao);
+        hudLayer.Draw(ImGui::GetDrawData(), clip);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    ++timing.partial;
+    if (pixelsW > 0 && pixelsH > 0) timing.partialShare += static_cast<double>(area) / (static_cast<double>(pixelsW) * pixelsH);
+}
+
+void WindowApp::Impl::ProbeMark(int pixelsW, int pixelsH) {
+    // One pixel in the corner of the frame just drawn takes a colour of our own; if the next frame
+    // finds it in its back buffer, the buffer was kept across the swap. That frame is drawn whole and
+    // paints it over, so it shows for one frame at most.
+    if (pixelsW <= 0 || pixelsH <= 0) return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glClearColor(ProbeColour[0] / 255.0f, ProbeColour[1] / 255.0f, ProbeColour[2] / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    keptBuffer = KeptBuffer::Probing;
+}
+
+void WindowApp::Impl::ProbeRead() {
+    unsigned char pixel[4] = {0, 0, 0, 0};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    const bool kept = pixel[0] == ProbeColour[0] && pixel[1] == ProbeColour[1] && pixel[2] == ProbeColour[2];
+    keptBuffer = kept ? KeptBuffer::Yes : KeptBuffer::No;
+    engine::Log::Info(kept ? "the back buffer is kept across a swap: frames are drawn only where they change"
+                           : "the back buffer is not kept across a swap: changed frames are drawn whole");
+}
+
+void WindowApp::Impl::CheckAgainstWhole(const Viewport& pixels, int pixelsW, int pixelsH) {
+    // What the window will show (the kept buffer with the changed parts drawn again) against the same
+    // frame drawn whole aside: any difference is a part left stale.
+    ReadFrame(pixelsW, pixelsH, shown);
+    EnsureFrameTarget(checkFbo, checkTexture, checkDepth, checkW, checkH, pixelsW, pixelsH);
+    DrawWhole(pixels, pixelsW, pixelsH);
+    ReadFrame(pixelsW, pixelsH, redrawn);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // A stale part shows as a patch of pixels; a few lone pixels a few steps off are the rounding of
+    // a blended edge drawn into another target (seen at up to 7 steps on a pixel or three).
+    int largest = 0;
+    long off = 0;
+    if (shown.size() == redrawn.size())
+        for (size_t at = 0; at < shown.size(); at += 4) {
+            int pixel = 0;
+            for (int c = 0; c < 3; ++c) pixel = std::max(pixel, std::abs(redrawn[at + c] - shown[at + c]));
+            largest = std::max(largest, pixel);
+            if (pixel > RepaintTolerance) ++off;
+        }
+    ++repaintChecked;
+    ++repaintWholeChecked;
+    if (off > RepaintStrayPixels || largest > RepaintStrayTolerance) ++repaintDiffered;
+    repaintLargest = std::max(repaintLargest, largest);
+    // The next frame drawn whole compares with this one.
+    shown.swap(redrawn);
 }
 
 void WindowApp::Impl::ReadFrame(int pixelsW, int pixelsH, std::vector<unsigned char>& into) {
@@ -676,10 +824,19 @@ void WindowApp::Impl::PumpEvents() {
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input) input->Cancel();
                 if (e.window.event == SDL_WINDOWEVENT_LEAVE) mouse = glm::vec2(-1, -1);
                 // The window system lost what the window showed: it is shown again on the next frame.
+                // The buffers may have been replaced with it, so whether they are kept is asked again.
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
-                    e.window.event == SDL_WINDOWEVENT_SHOWN)
+                    e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     exposed = true;
+                    keptBuffer = KeptBuffer::Unknown;
+                    wholeFramesOwed = std::max(wholeFramesOwed, 1);
+                }
                 if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) ReadDisplayRate();
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                keptBuffer = KeptBuffer::Unknown;
+                exposed = true;
                 break;
             case SDL_TEXTINPUT:
                 if (game::UISignIn* entry = TextEntry()) entry->Type(e.text.text);
@@ -921,6 +1078,10 @@ void WindowApp::Impl::PrintTiming() const {
     std::cerr << line << std::endl;
     std::snprintf(line, sizeof line, "starwake: %ld frames unchanged (neither drawn nor swapped); preparing a frame and its damage %.3f ms",
                   timing.unchanged, timing.prepare * 1000 / n);
+    std::cerr << line << std::endl;
+    std::snprintf(line, sizeof line, "starwake: %ld frames drawn in parts, %.2f passes and %.1f %% of the pixels each",
+                  timing.partial, timing.partial ? static_cast<double>(timing.passes) / timing.partial : 0.0,
+                  timing.partial ? 100.0 * timing.partialShare / timing.partial : 0.0);
     std::cerr << line << std::endl;
 }
 
