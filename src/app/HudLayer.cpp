@@ -278,6 +278,16 @@ PixelRect HudLayer::BackendScissor(const ImVec4& clipRect, const ImVec2& origin,
     return PixelRect{x, framebufferHeight - glY - height, x + width, framebufferHeight - glY};
 }
 
+ImVec4 HudLayer::ClipRectInPart(const ImVec4& clipRect, const PixelRect& part, const ImVec2& origin, const ImVec2& scale,
+                                int framebufferHeight) {
+    const PixelRect scissor = BackendScissor(clipRect, origin, scale, framebufferHeight);
+    const PixelRect cut{std::max(scissor.minX, part.minX), std::max(scissor.minY, part.minY), std::min(scissor.maxX, part.maxX),
+                        std::min(scissor.maxY, part.maxY)};
+    // Nothing of it in the part: a rectangle the backend skips.
+    if (cut.minX >= cut.maxX || cut.minY >= cut.maxY) return ImVec4(origin.x, origin.y, origin.x, origin.y);
+    return ClipRectFor(cut, origin, scale);
+}
+
 ImVec4 HudLayer::ClipRectFor(const PixelRect& scissor, const ImVec2& origin, const ImVec2& scale) {
     // A quarter pixel off the edges, so that each truncation lands on the whole pixel meant.
     return ImVec4((static_cast<float>(scissor.minX) + 0.25f) / scale.x + origin.x, (static_cast<float>(scissor.minY) - 0.25f) / scale.y + origin.y,
@@ -301,14 +311,7 @@ void HudLayer::Draw(ImDrawData* data, const PixelRect& clip) {
         for (int i = 0; i < data->CmdListsCount; ++i)
             for (ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer) {
                 m.savedClips.push_back(cmd.ClipRect);
-                const PixelRect scissor = BackendScissor(cmd.ClipRect, origin, scale, h);
-                const PixelRect cut{std::max(scissor.minX, clip.minX), std::max(scissor.minY, clip.minY), std::min(scissor.maxX, clip.maxX),
-                                    std::min(scissor.maxY, clip.maxY)};
-                if (cut.minX >= cut.maxX || cut.minY >= cut.maxY) {
-                    cmd.ClipRect = ImVec4(origin.x, origin.y, origin.x, origin.y);  // nothing of it in the part
-                    continue;
-                }
-                cmd.ClipRect = ClipRectFor(cut, origin, scale);
+                cmd.ClipRect = ClipRectInPart(cmd.ClipRect, clip, origin, scale, h);
             }
     }
     if (m.use == LayerUse::Direct) {

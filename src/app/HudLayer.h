@@ -45,6 +45,10 @@ public:
     static PixelRect BackendScissor(const ImVec4& clipRect, const ImVec2& origin, const ImVec2& scale, int framebufferHeight);
     // A clip rectangle the backend turns into exactly this scissor (pixels, y down, not empty).
     static ImVec4 ClipRectFor(const PixelRect& scissor, const ImVec2& origin, const ImVec2& scale);
+    // A command's clip rectangle cut to a part of the frame (pixels, y down): the backend then draws
+    // the command on exactly the pixels it would draw in the whole frame that lie in the part.
+    static ImVec4 ClipRectInPart(const ImVec4& clipRect, const PixelRect& part, const ImVec2& origin, const ImVec2& scale,
+                                 int framebufferHeight);
     // What the frame's lists draw where, for the damage of a frame; the still list's triangles also
     // carry stillLook (how that list is drawn this frame).
     static void AddDamage(const ImDrawData& data, FrameDamage& damage, const ImDrawList* still = nullptr, uint64_t stillLook = 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,46 @@ TEST(FrameDamageTest, RunsOfTheSameSpanJoinDownwards) {
                        (rects[1].minX == column.minX && rects[1].minY == column.minY && rects[1].maxX == column.maxX &&
                         rects[1].maxY == column.maxY);
     EXPECT_TRUE(found);
+}
+
+// A part handed to a scissor or a copy must lie in the window: one past its edge is an X error for a
+// copy of a sub-rectangle, and a scissor past it is wasted.
+TEST(FrameDamageTest, PartsAreCutToTheWindow) {
+    struct Case {
+        std::string what;
+        PixelRect part;
+        int width, height;
+        PixelRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"inside stays as it is", {10, 20, 110, 220}, 540, 960, {10, 20, 110, 220}},
+        {"the whole window", {0, 0, 540, 960}, 540, 960, {0, 0, 540, 960}},
+        {"past the right and bottom edges", {500, 900, 576, 992}, 540, 960, {500, 900, 540, 960}},
+        {"past the left and top edges", {-32, -8, 40, 30}, 540, 960, {0, 0, 40, 30}},
+        {"larger than the window on every side", {-100, -100, 1000, 2000}, 540, 960, {0, 0, 540, 960}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PixelRect cut = app::ClipToWindow(c.part, c.width, c.height);
+        EXPECT_EQ(cut.minX, c.expected.minX);
+        EXPECT_EQ(cut.minY, c.expected.minY);
+        EXPECT_EQ(cut.maxX, c.expected.maxX);
+        EXPECT_EQ(cut.maxY, c.expected.maxY);
+    }
+    // Nothing of these is in the window: each comes back empty, never with a negative size.
+    const std::vector<std::pair<PixelRect, std::pair<int, int>>> outside = {
+        {{540, 0, 600, 100}, {540, 960}}, {{0, 960, 100, 1000}, {540, 960}}, {{-64, -64, 0, 0}, {540, 960}},
+        {{10, 10, 50, 50}, {0, 0}}, {{30, 30, 20, 40}, {540, 960}},
+    };
+    for (const auto& [part, size] : outside) {
+        const PixelRect cut = app::ClipToWindow(part, size.first, size.second);
+        EXPECT_EQ(cut.maxX - cut.minX, 0) << part.minX << "," << part.minY;
+        EXPECT_EQ(cut.maxY - cut.minY, 0) << part.minX << "," << part.minY;
+        EXPECT_GE(cut.minX, 0);
+        EXPECT_GE(cut.minY, 0);
+        EXPECT_LE(cut.maxX, std::max(0, size.first));
+        EXPECT_LE(cut.maxY, std::max(0, size.second));
+    }
 }
 
 }  // namespace
