@@ -208,6 +208,9 @@ def run_game(binary, case, settle, seconds, extra, env=None):
             answer = game.ask("tutorial skip")
             if '"error"' in answer:
                 raise RuntimeError("tutorial skip: %s" % answer)
+            # With network time the daily bonus opens once the tutorial is over; a player collects it.
+            time.sleep(0.5)
+            game.ask("bonus daily collect")
             # A player taps now and then: three taps a second, their shots and hits in the view.
             every_second = lambda: game.ask("tap 3")
         elif case == "unfocused":
