@@ -218,6 +218,11 @@ struct SceneRenderer::Impl {
     GLuint skyCacheFbo = 0, skyCacheTexture = 0;
     int skyCacheWidth = 0, skyCacheHeight = 0;
     std::optional<SkyKey> skyCacheKey;
+    // The settled sky's key of the last frame, and whether this frame draws the sky straight into the
+    // frame: while the camera turns the key changes every frame, and a picture drawn to be copied
+    // once costs a second pass over the view (and a switch of target) for nothing.
+    std::optional<SkyKey> lastSkyKey;
+    bool skyDirect = false;
 
     // Dust: fixed points tiled through space; the camera's motion between frames streaks them.
     std::vector<glm::vec3> dust;
@@ -521,6 +526,7 @@ void SceneRenderer::Impl::PrepareSky(const game::GameScene& scene, float time) {
     skyMixing = blend > 0.001f && blend < 0.999f;
     skyFirst = skyMixing || blend <= 0.5f ? cubeA : cubeB;
     skyTunnel = fov < 0.999f;
+    skyDirect = false;
     if (skyMixing && !skyTunnel) return;
 
     // The pictures drawn here, off the frame: the settled sky once per change, the tunnel every frame.
@@ -533,7 +539,14 @@ void SceneRenderer::Impl::PrepareSky(const game::GameScene& scene, float time) {
     glDisable(GL_BLEND);
     if (!skyTunnel) {
         const SkyKey key{skyFirst, skies.UploadCount(), skyBasis, glm::vec2(tanHalf * aspect, tanHalf), viewport.width, viewport.height};
+        const bool turning = lastSkyKey && !(*lastSkyKey == key);
+        lastSkyKey = key;
         if (skyCacheKey && *skyCacheKey == key) return;
+        // Pictured once it holds still for a frame.
+        if (turning) {
+            skyDirect = true;
+            return;
+        }
         EnsureSkyCache(viewport.width, viewport.height);
         glBindFramebuffer(GL_FRAMEBUFFER, skyCacheFbo);
         glViewport(0, 0, viewport.width, viewport.height);
@@ -559,7 +572,7 @@ void SceneRenderer::Impl::DrawSky() const {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
-    if (!skyTunnel && !skyMixing) {
+    if (!skyTunnel && !skyMixing && !skyDirect) {
         // Drawn into the frame rather than blitted: a blit switches the rasteriser's target there and
         // back, and each switch makes it run (and wake all its threads for) what was queued so far.
         skyCopy.Use();
@@ -956,6 +969,8 @@ void SceneRenderer::Impl::AddDamage(FrameDamage& damage, double time) const {
     backdrop.Value(viewProjection).Value(skyBasis).Value(skyFirst).Value(cubeB).Value(blend).Value(fov).Value(hiddenRows);
     backdrop.Value(viewport).Value(skies.UploadCount());
     if (skyMixing || skyTunnel) backdrop.Value(time);
+    // Drawn straight or copied from its picture may round differently: a change between them shows.
+    backdrop.Value(skyDirect);
     damage.Add(viewMinX, viewMinY, viewMaxX, viewMaxY, backdrop.h);
 
     // Each thing drawn marks its window bounds (cut to the view), a few pixels wider for the edges'
