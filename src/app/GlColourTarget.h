@@ -10,11 +10,4 @@ namespace app {
 bool EnsureColourTarget(GLuint& fbo, GLuint& texture, int& currentWidth, int& currentHeight, int width, int height,
                         GLint filter);
 
-// The same with a depth buffer, for a whole frame kept between frames (the window's picture, drawn again
-// only where it changed). Its colour is laid out as a window's buffer is (blue first), so copying it to
-// the window can be a plain copy of memory. Leaves the framebuffer bound; false when nothing had to
-// change.
-bool EnsureFrameTarget(GLuint& fbo, GLuint& texture, GLuint& depth, int& currentWidth, int& currentHeight, int width, int height);
-void ReleaseFrameTarget(GLuint& fbo, GLuint& texture, GLuint& depth, int& currentWidth, int& currentHeight);
-
 }  // namespace app

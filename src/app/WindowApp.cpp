@@ -21,7 +21,6 @@
 #include "app/ConsoleInput.h"
 #include "app/DrawableSize.h"
 #include "app/FrameDamage.h"
-#include "app/GlColourTarget.h"
 #include "app/HudLayer.h"
 #include "app/HudRenderer.h"
 #include "app/MixerAudio.h"
@@ -115,10 +114,6 @@ struct FrameTiming {
 // --repaint-check: the largest difference of a colour channel two drawings of one frame may show (a
 // blended edge may round differently by a step or two).
 constexpr int RepaintTolerance = 3;
-// Frames drawn in parts are compared whole with a full drawing aside, in another target; there a few
-// lone pixels may differ by a little more (see CheckAgainstWhole).
-constexpr long RepaintStrayPixels = 8;
-constexpr int RepaintStrayTolerance = 12;
 // A frame drawn only where it changed goes over the scene once per part; each part costs the scene's
 // vertices and draw calls again, so the changed cells are joined into at most this many.
 constexpr size_t MaxDamagePasses = 4;
@@ -246,12 +241,10 @@ struct WindowApp::Impl {
     void CheckAgainstWhole(const Viewport& pixels, int pixelsW, int pixelsH);
     // The window was uncovered: its content is shown again even when nothing changed.
     bool exposed = false;
-    // --repaint-check: the last frame shown, this one (drawn whole beside it when said to be
+    // --repaint-check: the last frame shown, this one (drawn whole over it when said to be
     // unchanged), and how often they differed outside the cells that changed; frames drawn in parts
     // (or skipped) over a kept back buffer are compared whole with a full drawing of the same frame.
     std::vector<unsigned char> shown, redrawn;
-    GLuint checkFbo = 0, checkTexture = 0, checkDepth = 0;
-    int checkW = 0, checkH = 0;
     long repaintChecked = 0, repaintDiffered = 0, repaintWholeChecked = 0;
     int repaintLargest = 0;
 };
@@ -420,9 +413,6 @@ void WindowApp::Impl::CloseWindow() {
     }
     hud.Release();
     hudLayer.Release();
-    if (context) {
-        ReleaseFrameTarget(checkFbo, checkTexture, checkDepth, checkW, checkH);
-    }
     if (imguiGl) ImGui_ImplOpenGL3_Shutdown();
     if (imguiSdl) ImGui_ImplSDL2_Shutdown();
     if (imgui) ImGui::DestroyContext();
@@ -719,27 +709,21 @@ void WindowApp::Impl::ProbeRead() {
 }
 
 void WindowApp::Impl::CheckAgainstWhole(const Viewport& pixels, int pixelsW, int pixelsH) {
-    // What the window will show (the kept buffer with the changed parts drawn again) against the same
-    // frame drawn whole aside: any difference is a part left stale.
+    // What the window would show (the kept buffer with the changed parts drawn again) against the
+    // same frame drawn whole over it, in the same buffer (another target may round a blended edge or
+    // a depth test differently): any difference is a part left stale. The window then shows the
+    // frame drawn whole, so each frame is checked on its own changes.
     ReadFrame(pixelsW, pixelsH, shown);
-    EnsureFrameTarget(checkFbo, checkTexture, checkDepth, checkW, checkH, pixelsW, pixelsH);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     DrawWhole(pixels, pixelsW, pixelsH);
     ReadFrame(pixelsW, pixelsH, redrawn);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    // A stale part shows as a patch of pixels; a few lone pixels a few steps off are the rounding of
-    // a blended edge drawn into another target (seen at up to 7 steps on a pixel or three).
     int largest = 0;
-    long off = 0;
     if (shown.size() == redrawn.size())
-        for (size_t at = 0; at < shown.size(); at += 4) {
-            int pixel = 0;
-            for (int c = 0; c < 3; ++c) pixel = std::max(pixel, std::abs(redrawn[at + c] - shown[at + c]));
-            largest = std::max(largest, pixel);
-            if (pixel > RepaintTolerance) ++off;
-        }
+        for (size_t at = 0; at < shown.size(); ++at)
+            if (at % 4 != 3) largest = std::max(largest, std::abs(redrawn[at] - shown[at]));
     ++repaintChecked;
     ++repaintWholeChecked;
-    if (off > RepaintStrayPixels || largest > RepaintStrayTolerance) ++repaintDiffered;
+    if (largest > RepaintTolerance) ++repaintDiffered;
     repaintLargest = std::max(repaintLargest, largest);
     // The next frame drawn whole compares with this one.
     shown.swap(redrawn);
@@ -752,11 +736,11 @@ void WindowApp::Impl::ReadFrame(int pixelsW, int pixelsH, std::vector<unsigned c
 }
 
 void WindowApp::Impl::CheckUnchanged(const Viewport& pixels, int pixelsW, int pixelsH) {
-    // The frame said to be unchanged, drawn whole into a picture of its own.
-    EnsureFrameTarget(checkFbo, checkTexture, checkDepth, checkW, checkH, pixelsW, pixelsH);
+    // The frame said to be unchanged, drawn whole into the back buffer, which is not shown (nothing
+    // is swapped) and is not kept: in the window's own buffer, as the frames it compares with were.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     DrawWhole(pixels, pixelsW, pixelsH);
     ReadFrame(pixelsW, pixelsH, redrawn);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     CompareWithShown(pixelsW, pixelsH);
 }
 
