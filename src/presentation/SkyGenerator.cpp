@@ -443,61 +443,83 @@ glm::vec3 CubeFaceDirection(int face, float s, float t) {
     }
 }
 
-std::array<CubeFace, 6> GenerateSky(const SkyDescription& sky, int faceSize) {
+struct SkyPainter::Work {
+    SkyField field;
+    std::vector<Star> stars;
+    std::vector<glm::vec3> light;
+    std::vector<glm::vec4> grid;
+    int cells = 0;
+
+    explicit Work(const SkyDescription& sky) : field(sky), stars(MakeStars(sky, field)) {}
+};
+
+SkyPainter::SkyPainter(const SkyDescription& sky, int faceSize) : _sky(sky), _faceSize(faceSize), _work(nullptr) {
     if (faceSize < 4 || faceSize > 4096) throw std::invalid_argument("GenerateSky: face size " + std::to_string(faceSize) + " is out of range [4, 4096]");
     if (sky.nebula.size() < 2) throw std::invalid_argument("GenerateSky: sky \"" + sky.name + "\" needs two nebula colours");
-    SkyField field(sky);
-    std::vector<Star> stars = MakeStars(sky, field);
-    std::array<CubeFace, 6> faces;
-    const size_t pixels = static_cast<size_t>(faceSize) * faceSize;
-    std::vector<glm::vec3> light(pixels);
+    _work = new Work(sky);
+    _work->light.resize(static_cast<size_t>(faceSize) * faceSize);
     // The clouds are smooth, so they are shaded on a coarser grid whose outer samples lie exactly on
     // the face edges (shared with the neighbouring face) and blended across each cell; stars are drawn
     // at full resolution on top.
-    const int cells = std::min(faceSize, 192);
+    _work->cells = std::min(faceSize, 192);
+    _work->grid.resize(static_cast<size_t>(_work->cells + 1) * (_work->cells + 1));
+}
+
+SkyPainter::~SkyPainter() { delete _work; }
+
+void SkyPainter::Paint(int f, CubeFace& face) {
+    if (f < 0 || f >= 6) throw std::invalid_argument("SkyPainter: face " + std::to_string(f) + " is not one of 0 to 5");
+    const int faceSize = _faceSize;
+    const SkyField& field = _work->field;
+    std::vector<glm::vec3>& light = _work->light;
+    std::vector<glm::vec4>& grid = _work->grid;
+    const int cells = _work->cells;
     const int samples = cells + 1;
-    std::vector<glm::vec4> grid(static_cast<size_t>(samples) * samples);
-    for (int f = 0; f < 6; ++f) {
-        for (int j = 0; j < samples; ++j) {
-            for (int i = 0; i < samples; ++i) {
-                glm::vec3 d = glm::normalize(CubeFaceDirection(f, static_cast<float>(i) / cells, static_cast<float>(j) / cells));
-                glm::vec3 colour;
-                float transmit;
-                field.Shade(d, colour, transmit);
-                grid[static_cast<size_t>(j) * samples + i] = glm::vec4(colour, transmit);
-            }
-        }
-        std::fill(light.begin(), light.end(), glm::vec3(0.0f));
-        SplatStars(stars, f, faceSize, light);
-        CubeFace& face = faces[f];
-        face.size = faceSize;
-        face.rgba.resize(pixels * 4);
-        uint32_t hash = sky.seed * 2654435761u + static_cast<uint32_t>(f) * 40503u;
-        for (int y = 0; y < faceSize; ++y) {
-            float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(faceSize) * static_cast<float>(cells);
-            int j = std::min(static_cast<int>(v), cells - 1);
-            float fy = v - static_cast<float>(j);
-            for (int x = 0; x < faceSize; ++x) {
-                float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(faceSize) * static_cast<float>(cells);
-                int i = std::min(static_cast<int>(u), cells - 1);
-                float fx = u - static_cast<float>(i);
-                const glm::vec4* row = &grid[static_cast<size_t>(j) * samples + i];
-                glm::vec4 top = glm::mix(row[0], row[1], fx);
-                glm::vec4 bottom = glm::mix(row[samples], row[samples + 1], fx);
-                glm::vec4 shaded = glm::mix(top, bottom, fy);
-                size_t k = static_cast<size_t>(y) * faceSize + x;
-                glm::vec3 colour = glm::vec3(shaded) + light[k] * shaded.w;
-                // A little noise hides the banding of dark gradients.
-                hash = hash * 1664525u + 1013904223u;
-                float dither = static_cast<float>(hash >> 24) / 255.0f - 0.5f;
-                uint8_t* out = &face.rgba[k * 4];
-                out[0] = ToByte(colour.r, dither);
-                out[1] = ToByte(colour.g, dither);
-                out[2] = ToByte(colour.b, dither);
-                out[3] = 255;
-            }
+    const size_t pixels = static_cast<size_t>(faceSize) * faceSize;
+    for (int j = 0; j < samples; ++j) {
+        for (int i = 0; i < samples; ++i) {
+            glm::vec3 d = glm::normalize(CubeFaceDirection(f, static_cast<float>(i) / cells, static_cast<float>(j) / cells));
+            glm::vec3 colour;
+            float transmit;
+            field.Shade(d, colour, transmit);
+            grid[static_cast<size_t>(j) * samples + i] = glm::vec4(colour, transmit);
         }
     }
+    std::fill(light.begin(), light.end(), glm::vec3(0.0f));
+    SplatStars(_work->stars, f, faceSize, light);
+    face.size = faceSize;
+    face.rgba.resize(pixels * 4);
+    uint32_t hash = _sky.seed * 2654435761u + static_cast<uint32_t>(f) * 40503u;
+    for (int y = 0; y < faceSize; ++y) {
+        float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(faceSize) * static_cast<float>(cells);
+        int j = std::min(static_cast<int>(v), cells - 1);
+        float fy = v - static_cast<float>(j);
+        for (int x = 0; x < faceSize; ++x) {
+            float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(faceSize) * static_cast<float>(cells);
+            int i = std::min(static_cast<int>(u), cells - 1);
+            float fx = u - static_cast<float>(i);
+            const glm::vec4* row = &grid[static_cast<size_t>(j) * samples + i];
+            glm::vec4 top = glm::mix(row[0], row[1], fx);
+            glm::vec4 bottom = glm::mix(row[samples], row[samples + 1], fx);
+            glm::vec4 shaded = glm::mix(top, bottom, fy);
+            size_t k = static_cast<size_t>(y) * faceSize + x;
+            glm::vec3 colour = glm::vec3(shaded) + light[k] * shaded.w;
+            // A little noise hides the banding of dark gradients.
+            hash = hash * 1664525u + 1013904223u;
+            float dither = static_cast<float>(hash >> 24) / 255.0f - 0.5f;
+            uint8_t* out = &face.rgba[k * 4];
+            out[0] = ToByte(colour.r, dither);
+            out[1] = ToByte(colour.g, dither);
+            out[2] = ToByte(colour.b, dither);
+            out[3] = 255;
+        }
+    }
+}
+
+std::array<CubeFace, 6> GenerateSky(const SkyDescription& sky, int faceSize) {
+    SkyPainter painter(sky, faceSize);
+    std::array<CubeFace, 6> faces;
+    for (int f = 0; f < 6; ++f) painter.Paint(f, faces[static_cast<size_t>(f)]);
     return faces;
 }
 
