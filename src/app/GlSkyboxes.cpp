@@ -51,9 +51,9 @@ void DefineBlack(GLuint texture) {
 // Shared with the worker, which may outlive the renderer: a sky in the making cannot be interrupted
 // mid-face, so the worker is let go rather than waited for, and drops its result when it finds itself
 // stopped. It hands the faces over one at a time and waits while the main thread has not taken the
-// ones before, so a sky in the making holds a face or two, not six.
+// one before, so a sky in the making holds two faces at most, not six.
 struct GlSkyboxes::Shared {
-    static constexpr size_t MaxWaitingFaces = 2;
+    static constexpr size_t MaxWaitingFaces = 1;
 
     std::mutex mutex;
     std::condition_variable taken;  // the main thread took the waiting faces, or stop was set

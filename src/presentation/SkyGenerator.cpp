@@ -311,7 +311,8 @@ bool FaceCoordinates(int face, const glm::vec3& d, float& sc, float& tc) {
     return true;
 }
 
-void SplatStars(const std::vector<Star>& stars, int face, int size, std::vector<glm::vec3>& light) {
+// Adds the starlight falling on rows [rowBegin, rowEnd) of a face to light, which holds those rows.
+void SplatStars(const std::vector<Star>& stars, int face, int size, int rowBegin, int rowEnd, std::vector<glm::vec3>& light) {
     // Star sizes are angles, so a sky looks the same at any resolution down to a pixel.
     float pixelsPerRadian = static_cast<float>(size) * 0.5f;
     float scale = static_cast<float>(size) / 512.0f;
@@ -326,6 +327,14 @@ void SplatStars(const std::vector<Star>& stars, int face, int size, std::vector<
         if (px < -reach || py < -reach || px > static_cast<float>(size) + reach || py > static_cast<float>(size) + reach) continue;
         int x0 = std::max(0, static_cast<int>(std::floor(px - reach))), x1 = std::min(size - 1, static_cast<int>(std::ceil(px + reach)));
         int y0 = std::max(0, static_cast<int>(std::floor(py - reach))), y1 = std::min(size - 1, static_cast<int>(std::ceil(py + reach)));
+        const int glint = star.brightness > 3.0f ? static_cast<int>(9 * scale * star.brightness) : 0;
+        if (std::min(y0, static_cast<int>(std::lround(py)) - glint) >= rowEnd ||
+            std::max(y1, static_cast<int>(std::lround(py)) + glint) < rowBegin)
+            continue;
+        const auto at = [&](int x, int y) -> glm::vec3& { return light[static_cast<size_t>(y - rowBegin) * size + x]; };
+        const auto inBand = [&](int y) { return y >= rowBegin && y < rowEnd; };
+        y0 = std::max(y0, rowBegin);
+        y1 = std::min(y1, rowEnd - 1);
         float inv = 1 / (2 * sigma * sigma);
         float invHalo = halo > 0 ? 1 / (2 * halo * halo) : 0;
         for (int y = y0; y <= y1; ++y) {
@@ -334,22 +343,24 @@ void SplatStars(const std::vector<Star>& stars, int face, int size, std::vector<
                 float r2 = dx * dx + dy * dy;
                 float w = std::exp(-r2 * inv);
                 if (halo > 0) w += 0.05f * std::exp(-r2 * invHalo);
-                light[static_cast<size_t>(y) * size + x] += star.colour * w;
+                at(x, y) += star.colour * w;
             }
         }
         // The brightest few get thin cross-shaped glints, kept to stars well inside a face so that no
         // glint is cut at a cube edge.
         if (star.brightness > 3.0f) {
-            int len = static_cast<int>(9 * scale * star.brightness);
+            int len = glint;
             int cx = static_cast<int>(std::lround(px)), cy = static_cast<int>(std::lround(py));
             if (cx - len < 0 || cy - len < 0 || cx + len >= size || cy + len >= size) continue;
             for (int k = 2; k <= len; ++k) {
                 float f = 0.22f * std::pow(1 - static_cast<float>(k) / static_cast<float>(len + 1), 2.0f);
                 glm::vec3 add = star.colour * f;
-                light[static_cast<size_t>(cy) * size + cx + k] += add;
-                light[static_cast<size_t>(cy) * size + cx - k] += add;
-                light[static_cast<size_t>(cy + k) * size + cx] += add;
-                light[static_cast<size_t>(cy - k) * size + cx] += add;
+                if (inBand(cy)) {
+                    at(cx + k, cy) += add;
+                    at(cx - k, cy) += add;
+                }
+                if (inBand(cy + k)) at(cx, cy + k) += add;
+                if (inBand(cy - k)) at(cx, cy - k) += add;
             }
         }
     }
@@ -443,6 +454,8 @@ glm::vec3 CubeFaceDirection(int face, float s, float t) {
     }
 }
 
+constexpr int BandRows = 64;
+
 struct SkyPainter::Work {
     SkyField field;
     std::vector<Star> stars;
@@ -457,7 +470,9 @@ SkyPainter::SkyPainter(const SkyDescription& sky, int faceSize) : _sky(sky), _fa
     if (faceSize < 4 || faceSize > 4096) throw std::invalid_argument("GenerateSky: face size " + std::to_string(faceSize) + " is out of range [4, 4096]");
     if (sky.nebula.size() < 2) throw std::invalid_argument("GenerateSky: sky \"" + sky.name + "\" needs two nebula colours");
     _work = new Work(sky);
-    _work->light.resize(static_cast<size_t>(faceSize) * faceSize);
+    // The starlight is gathered a band of rows at a time: a whole face of it in floats would be three
+    // times the face's own pixels.
+    _work->light.resize(static_cast<size_t>(faceSize) * std::min(faceSize, BandRows));
     // The clouds are smooth, so they are shaded on a coarser grid whose outer samples lie exactly on
     // the face edges (shared with the neighbouring face) and blended across each cell; stars are drawn
     // at full resolution on top.
@@ -485,12 +500,17 @@ void SkyPainter::Paint(int f, CubeFace& face) {
             grid[static_cast<size_t>(j) * samples + i] = glm::vec4(colour, transmit);
         }
     }
-    std::fill(light.begin(), light.end(), glm::vec3(0.0f));
-    SplatStars(_work->stars, f, faceSize, light);
     face.size = faceSize;
     face.rgba.resize(pixels * 4);
     uint32_t hash = _sky.seed * 2654435761u + static_cast<uint32_t>(f) * 40503u;
+    int bandBegin = 0, bandEnd = 0;
     for (int y = 0; y < faceSize; ++y) {
+        if (y == bandEnd) {
+            bandBegin = y;
+            bandEnd = std::min(faceSize, y + BandRows);
+            std::fill(light.begin(), light.end(), glm::vec3(0.0f));
+            SplatStars(_work->stars, f, faceSize, bandBegin, bandEnd, light);
+        }
         float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(faceSize) * static_cast<float>(cells);
         int j = std::min(static_cast<int>(v), cells - 1);
         float fy = v - static_cast<float>(j);
@@ -503,7 +523,7 @@ void SkyPainter::Paint(int f, CubeFace& face) {
             glm::vec4 bottom = glm::mix(row[samples], row[samples + 1], fx);
             glm::vec4 shaded = glm::mix(top, bottom, fy);
             size_t k = static_cast<size_t>(y) * faceSize + x;
-            glm::vec3 colour = glm::vec3(shaded) + light[k] * shaded.w;
+            glm::vec3 colour = glm::vec3(shaded) + light[static_cast<size_t>(y - bandBegin) * faceSize + x] * shaded.w;
             // A little noise hides the banding of dark gradients.
             hash = hash * 1664525u + 1013904223u;
             float dither = static_cast<float>(hash >> 24) / 255.0f - 0.5f;
