@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -27,11 +28,7 @@ constexpr int ReleaseAfterFrames = 90;
 // wide enough that a ship is lit by the sky's colours, not its stars.
 constexpr int AmbientLevel = 6;
 
-void DefineBlack(GLuint texture) {
-    const uint8_t black[4] = {0, 0, 0, 255};
-    glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
-    for (int f = 0; f < 6; ++f)
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+void SetCubeParameters() {
     // One level only: the backdrop is magnified everywhere and the ambient cube is read at its only level.
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -41,23 +38,45 @@ void DefineBlack(GLuint texture) {
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
 }
 
+void DefineBlack(GLuint texture) {
+    const uint8_t black[4] = {0, 0, 0, 255};
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+    for (int f = 0; f < 6; ++f)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    SetCubeParameters();
+}
+
 }  // namespace
 
-// Shared with the worker, which may outlive the renderer: a sky in the making cannot be interrupted,
-// so the worker is let go rather than waited for, and drops its result when it finds itself stopped.
+// Shared with the worker, which may outlive the renderer: a sky in the making cannot be interrupted
+// mid-face, so the worker is let go rather than waited for, and drops its result when it finds itself
+// stopped. It hands the faces over one at a time and waits while the main thread has not taken the
+// one before, so a sky in the making holds two faces at most, not six.
 struct GlSkyboxes::Shared {
+    static constexpr size_t MaxWaitingFaces = 1;
+
     std::mutex mutex;
+    std::condition_variable taken;  // the main thread took the waiting faces, or stop was set
     std::atomic<bool> stop{false};
     std::vector<game::SkyDescription> skies;
     int faceSize = 0;
     std::deque<size_t> jobs;  // guarded by mutex, in the order wanted
     bool running = false;     // guarded by mutex: a worker is taking jobs
-    struct Result {
+    struct Face {
         size_t sky;
-        std::array<game::CubeFace, 6> faces;
-        std::array<MipLevel, 6> ambient;
+        int face;
+        std::vector<uint8_t> rgba;
+        MipLevel ambient;
     };
-    std::vector<Result> results;  // guarded by mutex
+    std::vector<Face> faces;  // guarded by mutex
+
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        taken.notify_all();
+    }
 
     static void Work(std::shared_ptr<Shared> shared) {
 #ifdef __linux__
@@ -75,17 +94,21 @@ struct GlSkyboxes::Shared {
                 sky = shared->jobs.front();
                 shared->jobs.pop_front();
             }
-            Result result{sky, game::GenerateSky(shared->skies[sky], shared->faceSize), {}};
-            // The ambient copy is made here, so the main thread only uploads it.
-            for (size_t f = 0; f < 6; ++f) {
-                const game::CubeFace& face = result.faces[f];
-                std::vector<MipLevel> chain = MakeMipChain(face.rgba.data(), face.size, face.size, 4);
-                if (chain.empty()) result.ambient[f] = MipLevel{face.size, face.size, face.rgba};
-                else result.ambient[f] = std::move(chain[std::min<size_t>(AmbientLevel, chain.size()) - 1]);
+            game::SkyPainter painter(shared->skies[sky], shared->faceSize);
+            for (int f = 0; f < 6 && !shared->stop; ++f) {
+                game::CubeFace face;
+                painter.Paint(f, face);
+                // The ambient copy is made here, so the main thread only uploads it.
+                Face done{sky, f, std::move(face.rgba), {}};
+                std::vector<MipLevel> chain = MakeMipChain(done.rgba.data(), face.size, face.size, 4);
+                if (chain.empty()) done.ambient = MipLevel{face.size, face.size, done.rgba};
+                else done.ambient = std::move(chain[std::min<size_t>(AmbientLevel, chain.size()) - 1]);
+                chain.clear();
+                std::unique_lock<std::mutex> lock(shared->mutex);
+                shared->taken.wait(lock, [&] { return shared->stop || shared->faces.size() < MaxWaitingFaces; });
+                if (shared->stop) return;
+                shared->faces.push_back(std::move(done));
             }
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            if (shared->stop) return;
-            shared->results.push_back(std::move(result));
         }
     }
 };
@@ -95,8 +118,11 @@ GlSkyboxes::GlSkyboxes() = default;
 GlSkyboxes::~GlSkyboxes() { Release(); }
 
 void GlSkyboxes::Release() {
-    if (_shared) _shared->stop = true;
+    if (_shared) _shared->Stop();
     _shared.reset();
+    for (Staging& staging : _staging)
+        if (staging.texture) glDeleteTextures(1, &staging.texture);
+    _staging.clear();
     if (!_textures.empty()) glDeleteTextures(static_cast<GLsizei>(_textures.size()), _textures.data());
     if (!_ambient.empty()) glDeleteTextures(static_cast<GLsizei>(_ambient.size()), _ambient.data());
     _textures.clear();
@@ -124,6 +150,7 @@ bool GlSkyboxes::Init(int faceSize, std::string& error) {
 
     _textures.resize(count);
     _ambient.resize(count);
+    _staging.assign(count, Staging{});
     glGenTextures(static_cast<GLsizei>(count), _textures.data());
     glGenTextures(static_cast<GLsizei>(count), _ambient.data());
     for (size_t i = 0; i < count; ++i) {
@@ -157,34 +184,45 @@ void GlSkyboxes::StartWorker() {
 
 void GlSkyboxes::Update() {
     if (!_shared || !_residency) return;
-    std::vector<Shared::Result> done;
+    std::vector<Shared::Face> done;
     {
         std::lock_guard<std::mutex> lock(_shared->mutex);
-        done.swap(_shared->results);
+        done.swap(_shared->faces);
     }
-    // The driver copies what it is given, so each face's pixels go as soon as they are up: a sky is
-    // megabytes, and the peak would otherwise hold it twice.
-    for (auto& result : done) {
-        glBindTexture(GL_TEXTURE_CUBE_MAP, _ambient[result.sky]);
-        for (int f = 0; f < 6; ++f) {
-            MipLevel& a = result.ambient[static_cast<size_t>(f)];
-            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, a.width, a.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         a.pixels.data());
-            decltype(a.pixels)().swap(a.pixels);
+    _shared->taken.notify_all();
+    // The driver copies what it is given, so each face's pixels go as soon as they are up. A sky in
+    // the making fills a texture of its own, which takes the sky's place once its sixth face is in:
+    // until then the sky shows what it showed before (black, or the ambient copy made earlier).
+    for (auto& face : done) {
+        const GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face.face);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, _ambient[face.sky]);
+        glTexImage2D(target, 0, GL_RGBA8, face.ambient.width, face.ambient.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     face.ambient.pixels.data());
+        decltype(face.ambient.pixels)().swap(face.ambient.pixels);
+
+        Staging& staging = _staging[face.sky];
+        if (!staging.texture) {
+            glGenTextures(1, &staging.texture);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, staging.texture);
+            // All six faces at once, so the driver makes the cube's storage in one piece.
+            for (int f = 0; f < 6; ++f)
+                glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, _faceSize, _faceSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             nullptr);
+            SetCubeParameters();
         }
-        // A sky the screen moved on from while it was being made is not uploaded.
-        if (!_residency->Arrived(result.sky)) {
-            for (auto& face : result.faces) decltype(face.rgba)().swap(face.rgba);
-            continue;
+        glBindTexture(GL_TEXTURE_CUBE_MAP, staging.texture);
+        glTexSubImage2D(target, 0, 0, 0, _faceSize, _faceSize, GL_RGBA, GL_UNSIGNED_BYTE, face.rgba.data());
+        decltype(face.rgba)().swap(face.rgba);
+        if (++staging.faces < 6) continue;
+        // A sky the screen moved on from while it was being made is dropped.
+        if (_residency->Arrived(face.sky)) {
+            glDeleteTextures(1, &_textures[face.sky]);
+            _textures[face.sky] = staging.texture;
+            ++_uploads;
+        } else {
+            glDeleteTextures(1, &staging.texture);
         }
-        glBindTexture(GL_TEXTURE_CUBE_MAP, _textures[result.sky]);
-        for (int f = 0; f < 6; ++f) {
-            auto& face = result.faces[static_cast<size_t>(f)];
-            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, face.size, face.size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         face.rgba.data());
-            decltype(face.rgba)().swap(face.rgba);
-        }
-        ++_uploads;
+        staging = Staging{};
     }
     const SkyResidency::Plan plan = _residency->EndFrame();
     // A sky let go goes back to one black texel a face, which frees its storage but keeps its name.

@@ -3,8 +3,9 @@
 // worker thread. Only the skies on screen and the next warp's stay at full size (SkyResidency); the
 // others are let go and made again when wanted, since a sky is drawn once into the renderer's picture
 // of the backdrop and only the warp's tunnel and cross-fade sample it every frame. Every sky made also
-// leaves a tiny blurred copy for the ships' ambient light, which is kept. The main thread uploads what
-// is finished once a frame; until then a sky is black. (Small drafts were tried: their stars magnify
+// leaves a tiny blurred copy for the ships' ambient light, which is kept. The worker makes a sky a face
+// at a time and the main thread uploads the faces finished once a frame, into a texture that takes the
+// sky's place when complete; until then a sky is black. (Small drafts were tried: their stars magnify
 // into blocks, which looks worse than a moment of black.)
 #include <GL/glcorearb.h>
 
@@ -52,8 +53,15 @@ private:
     std::optional<size_t> Find(std::string_view name) const;
     void StartWorker();
 
+    // A sky whose faces are arriving: its texture and how many faces are in.
+    struct Staging {
+        GLuint texture = 0;
+        int faces = 0;
+    };
+
     std::shared_ptr<Shared> _shared;
     std::vector<GLuint> _textures;
+    std::vector<Staging> _staging;
     std::vector<GLuint> _ambient;
     std::vector<std::pair<std::string, size_t>> _names;
     std::optional<SkyResidency> _residency;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string_view>
 
 namespace app {
 
@@ -36,6 +37,21 @@ uint32_t NextCodePoint(std::string_view text, size_t& i) {
         cp = (cp << 6) | (byte(i++) & 0x3F);
     }
     return cp;
+}
+
+// Immutable texture storage: core from OpenGL 4.2, and an extension almost everywhere before.
+bool HasTextureStorage() {
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 4 || (major == 4 && minor >= 2)) return true;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (name && std::string_view(name) == "GL_ARB_texture_storage") return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -104,13 +120,23 @@ bool GlTextAtlas::Init(const std::vector<std::string>& fontFiles, std::string& e
     glGenTextures(1, &_texture);
     glBindTexture(GL_TEXTURE_2D, _texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, AtlasSize, AtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
     // Far labels sample smaller levels. Made here rather than by the driver, whose generation stalls
     // a software rasteriser's start for a tenth of a second.
     const std::vector<MipLevel> mips = MakeMipChain(pixels.data(), AtlasSize, AtlasSize, 1);
-    for (size_t level = 0; level < mips.size(); ++level)
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level + 1), GL_R8, mips[level].width, mips[level].height, 0, GL_RED,
-                     GL_UNSIGNED_BYTE, mips[level].pixels.data());
+    if (HasTextureStorage()) {
+        // The whole chain's storage in one piece, then its levels: level by level, the software
+        // rasteriser ends up holding a megabyte more than the chain.
+        glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(mips.size() + 1), GL_R8, AtlasSize, AtlasSize);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, AtlasSize, AtlasSize, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+        for (size_t level = 0; level < mips.size(); ++level)
+            glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level + 1), 0, 0, mips[level].width, mips[level].height, GL_RED,
+                            GL_UNSIGNED_BYTE, mips[level].pixels.data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, AtlasSize, AtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+        for (size_t level = 0; level < mips.size(); ++level)
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level + 1), GL_R8, mips[level].width, mips[level].height, 0, GL_RED,
+                         GL_UNSIGNED_BYTE, mips[level].pixels.data());
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(mips.size()));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);

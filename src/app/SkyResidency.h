@@ -1,9 +1,11 @@
 #pragma once
 // Which skies stay in memory at full size. A sky cube map is several megabytes, and only the one on
 // screen (two during a warp's cross-fade) is ever drawn, so the renderer keeps those and the one after
-// each (the next warp's, which the zones take in order), and lets the rest go once nothing has shown
-// them for a while. A sky let go is generated again when it is wanted. Plain bookkeeping, no GL, so the
-// policy is tested on its own; GlSkyboxes carries it out.
+// (the next warp's, which the zones take in order), and lets the rest go once nothing has shown them
+// for a while. A sky let go is generated again when it is wanted. The skies shown are always made; a
+// sky that is only next waits while the room for full skies is taken (during a warp, by the two
+// cross-faded skies and then by the old one's grace time), so a warp never holds three. Plain
+// bookkeeping, no GL, so the policy is tested on its own; GlSkyboxes carries it out.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,7 +16,8 @@ class SkyResidency {
 public:
     // count skies; a sky nothing needs stays this many frames before it is let go, so a frame that draws
     // no sky (loading, a camera that is not there yet) or a quick flick between slots costs no upload.
-    SkyResidency(size_t count, int graceFrames) : _skies(count), _grace(graceFrames) {}
+    // A sky only needed as the next one is made while fewer than room skies are resident or being made.
+    SkyResidency(size_t count, int graceFrames, size_t room = 2) : _skies(count), _grace(graceFrames), _room(room) {}
 
     size_t Count() const { return _skies.size(); }
 
@@ -42,12 +45,16 @@ public:
                 plan.release.push_back(i);
             }
         }
+        size_t taken = 0;
+        for (const Sky& s : _skies) taken += s.resident || s.making ? 1 : 0;
         for (int shownPass = 1; shownPass >= 0; --shownPass) {
             for (size_t i = 0; i < _skies.size(); ++i) {
                 Sky& s = _skies[i];
                 if (s.resident || s.making || s.lastNeeded != _frame) continue;
                 if ((s.lastShown == _frame) != (shownPass == 1)) continue;
+                if (shownPass == 0 && taken >= _room) continue;
                 s.making = true;
+                ++taken;
                 plan.make.push_back(i);
             }
         }
@@ -88,6 +95,7 @@ private:
 
     std::vector<Sky> _skies;
     int64_t _grace;
+    size_t _room;
     int64_t _frame = 0;
     int64_t _lastShowFrame = -1;
 };

@@ -1,6 +1,9 @@
 // The starwake executable: the game in its window (optionally with the console on stdin), the headless
 // game with its console, and the content check.
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,6 +241,13 @@ int RunHeadless(const app::Options& options) {
 }
 
 int RunWindow(const app::Options& options) {
+#ifdef __GLIBC__
+    // Big buffers (sky faces, driver textures, shader compiles) straight from the system and back to it
+    // when freed. Left to itself the allocator raises this threshold to the largest block freed so far,
+    // after which megabyte buffers come from the heap and their holes stay resident: about 10 MB more
+    // with every warp's new sky.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     // The window plays on the machine's own clocks.
     engine::TimeSource::UseReal();
     if (!options.ntpServer.empty()) game::CustomDateTime::SetServer(options.ntpServer);

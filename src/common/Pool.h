@@ -85,6 +85,11 @@ public:
 
     // Released objects waiting for reuse.
     size_t Count() const { return stack.size(); }
+    // Room for count released objects at once, for objects made by their owner rather than through
+    // Pop (ships made at load): when all of them come back, none of the pushes allocates.
+    void Reserve(size_t count) {
+        if (stack.capacity() < count) stack.reserve(count);
+    }
 
 private:
     std::vector<T*> stack;  // last in, first out

@@ -57,6 +57,9 @@ Enemy* EnemyPool::Adopt(Kind& kind, engine::Node& ship) {
     e->pool = this;
     _ships.push_back(e);
     ship.SetRecycler(this);
+    // Every ship of the kind may be waiting at once (a zone that comes round again, minutes into play):
+    // the room is made now, beside the making of the ship, not at a push in play.
+    kind.waiting->Reserve(kind.made + 1);
     if (kind.made++ == 0) {
         kind.position = ship.LocalPosition();
         kind.rotation = ship.LocalRotation();

@@ -311,7 +311,8 @@ bool FaceCoordinates(int face, const glm::vec3& d, float& sc, float& tc) {
     return true;
 }
 
-void SplatStars(const std::vector<Star>& stars, int face, int size, std::vector<glm::vec3>& light) {
+// Adds the starlight falling on rows [rowBegin, rowEnd) of a face to light, which holds those rows.
+void SplatStars(const std::vector<Star>& stars, int face, int size, int rowBegin, int rowEnd, std::vector<glm::vec3>& light) {
     // Star sizes are angles, so a sky looks the same at any resolution down to a pixel.
     float pixelsPerRadian = static_cast<float>(size) * 0.5f;
     float scale = static_cast<float>(size) / 512.0f;
@@ -326,6 +327,14 @@ void SplatStars(const std::vector<Star>& stars, int face, int size, std::vector<
         if (px < -reach || py < -reach || px > static_cast<float>(size) + reach || py > static_cast<float>(size) + reach) continue;
         int x0 = std::max(0, static_cast<int>(std::floor(px - reach))), x1 = std::min(size - 1, static_cast<int>(std::ceil(px + reach)));
         int y0 = std::max(0, static_cast<int>(std::floor(py - reach))), y1 = std::min(size - 1, static_cast<int>(std::ceil(py + reach)));
+        const int glint = star.brightness > 3.0f ? static_cast<int>(9 * scale * star.brightness) : 0;
+        if (std::min(y0, static_cast<int>(std::lround(py)) - glint) >= rowEnd ||
+            std::max(y1, static_cast<int>(std::lround(py)) + glint) < rowBegin)
+            continue;
+        const auto at = [&](int x, int y) -> glm::vec3& { return light[static_cast<size_t>(y - rowBegin) * size + x]; };
+        const auto inBand = [&](int y) { return y >= rowBegin && y < rowEnd; };
+        y0 = std::max(y0, rowBegin);
+        y1 = std::min(y1, rowEnd - 1);
         float inv = 1 / (2 * sigma * sigma);
         float invHalo = halo > 0 ? 1 / (2 * halo * halo) : 0;
         for (int y = y0; y <= y1; ++y) {
@@ -334,22 +343,24 @@ void SplatStars(const std::vector<Star>& stars, int face, int size, std::vector<
                 float r2 = dx * dx + dy * dy;
                 float w = std::exp(-r2 * inv);
                 if (halo > 0) w += 0.05f * std::exp(-r2 * invHalo);
-                light[static_cast<size_t>(y) * size + x] += star.colour * w;
+                at(x, y) += star.colour * w;
             }
         }
         // The brightest few get thin cross-shaped glints, kept to stars well inside a face so that no
         // glint is cut at a cube edge.
         if (star.brightness > 3.0f) {
-            int len = static_cast<int>(9 * scale * star.brightness);
+            int len = glint;
             int cx = static_cast<int>(std::lround(px)), cy = static_cast<int>(std::lround(py));
             if (cx - len < 0 || cy - len < 0 || cx + len >= size || cy + len >= size) continue;
             for (int k = 2; k <= len; ++k) {
                 float f = 0.22f * std::pow(1 - static_cast<float>(k) / static_cast<float>(len + 1), 2.0f);
                 glm::vec3 add = star.colour * f;
-                light[static_cast<size_t>(cy) * size + cx + k] += add;
-                light[static_cast<size_t>(cy) * size + cx - k] += add;
-                light[static_cast<size_t>(cy + k) * size + cx] += add;
-                light[static_cast<size_t>(cy - k) * size + cx] += add;
+                if (inBand(cy)) {
+                    at(cx + k, cy) += add;
+                    at(cx - k, cy) += add;
+                }
+                if (inBand(cy + k)) at(cx, cy + k) += add;
+                if (inBand(cy - k)) at(cx, cy - k) += add;
             }
         }
     }
@@ -443,61 +454,92 @@ glm::vec3 CubeFaceDirection(int face, float s, float t) {
     }
 }
 
-std::array<CubeFace, 6> GenerateSky(const SkyDescription& sky, int faceSize) {
+constexpr int BandRows = 64;
+
+struct SkyPainter::Work {
+    SkyField field;
+    std::vector<Star> stars;
+    std::vector<glm::vec3> light;
+    std::vector<glm::vec4> grid;
+    int cells = 0;
+
+    explicit Work(const SkyDescription& sky) : field(sky), stars(MakeStars(sky, field)) {}
+};
+
+SkyPainter::SkyPainter(const SkyDescription& sky, int faceSize) : _sky(sky), _faceSize(faceSize), _work(nullptr) {
     if (faceSize < 4 || faceSize > 4096) throw std::invalid_argument("GenerateSky: face size " + std::to_string(faceSize) + " is out of range [4, 4096]");
     if (sky.nebula.size() < 2) throw std::invalid_argument("GenerateSky: sky \"" + sky.name + "\" needs two nebula colours");
-    SkyField field(sky);
-    std::vector<Star> stars = MakeStars(sky, field);
-    std::array<CubeFace, 6> faces;
-    const size_t pixels = static_cast<size_t>(faceSize) * faceSize;
-    std::vector<glm::vec3> light(pixels);
+    _work = new Work(sky);
+    // The starlight is gathered a band of rows at a time: a whole face of it in floats would be three
+    // times the face's own pixels.
+    _work->light.resize(static_cast<size_t>(faceSize) * std::min(faceSize, BandRows));
     // The clouds are smooth, so they are shaded on a coarser grid whose outer samples lie exactly on
     // the face edges (shared with the neighbouring face) and blended across each cell; stars are drawn
     // at full resolution on top.
-    const int cells = std::min(faceSize, 192);
+    _work->cells = std::min(faceSize, 192);
+    _work->grid.resize(static_cast<size_t>(_work->cells + 1) * (_work->cells + 1));
+}
+
+SkyPainter::~SkyPainter() { delete _work; }
+
+void SkyPainter::Paint(int f, CubeFace& face) {
+    if (f < 0 || f >= 6) throw std::invalid_argument("SkyPainter: face " + std::to_string(f) + " is not one of 0 to 5");
+    const int faceSize = _faceSize;
+    const SkyField& field = _work->field;
+    std::vector<glm::vec3>& light = _work->light;
+    std::vector<glm::vec4>& grid = _work->grid;
+    const int cells = _work->cells;
     const int samples = cells + 1;
-    std::vector<glm::vec4> grid(static_cast<size_t>(samples) * samples);
-    for (int f = 0; f < 6; ++f) {
-        for (int j = 0; j < samples; ++j) {
-            for (int i = 0; i < samples; ++i) {
-                glm::vec3 d = glm::normalize(CubeFaceDirection(f, static_cast<float>(i) / cells, static_cast<float>(j) / cells));
-                glm::vec3 colour;
-                float transmit;
-                field.Shade(d, colour, transmit);
-                grid[static_cast<size_t>(j) * samples + i] = glm::vec4(colour, transmit);
-            }
-        }
-        std::fill(light.begin(), light.end(), glm::vec3(0.0f));
-        SplatStars(stars, f, faceSize, light);
-        CubeFace& face = faces[f];
-        face.size = faceSize;
-        face.rgba.resize(pixels * 4);
-        uint32_t hash = sky.seed * 2654435761u + static_cast<uint32_t>(f) * 40503u;
-        for (int y = 0; y < faceSize; ++y) {
-            float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(faceSize) * static_cast<float>(cells);
-            int j = std::min(static_cast<int>(v), cells - 1);
-            float fy = v - static_cast<float>(j);
-            for (int x = 0; x < faceSize; ++x) {
-                float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(faceSize) * static_cast<float>(cells);
-                int i = std::min(static_cast<int>(u), cells - 1);
-                float fx = u - static_cast<float>(i);
-                const glm::vec4* row = &grid[static_cast<size_t>(j) * samples + i];
-                glm::vec4 top = glm::mix(row[0], row[1], fx);
-                glm::vec4 bottom = glm::mix(row[samples], row[samples + 1], fx);
-                glm::vec4 shaded = glm::mix(top, bottom, fy);
-                size_t k = static_cast<size_t>(y) * faceSize + x;
-                glm::vec3 colour = glm::vec3(shaded) + light[k] * shaded.w;
-                // A little noise hides the banding of dark gradients.
-                hash = hash * 1664525u + 1013904223u;
-                float dither = static_cast<float>(hash >> 24) / 255.0f - 0.5f;
-                uint8_t* out = &face.rgba[k * 4];
-                out[0] = ToByte(colour.r, dither);
-                out[1] = ToByte(colour.g, dither);
-                out[2] = ToByte(colour.b, dither);
-                out[3] = 255;
-            }
+    const size_t pixels = static_cast<size_t>(faceSize) * faceSize;
+    for (int j = 0; j < samples; ++j) {
+        for (int i = 0; i < samples; ++i) {
+            glm::vec3 d = glm::normalize(CubeFaceDirection(f, static_cast<float>(i) / cells, static_cast<float>(j) / cells));
+            glm::vec3 colour;
+            float transmit;
+            field.Shade(d, colour, transmit);
+            grid[static_cast<size_t>(j) * samples + i] = glm::vec4(colour, transmit);
         }
     }
+    face.size = faceSize;
+    face.rgba.resize(pixels * 4);
+    uint32_t hash = _sky.seed * 2654435761u + static_cast<uint32_t>(f) * 40503u;
+    int bandBegin = 0, bandEnd = 0;
+    for (int y = 0; y < faceSize; ++y) {
+        if (y == bandEnd) {
+            bandBegin = y;
+            bandEnd = std::min(faceSize, y + BandRows);
+            std::fill(light.begin(), light.end(), glm::vec3(0.0f));
+            SplatStars(_work->stars, f, faceSize, bandBegin, bandEnd, light);
+        }
+        float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(faceSize) * static_cast<float>(cells);
+        int j = std::min(static_cast<int>(v), cells - 1);
+        float fy = v - static_cast<float>(j);
+        for (int x = 0; x < faceSize; ++x) {
+            float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(faceSize) * static_cast<float>(cells);
+            int i = std::min(static_cast<int>(u), cells - 1);
+            float fx = u - static_cast<float>(i);
+            const glm::vec4* row = &grid[static_cast<size_t>(j) * samples + i];
+            glm::vec4 top = glm::mix(row[0], row[1], fx);
+            glm::vec4 bottom = glm::mix(row[samples], row[samples + 1], fx);
+            glm::vec4 shaded = glm::mix(top, bottom, fy);
+            size_t k = static_cast<size_t>(y) * faceSize + x;
+            glm::vec3 colour = glm::vec3(shaded) + light[static_cast<size_t>(y - bandBegin) * faceSize + x] * shaded.w;
+            // A little noise hides the banding of dark gradients.
+            hash = hash * 1664525u + 1013904223u;
+            float dither = static_cast<float>(hash >> 24) / 255.0f - 0.5f;
+            uint8_t* out = &face.rgba[k * 4];
+            out[0] = ToByte(colour.r, dither);
+            out[1] = ToByte(colour.g, dither);
+            out[2] = ToByte(colour.b, dither);
+            out[3] = 255;
+        }
+    }
+}
+
+std::array<CubeFace, 6> GenerateSky(const SkyDescription& sky, int faceSize) {
+    SkyPainter painter(sky, faceSize);
+    std::array<CubeFace, 6> faces;
+    for (int f = 0; f < 6; ++f) painter.Paint(f, faces[static_cast<size_t>(f)]);
     return faces;
 }
 

@@ -49,4 +49,26 @@ glm::vec3 CubeFaceDirection(int face, float s, float t);
 // faceSize from 4 to 4096 pixels.
 std::array<CubeFace, 6> GenerateSky(const SkyDescription& sky, int faceSize);
 
+// GenerateSky a face at a time, for a caller that hands each face on before the next is made: it
+// prepares the sky once and keeps only one face's working buffers. Faces come out the same as
+// GenerateSky's, in any order. The description must outlive the painter.
+class SkyPainter {
+public:
+    // Throws std::invalid_argument as GenerateSky does.
+    SkyPainter(const SkyDescription& sky, int faceSize);
+    ~SkyPainter();
+    SkyPainter(const SkyPainter&) = delete;
+    SkyPainter& operator=(const SkyPainter&) = delete;
+
+    int FaceSize() const { return _faceSize; }
+    // Face 0 to 5 in GL order into face (its pixels are reused when already the right size).
+    void Paint(int index, CubeFace& face);
+
+private:
+    struct Work;
+    const SkyDescription& _sky;
+    int _faceSize;
+    Work* _work;
+};
+
 }  // namespace game

@@ -499,6 +499,13 @@ void GameScene::Build(std::optional<int> seed) {
     _textAnchor->SetLocalPosition(glm::vec3(0, FleetTextHeight, 0));
     info->camera = _textAnchor;
     info->Start();
+    // The controller's node hosts the tasks of everything on it and of the power-ups' effects. All of
+    // them can run at once (a warp and its zone fade, the diamonds of an achievement, the next enemy's
+    // invulnerability, the music, every power-up in use): the node makes room for them now, so that the
+    // first time they do, perhaps hours into a run, starts none of them allocating.
+    constexpr size_t ControllerTasks = 6;  // the roster load, refresh, both autosaves, a restart, invulnerability
+    constexpr size_t SoundTasks = 2, WarpTasks = 2, InfoTasks = 2, TimedBonusTasks = 1;
+    controllerNode->ReserveTasks(ControllerTasks + SoundTasks + WarpTasks + InfoTasks + TimedBonusTasks + powerUps.size());
     explosions = root->CreateChild("Explosions")->AddComponent<ExplosionController>();
     explosions->Subscribe();
     controller->uiInfoController = info;

@@ -444,9 +444,9 @@ SynthTrackStream::SynthTrackStream(const SynthTrack& track, float sampleRate, fl
       _gain(gain),
       _finish(finish),
       _frames(static_cast<size_t>(std::ceil(track.Seconds() * sampleRate))),
-      _dry(0, sampleRate),
-      _room(0, sampleRate),
-      _echo(0, sampleRate),
+      _dry(BlockFrames, sampleRate),
+      _room(BlockFrames, sampleRate),
+      _echo(BlockFrames, sampleRate),
       _delay(track.delay, sampleRate),
       _reverb(track.reverb, sampleRate) {
     // Every note of the arrangement, as Render plays them, in the order they start.
@@ -457,63 +457,45 @@ SynthTrackStream::SynthTrackStream(const SynthTrack& track, float sampleRate, fl
             for (const SynthNote& note : track.Notes(part, bar, bar + section.bars)) {
                 const int64_t start = std::llround(note.start * sampleRate);
                 if (start < 0 || start >= static_cast<int64_t>(_frames)) continue;
-                const int64_t length = SynthEnvelope(part.voice.envelope, note.gate, sampleRate).Length();
-                _longest = std::max(_longest, static_cast<size_t>(std::max<int64_t>(length, 0)));
                 _voices.push_back({start, static_cast<size_t>(index), note});
             }
         }
         bar += section.bars;
     }
     std::stable_sort(_voices.begin(), _voices.end(), [](const Voice& a, const Voice& b) { return a.startFrame < b.startFrame; });
-    // Room for a block and the longest note starting in it, and a few blocks more so that moving down
-    // comes every few blocks rather than every one. Twice the longest note would move even less, but the
-    // longest pads ring for seconds and the window holds two streams at times (playing and measuring).
-    const size_t capacity = _longest + MoveEveryBlocks * BlockFrames;
-    for (SynthBuffer* b : {&_dry, &_room, &_echo}) {
-        b->left.assign(capacity, 0.0f);
-        b->right.assign(capacity, 0.0f);
-    }
 }
 
 size_t SynthTrackStream::Next(float* left, float* right) {
     if (_position >= _frames) return 0;
     const size_t count = std::min(BlockFrames, _frames - _position);
-    const size_t capacity = _dry.Frames();
-    if (_position + BlockFrames + _longest - _base > capacity) {
-        // Move what is still to come down to the start of the buffers.
-        const size_t from = _position - _base;
-        for (SynthBuffer* b : {&_dry, &_room, &_echo}) {
-            for (auto* channel : {&b->left, &b->right}) {
-                std::copy(channel->begin() + static_cast<std::ptrdiff_t>(from), channel->end(), channel->begin());
-                std::fill(channel->end() - static_cast<std::ptrdiff_t>(from), channel->end(), 0.0f);
-            }
-        }
-        _base = _position;
+    for (SynthBuffer* b : {&_dry, &_room, &_echo}) {
+        std::fill(b->left.begin(), b->left.end(), 0.0f);
+        std::fill(b->right.begin(), b->right.end(), 0.0f);
     }
-    // The notes that start in this block, whole; later blocks find their tails already mixed in.
+    // The notes that start in this block join the ones still ringing; each adds this block's part.
     const int64_t end = static_cast<int64_t>(_position + count);
     while (_nextVoice < _voices.size() && _voices[_nextVoice].startFrame < end) {
         const Voice& v = _voices[_nextVoice++];
-        const SynthTrack::Part& part = _track.parts[v.part];
+        _sounding.push_back({v.part, SynthVoicePlayer(_track.parts[v.part].voice, v.note, _sampleRate)});
+    }
+    for (Sounding& s : _sounding) {
+        const SynthTrack::Part& part = _track.parts[s.part];
         SynthSend sends[3];
         size_t sendCount = 0;
         sends[sendCount++] = {&_dry, 1.0f};
         if (part.reverb > 0 && _track.reverb.mix > 0) sends[sendCount++] = {&_room, part.reverb};
         if (part.delay > 0 && _track.delay.mix > 0) sends[sendCount++] = {&_echo, part.delay};
-        SynthNote note = v.note;
-        note.start = static_cast<double>(v.startFrame - static_cast<int64_t>(_base)) / _sampleRate;
-        note.bufferStart = static_cast<double>(_base) / _sampleRate;
-        SynthVoice::Render(part.voice, note, std::span<const SynthSend>(sends, sendCount));
+        s.player.Play(std::span<const SynthSend>(sends, sendCount), static_cast<int64_t>(_position));
     }
+    std::erase_if(_sounding, [](const Sounding& s) { return s.player.Done(); });
 
-    const size_t at = _position - _base;
-    float* dryL = _dry.left.data() + at;
-    float* dryR = _dry.right.data() + at;
-    float* roomL = _room.left.data() + at;
-    float* roomR = _room.right.data() + at;
+    float* dryL = _dry.left.data();
+    float* dryR = _dry.right.data();
+    float* roomL = _room.left.data();
+    float* roomR = _room.right.data();
     if (_track.delay.mix > 0) {
-        float* echoL = _echo.left.data() + at;
-        float* echoR = _echo.right.data() + at;
+        float* echoL = _echo.left.data();
+        float* echoR = _echo.right.data();
         _delay.Process(echoL, echoR, count);
         const float mix = _track.delay.mix;
         for (size_t i = 0; i < count; ++i) {

@@ -88,15 +88,13 @@ private:
 };
 
 // A track rendered ahead in short blocks, in order, for a player that cannot hold whole tracks: the
-// same notes, echo, room, fades and limiter as SynthTrack::Render, holding only a few seconds of
-// sound (the longest note and a block). It differs from Render only in the DC removal, which keeps the
-// 10 Hz high-pass but cannot take out the whole track's remaining mean, far below hearing.
+// same notes, echo, room, fades and limiter as SynthTrack::Render, holding only a block of sound and
+// the notes that are ringing (each carried on from block to block). It differs from Render only in the
+// DC removal, which keeps the 10 Hz high-pass but cannot take out the whole track's remaining mean, far
+// below hearing.
 class SynthTrackStream {
 public:
     static constexpr size_t BlockFrames = 4096;
-    // The notes' buffers hold the longest note and this many blocks; what is still to come moves down to
-    // their start once every this many blocks less one.
-    static constexpr size_t MoveEveryBlocks = 8;
 
     // The track must outlive the stream. gain is LevelGain's; without it the stream is raw (no level
     // normalisation and no limiter), which is how LevelGain measures.
@@ -114,6 +112,10 @@ private:
         size_t part;
         SynthNote note;
     };
+    struct Sounding {
+        size_t part;
+        SynthVoicePlayer player;
+    };
     const SynthTrack& _track;
     float _sampleRate;
     float _gain;
@@ -122,10 +124,9 @@ private:
     size_t _position = 0;
     std::vector<Voice> _voices;  // by start
     size_t _nextVoice = 0;
-    // Notes are rendered whole into these, from absolute frame _base on; they move down now and then.
+    std::vector<Sounding> _sounding;  // by start, as Render adds them
+    // One block of the dry mix and the sends to the room and the echo.
     SynthBuffer _dry, _room, _echo;
-    size_t _base = 0;
-    size_t _longest = 0;
     SynthDelay _delay;
     SynthReverb _reverb;
     // The DC high-pass's state per channel.

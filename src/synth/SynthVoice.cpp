@@ -12,7 +12,6 @@ namespace game {
 namespace {
 
 constexpr int maxUnison = 8;
-constexpr int block = 64;  // samples rendered at a time
 
 inline float SoftClip(float x) {
     x = std::clamp(x, -3.0f, 3.0f);
@@ -86,151 +85,170 @@ float SynthVoice::Seconds(const SynthVoiceSettings& settings, float gate) { retu
 
 void SynthVoice::Render(const SynthVoiceSettings& settings, const SynthNote& note, std::span<const SynthSend> sends) {
     if (sends.empty()) return;
-    const SynthBuffer& first = *sends.front().buffer;
-    const float fs = first.sampleRate;
-    const int64_t frames = static_cast<int64_t>(first.Frames());
-    const int64_t startFrame = std::llround(note.start * fs);
-    SynthEnvelope envelope(settings.envelope, note.gate, fs);
-    const int64_t total = std::min(frames - startFrame, envelope.Length());
-    if (total <= 0 || startFrame < 0) return;
+    SynthVoicePlayer player(settings, note, sends.front().buffer->sampleRate);
+    if (player.StartFrame() < 0) return;
+    player.Play(sends, 0);
+}
 
+SynthVoicePlayer::SynthVoicePlayer(const SynthVoiceSettings& settings, const SynthNote& note, float sampleRate)
+    : _settings(&settings),
+      _envelope(settings.envelope, note.gate, sampleRate),
+      _fs(sampleRate),
+      _inverseRate(1.0f / sampleRate),
+      _startFrame(std::llround(note.start * sampleRate)),
+      _length(std::max<int64_t>(0, _envelope.Length())) {
     SynthRandom random(note.seed);
-    const int unison = std::clamp(settings.unison, 1, maxUnison);
-    const bool stereo = unison > 1;
-    std::vector<SynthOscillator> oscillators;
-    oscillators.reserve(static_cast<size_t>(unison));
-    float ratio[maxUnison], gainLeft[maxUnison], gainRight[maxUnison];
-    for (int u = 0; u < unison; ++u) {
+    _unison = std::clamp(settings.unison, 1, MaxUnison);
+    _stereo = _unison > 1;
+    _oscillators.reserve(static_cast<size_t>(_unison));
+    for (int u = 0; u < _unison; ++u) {
         float phase = settings.phase >= 0 && u == 0 ? settings.phase : random.Unit();
-        if (settings.phase < 0 && unison == 1) phase = 0;  // a single voice starts at a zero crossing
-        oscillators.emplace_back(settings.wave, random.Next(), phase);
-        oscillators.back().SetPulseWidth(settings.width);
-        oscillators.back().SetFmRatio(settings.fmRatio);
-        oscillators.back().SetDensity(settings.density, fs);
-        float position = unison > 1 ? static_cast<float>(u) / static_cast<float>(unison - 1) * 2.0f - 1.0f : 0.0f;
-        ratio[u] = std::exp2(settings.detune * 0.5f * position / 1200.0f);
-        PanGains(settings.pan + note.pan + settings.spread * position, gainLeft[u], gainRight[u]);
+        if (settings.phase < 0 && _unison == 1) phase = 0;  // a single voice starts at a zero crossing
+        _oscillators.emplace_back(settings.wave, random.Next(), phase);
+        _oscillators.back().SetPulseWidth(settings.width);
+        _oscillators.back().SetFmRatio(settings.fmRatio);
+        _oscillators.back().SetDensity(settings.density, _fs);
+        float position = _unison > 1 ? static_cast<float>(u) / static_cast<float>(_unison - 1) * 2.0f - 1.0f : 0.0f;
+        _ratio[u] = std::exp2(settings.detune * 0.5f * position / 1200.0f);
+        PanGains(settings.pan + note.pan + settings.spread * position, _gainLeft[u], _gainRight[u]);
         // Copies add up about as their square root; keep the total near one voice's level.
-        gainLeft[u] /= std::sqrt(static_cast<float>(unison));
-        gainRight[u] /= std::sqrt(static_cast<float>(unison));
+        _gainLeft[u] /= std::sqrt(static_cast<float>(_unison));
+        _gainRight[u] /= std::sqrt(static_cast<float>(_unison));
     }
-    float monoLeft, monoRight;
-    PanGains(settings.pan + note.pan, monoLeft, monoRight);
+    PanGains(settings.pan + note.pan, _monoLeft, _monoRight);
 
-    const float gateSamples = std::max(1.0f, note.gate * fs);
-    const float glideSamples = settings.glide > 0 ? settings.glide * fs : gateSamples;
-    const float sweepSamples = settings.sweep > 0 ? settings.sweep * fs : gateSamples;
-    const bool glides = note.freqEnd > 0 && note.freqEnd != note.freq;
-    const float glideFactor = glides ? std::exp(std::log(note.freqEnd / note.freq) / glideSamples) : 1.0f;
-    const bool filtered = settings.filter != SynthFilterType::None;
+    const float gateSamples = std::max(1.0f, note.gate * _fs);
+    _glideSamples = settings.glide > 0 ? settings.glide * _fs : gateSamples;
+    _sweepSamples = settings.sweep > 0 ? settings.sweep * _fs : gateSamples;
+    _glides = note.freqEnd > 0 && note.freqEnd != note.freq;
+    _glideFactor = _glides ? std::exp(std::log(note.freqEnd / note.freq) / _glideSamples) : 1.0f;
+    _filtered = settings.filter != SynthFilterType::None;
     const float cutoffEnd = settings.cutoffEnd > 0 ? settings.cutoffEnd : settings.cutoff;
-    const float cutoffLog = std::log(cutoffEnd / settings.cutoff);
-    const float fmIndexEnd = settings.fmIndexEnd >= 0 ? settings.fmIndexEnd : settings.fmIndex;
-    const int stages = settings.poles == 4 ? 2 : 1;
-    SynthFilter filters[2][2];
-    for (auto& channel : filters)
-        for (auto& stage : channel) stage = SynthFilter(settings.filter, settings.cutoff, settings.q, fs);
-    const float drivePre = 1.0f + settings.drive * 6.0f;
-    const float drivePost = settings.drive > 0 ? 1.0f / SoftClip(drivePre) : 1.0f;
-    const float level = settings.gain * note.velocity;
-    const float vibratoScale = 0.000577623f * settings.vibratoDepth;  // cents to a frequency factor, near 1
-    const float inverseRate = 1.0f / fs;
+    _cutoffLog = std::log(cutoffEnd / settings.cutoff);
+    _fmIndexEnd = settings.fmIndexEnd >= 0 ? settings.fmIndexEnd : settings.fmIndex;
+    _stages = settings.poles == 4 ? 2 : 1;
+    for (auto& channel : _filters)
+        for (auto& stage : channel) stage = SynthFilter(settings.filter, settings.cutoff, settings.q, _fs);
+    _drivePre = 1.0f + settings.drive * 6.0f;
+    _drivePost = settings.drive > 0 ? 1.0f / SoftClip(_drivePre) : 1.0f;
+    _level = settings.gain * note.velocity;
+    _vibratoScale = 0.000577623f * settings.vibratoDepth;  // cents to a frequency factor, near 1
+    _freq = note.freq;
+    _bends = _glides || settings.vibratoDepth > 0;
+    if (!_bends) std::fill(_increments, _increments + Chunk, _freq * _inverseRate);
+}
 
-    float increments[block], source[block], left[block], right[block], amplitude[block];
-    float freq = note.freq;
-    const bool bends = glides || settings.vibratoDepth > 0;
-    if (!bends) std::fill(increments, increments + block, freq * inverseRate);
-    for (int64_t offset = 0; offset < total; offset += block) {
-        const int count = static_cast<int>(std::min<int64_t>(block, total - offset));
-        // Sweeps move once a block (1.5 ms): smooth to the ear, and it keeps the filter maths cheap.
-        const float progress = std::min(1.0f, static_cast<float>(offset) / sweepSamples);
-        const float fmIndex = settings.fmIndex + (fmIndexEnd - settings.fmIndex) * progress;
-        if (filtered) {
-            float cutoff = settings.cutoff * std::exp(cutoffLog * progress);
-            if (settings.filterLfoDepth > 0) {
-                // In track time, so the wander carries on smoothly from one chord to the next.
-                double absolute = note.bufferStart + static_cast<double>(startFrame + offset) * inverseRate;
-                float phase = static_cast<float>(std::fmod(absolute * settings.filterLfoRate, 1.0));
-                cutoff *= std::exp2(settings.filterLfoDepth * SynthOscillator::Sine(phase));
+void SynthVoicePlayer::RenderChunk() {
+    const SynthVoiceSettings& settings = *_settings;
+    const int64_t offset = _rendered;
+    const int count = static_cast<int>(std::min<int64_t>(Chunk, _length - offset));
+    // Sweeps move once a chunk (1.5 ms): smooth to the ear, and it keeps the filter maths cheap.
+    const float progress = std::min(1.0f, static_cast<float>(offset) / _sweepSamples);
+    const float fmIndex = settings.fmIndex + (_fmIndexEnd - settings.fmIndex) * progress;
+    if (_filtered) {
+        float cutoff = settings.cutoff * std::exp(_cutoffLog * progress);
+        if (settings.filterLfoDepth > 0) {
+            // In the timeline's time, so the wander carries on smoothly from one chord to the next.
+            double absolute = static_cast<double>(_startFrame + offset) * _inverseRate;
+            float phase = static_cast<float>(std::fmod(absolute * settings.filterLfoRate, 1.0));
+            cutoff *= std::exp2(settings.filterLfoDepth * SynthOscillator::Sine(phase));
+        }
+        for (auto& channel : _filters)
+            for (auto& stage : channel) stage.SetCutoff(cutoff);
+    }
+
+    // A steady pitch (most music notes) keeps the increments filled in by the constructor.
+    if (_bends)
+        for (int i = 0; i < count; ++i) {
+            const int64_t n = offset + i;
+            float pitch = _freq;
+            if (settings.vibratoDepth > 0) {
+                float t = static_cast<float>(n) * _inverseRate;
+                if (t > settings.vibratoDelay) {
+                    float fadeIn = std::min(1.0f, (t - settings.vibratoDelay) * 3.0f);
+                    pitch *= 1.0f + _vibratoScale * fadeIn * SynthOscillator::Sine(settings.vibratoRate * t);
+                }
             }
-            for (auto& channel : filters)
-                for (auto& stage : channel) stage.SetCutoff(cutoff);
+            if (_glides && static_cast<float>(n) < _glideSamples) _freq *= _glideFactor;
+            _increments[i] = pitch * _inverseRate;
         }
 
-        // A steady pitch (most music notes) keeps the increments filled in before the loop.
-        if (bends)
-            for (int i = 0; i < count; ++i) {
-                const int64_t n = offset + i;
-                float pitch = freq;
-                if (settings.vibratoDepth > 0) {
-                    float t = static_cast<float>(n) * inverseRate;
-                    if (t > settings.vibratoDelay) {
-                        float fadeIn = std::min(1.0f, (t - settings.vibratoDelay) * 3.0f);
-                        pitch *= 1.0f + vibratoScale * fadeIn * SynthOscillator::Sine(settings.vibratoRate * t);
-                    }
-                }
-                if (glides && static_cast<float>(n) < glideSamples) freq *= glideFactor;
-                increments[i] = pitch * inverseRate;
-            }
-
-        if (stereo) {
-            for (int u = 0; u < unison; ++u) {
-                oscillators[static_cast<size_t>(u)].Fill(source, count, increments, ratio[u], fmIndex);
-                const float gl = gainLeft[u], gr = gainRight[u];
-                if (u == 0)
-                    for (int i = 0; i < count; ++i) {
-                        left[i] = source[i] * gl;
-                        right[i] = source[i] * gr;
-                    }
-                else
-                    for (int i = 0; i < count; ++i) {
-                        left[i] += source[i] * gl;
-                        right[i] += source[i] * gr;
-                    }
-            }
-            if (filtered)
-                for (int s = 0; s < stages; ++s) {
-                    filters[0][s].ProcessBlock(left, count);
-                    filters[1][s].ProcessBlock(right, count);
-                }
-            if (settings.drive > 0)
+    if (_stereo) {
+        for (int u = 0; u < _unison; ++u) {
+            _oscillators[static_cast<size_t>(u)].Fill(_source, count, _increments, _ratio[u], fmIndex);
+            const float gl = _gainLeft[u], gr = _gainRight[u];
+            if (u == 0)
                 for (int i = 0; i < count; ++i) {
-                    left[i] = SoftClip(left[i] * drivePre) * drivePost;
-                    right[i] = SoftClip(right[i] * drivePre) * drivePost;
+                    _left[i] = _source[i] * gl;
+                    _right[i] = _source[i] * gr;
                 }
-        } else {
-            oscillators[0].Fill(source, count, increments, 1.0f, fmIndex);
-            if (filtered)
-                for (int s = 0; s < stages; ++s) filters[0][s].ProcessBlock(source, count);
-            if (settings.drive > 0)
-                for (int i = 0; i < count; ++i) source[i] = SoftClip(source[i] * drivePre) * drivePost;
+            else
+                for (int i = 0; i < count; ++i) {
+                    _left[i] += _source[i] * gl;
+                    _right[i] += _source[i] * gr;
+                }
         }
-
-        envelope.Fill(amplitude, count);
-        if (settings.tremoloDepth > 0)
-            for (int i = 0; i < count; ++i) {
-                float t = static_cast<float>(offset + i) * inverseRate;
-                float wave = SynthOscillator::Sine(settings.tremoloRate * t);
-                amplitude[i] *= 1.0f - settings.tremoloDepth * 0.5f * (1.0f + wave);
+        if (_filtered)
+            for (int s = 0; s < _stages; ++s) {
+                _filters[0][s].ProcessBlock(_left, count);
+                _filters[1][s].ProcessBlock(_right, count);
             }
-        const size_t at = static_cast<size_t>(startFrame + offset);
+        if (settings.drive > 0)
+            for (int i = 0; i < count; ++i) {
+                _left[i] = SoftClip(_left[i] * _drivePre) * _drivePost;
+                _right[i] = SoftClip(_right[i] * _drivePre) * _drivePost;
+            }
+    } else {
+        _oscillators[0].Fill(_source, count, _increments, 1.0f, fmIndex);
+        if (_filtered)
+            for (int s = 0; s < _stages; ++s) _filters[0][s].ProcessBlock(_source, count);
+        if (settings.drive > 0)
+            for (int i = 0; i < count; ++i) _source[i] = SoftClip(_source[i] * _drivePre) * _drivePost;
+    }
+
+    _envelope.Fill(_amplitude, count);
+    if (settings.tremoloDepth > 0)
+        for (int i = 0; i < count; ++i) {
+            float t = static_cast<float>(offset + i) * _inverseRate;
+            float wave = SynthOscillator::Sine(settings.tremoloRate * t);
+            _amplitude[i] *= 1.0f - settings.tremoloDepth * 0.5f * (1.0f + wave);
+        }
+    _rendered += count;
+    _count = count;
+    _used = 0;
+}
+
+void SynthVoicePlayer::Play(std::span<const SynthSend> sends, int64_t busStart) {
+    if (sends.empty()) return;
+    const int64_t busEnd = busStart + static_cast<int64_t>(sends.front().buffer->Frames());
+    while (!Done()) {
+        if (_used >= _count) RenderChunk();
+        // The timeline frame of the chunk's next sample to add.
+        const int64_t at = _startFrame + _rendered - _count + _used;
+        if (at >= busEnd) return;
+        const int skip = static_cast<int>(std::clamp<int64_t>(busStart - at, 0, _count - _used));
+        const int first = _used + skip;
+        const int end = static_cast<int>(std::min<int64_t>(_count, first + (busEnd - (at + skip))));
+        _used = end;
+        if (first >= end) continue;
+        const size_t bus = static_cast<size_t>(at + skip - busStart);
         for (const SynthSend& send : sends) {
-            float* outLeft = send.buffer->left.data() + at;
-            float* outRight = send.buffer->right.data() + at;
-            if (stereo) {
-                const float g = send.gain * level;
-                for (int i = 0; i < count; ++i) {
-                    float a = amplitude[i] * g;
-                    outLeft[i] += left[i] * a;
-                    outRight[i] += right[i] * a;
+            float* outLeft = send.buffer->left.data() + bus;
+            float* outRight = send.buffer->right.data() + bus;
+            if (_stereo) {
+                const float g = send.gain * _level;
+                for (int i = first; i < end; ++i) {
+                    float a = _amplitude[i] * g;
+                    outLeft[i - first] += _left[i] * a;
+                    outRight[i - first] += _right[i] * a;
                 }
             } else {
                 // A single voice is panned here, folded into the gains.
-                const float gl = send.gain * level * monoLeft, gr = send.gain * level * monoRight;
-                for (int i = 0; i < count; ++i) {
-                    float v = source[i] * amplitude[i];
-                    outLeft[i] += v * gl;
-                    outRight[i] += v * gr;
+                const float gl = send.gain * _level * _monoLeft, gr = send.gain * _level * _monoRight;
+                for (int i = first; i < end; ++i) {
+                    float v = _source[i] * _amplitude[i];
+                    outLeft[i - first] += v * gl;
+                    outRight[i - first] += v * gr;
                 }
             }
         }

@@ -24,17 +24,21 @@ TEST(SkyResidencyTest, TheShownSkyComesFirstThenTheNextWarpsWrappingAtTheEnd) {
         size_t count;
         Indices shown;
         Indices make;
+        size_t room = 2;
     };
     const std::vector<Case> cases = {
         {6, {0}, {0, 1}},
-        {6, {5}, {5, 0}},        // the last zone's successor is the first
-        {6, {2, 3}, {2, 3, 4}},  // a cross-fade shows two; the second's successor is the only extra
-        {1, {0}, {0}},           // a single sky is its own successor
-        {6, {9}, {}},            // no such sky: nothing to make
+        {6, {5}, {5, 0}},           // the last zone's successor is the first
+        {6, {2, 3}, {2, 3}},        // a cross-fade shows two, which fill the room: the successor waits
+        {6, {2, 3}, {2, 3, 4}, 3},  // with room for three it comes at once, the only extra
+        {6, {0, 2, 4}, {0, 2, 4}},  // shown skies are made whatever the room
+        {1, {0}, {0}},              // a single sky is its own successor
+        {6, {9}, {}},               // no such sky: nothing to make
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("count " + std::to_string(c.count) + ", first shown " + std::to_string(c.shown[0]));
-        SkyResidency r(c.count, 3);
+        SCOPED_TRACE("count " + std::to_string(c.count) + ", first shown " + std::to_string(c.shown[0]) + ", room " +
+                     std::to_string(c.room));
+        SkyResidency r(c.count, 3, c.room);
         const SkyResidency::Plan plan = Frames(r, 1, c.shown);
         EXPECT_EQ(plan.make, c.make);
         EXPECT_TRUE(plan.release.empty());
@@ -53,16 +57,20 @@ TEST(SkyResidencyTest, AWarpKeepsTheNextSkyAndLetsTheOldOneGoAfterTheGraceTime) 
     Frames(r, 1, {0});
     EXPECT_EQ(r.ResidentCount(), 2u);
 
-    // The warp cross-fades into sky 1, then shows it alone: sky 2 is wanted at once, sky 0 stays for
-    // the grace frames and is let go on the one after.
-    EXPECT_EQ(Frames(r, 1, {0, 1}).make, Indices{2});
-    EXPECT_TRUE(r.Arrived(2));
+    // The warp cross-fades into sky 1, then shows it alone. Sky 0 stays for the grace frames, and sky
+    // 2 waits for its room: never three full skies at once. The frame that lets sky 0 go asks for 2.
+    EXPECT_TRUE(Frames(r, 1, {0, 1}).make.empty());
     for (int frame = 0; frame < 3; ++frame) {
         SCOPED_TRACE(frame);
-        EXPECT_TRUE(Frames(r, 1, {1}).release.empty());
+        const SkyResidency::Plan plan = Frames(r, 1, {1});
+        EXPECT_TRUE(plan.release.empty());
+        EXPECT_TRUE(plan.make.empty());
     }
-    EXPECT_EQ(Frames(r, 1, {1}).release, Indices{0});
+    const SkyResidency::Plan afterGrace = Frames(r, 1, {1});
+    EXPECT_EQ(afterGrace.release, Indices{0});
+    EXPECT_EQ(afterGrace.make, Indices{2});
     EXPECT_FALSE(r.Resident(0));
+    EXPECT_TRUE(r.Arrived(2));
     EXPECT_TRUE(r.Resident(1));
     EXPECT_TRUE(r.Resident(2));
     EXPECT_EQ(r.ResidentCount(), 2u);

@@ -94,8 +94,11 @@ TEST_F(AlarmsTest, EachKindFollowsItsSettingAndItsCondition) {
         testing_support::RecordingBridge bridge;
         gc->SetAlarms();
         EXPECT_EQ(Types(bridge), c.expected);
-        for (const auto& a : bridge.alarms)
-            if (a.type == AlarmType::dailybonus) EXPECT_LT(a.seconds, 0) << "36 hours after its day began are over";
+        for (const auto& a : bridge.alarms) {
+            if (a.type == AlarmType::dailybonus) {
+                EXPECT_LT(a.seconds, 0) << "36 hours after its day began are over";
+            }
+        }
     }
     EXPECT_TRUE(GameController::PowerUpNotification());
     GameController::PowerUpNotification(false);

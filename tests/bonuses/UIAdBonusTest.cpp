@@ -65,7 +65,9 @@ TEST_F(UIAdBonusTest, ThePanelShowsTheRowForTheKindTheAdvertisementsAndTheVideo)
         for (const engine::Widget* row : {panel->panelNormal5X, panel->panelNoAds, panel->panelYesNo, panel->panelNoAdsYesNo})
             EXPECT_EQ(row->visible, row->Name() == c.row) << row->Name();
         EXPECT_EQ(panel->textAd->Text(), game::LanguageSet::GetText(c.note));
-        if (std::string(c.row) == "panelNormal5X") EXPECT_EQ(panel->button5X->enabled, c.fiveTimesEnabled);
+        if (std::string(c.row) == "panelNormal5X") {
+            EXPECT_EQ(panel->button5X->enabled, c.fiveTimesEnabled);
+        }
         EXPECT_EQ(panel->bonusImage->sprite, "TexturesPack/Bonus/" + std::string(game::TimedBonusTypeName(c.type)));
         EXPECT_EQ(panel->bonusText->PlainText(), "10 gold");
         panel->Close();

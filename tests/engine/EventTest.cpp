@@ -371,3 +371,52 @@ TEST(EventTest, PausesStayWithTheirSubscribersWhenEndedOnesAreRemoved) {
     EXPECT_EQ(log, (std::vector<std::string>{"d:3", "f:3"}));
     EXPECT_EQ(e.Count(), 4u);  // the ender, c, d, f
 }
+
+// Long lists, most of them paused (the frame loop's hooks of sleeping emitters): the awake ones are
+// called in order however far along they stand, and a pause or a wake during the invocation takes
+// effect for those whose turn has not come, near it or far behind.
+TEST(EventTest, LongListsCallTheAwakeInOrderAndFollowPausesMadeDuringTheCall) {
+    for (const int n : {2, 63, 64, 65, 130, 200}) {
+        SCOPED_TRACE(testing::Message() << n << " subscribers");
+        std::vector<int> called;
+        Event<> e;
+        std::vector<Connection> connections(static_cast<size_t>(n));
+        bool steer = false;
+        std::optional<Connection> late;
+        for (int i = 0; i < n; ++i)
+            connections[static_cast<size_t>(i)] = e.Subscribe([&, i] {
+                called.push_back(i);
+                if (i != 0 || !steer) return;
+                // The first wakes the last and puts one far behind it to sleep.
+                connections[static_cast<size_t>(n - 1)].SetPaused(false);
+                if (n > 66) connections[66].SetPaused(true);
+                late = e.Subscribe([&] { called.push_back(-1); });  // waits for the next invocation
+            });
+        for (int i = 0; i < n; ++i) connections[static_cast<size_t>(i)].SetPaused(i % 3 != 0);
+
+        e.Invoke();
+        std::vector<int> expected;
+        for (int i = 0; i < n; ++i)
+            if (i % 3 == 0) expected.push_back(i);
+        EXPECT_EQ(called, expected);
+
+        called.clear();
+        steer = true;
+        e.Invoke();
+        expected.clear();
+        for (int i = 0; i < n; ++i)
+            if ((i % 3 == 0 && i != 66) || i == n - 1) expected.push_back(i);
+        EXPECT_EQ(called, expected);
+
+        // Ending some closes the list up; the rest keep their pauses and their order.
+        called.clear();
+        steer = false;
+        for (int i = 0; i < n; i += 2) connections[static_cast<size_t>(i)].Disconnect();
+        e.Invoke();
+        expected.clear();
+        for (int i = 1; i < n; i += 2)
+            if ((i % 3 == 0 && i != 66) || i == n - 1) expected.push_back(i);
+        expected.push_back(-1);
+        EXPECT_EQ(called, expected);
+    }
+}

@@ -272,6 +272,23 @@ TEST(SkyGeneratorTest, SameSkySamePixelsAnotherSeedAnotherSky) {
     EXPECT_GT(changed, a[0].rgba.size());
 }
 
+TEST(SkyGeneratorTest, APainterMakesTheSameFacesInAnyOrderIntoOneBuffer) {
+    // The window makes its skies a face at a time into one reused buffer; whatever the order, no face
+    // may carry anything of the one painted before it (its stars, its clouds, its pixels).
+    const SkyDescription& sky = ShippedSkies()[1];
+    const auto whole = game::GenerateSky(sky, 40);
+    game::SkyPainter painter(sky, 40);
+    game::CubeFace face;
+    face.rgba.assign(40 * 40 * 4, 0xAB);
+    for (int f : {5, 2, 0, 4, 1, 3, 5}) {
+        painter.Paint(f, face);
+        EXPECT_EQ(face.size, 40);
+        EXPECT_EQ(face.rgba, whole[static_cast<size_t>(f)].rgba) << "face " << f;
+    }
+    EXPECT_THROW(painter.Paint(6, face), std::invalid_argument);
+    EXPECT_THROW(game::SkyPainter(sky, 3), std::invalid_argument);
+}
+
 TEST(SkyGeneratorTest, DensityControlsNebulaAndStars) {
     auto brightness = [](const std::array<CubeFace, 6>& faces) {
         double sum = 0;

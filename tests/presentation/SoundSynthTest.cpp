@@ -17,6 +17,7 @@
 #include "synth/SynthFilter.h"
 #include "synth/SynthHarmony.h"
 #include "synth/SynthReverb.h"
+#include "synth/SynthVoice.h"
 
 namespace {
 
@@ -437,6 +438,81 @@ TEST(SynthEnvelopeTest, ShapesRiseHoldAndEndInSilence) {
         for (int64_t i = held; i < gate; ++i) EXPECT_NEAR(levels[static_cast<size_t>(i)], c.settings.sustain, 1e-3) << i;
         // The release falls without steps back up.
         for (size_t i = static_cast<size_t>(gate) + 1; i < levels.size(); ++i) EXPECT_LE(levels[i], levels[i - 1] + 1e-6f);
+    }
+}
+
+TEST(SynthVoiceTest, ANotePlayedInStretchesIsTheWholeNote) {
+    // The streamed music carries each note through block-long buses; however the note is cut, it must
+    // be the note Render makes in one go, sample for sample, with its sweeps, wander and tails intact.
+    game::SynthVoiceSettings plain;
+    plain.wave = game::SynthWave::Saw;
+    plain.envelope = {0.01f, 0, 0.05f, 0.6f, 0.04f, 4};
+    game::SynthVoiceSettings busy = plain;
+    busy.unison = 3;
+    busy.detune = 12;
+    busy.filter = game::SynthFilterType::Lowpass;
+    busy.cutoff = 800;
+    busy.cutoffEnd = 3000;
+    busy.poles = 4;
+    busy.filterLfoRate = 3;
+    busy.filterLfoDepth = 1;
+    busy.vibratoRate = 5;
+    busy.vibratoDepth = 20;
+    busy.drive = 0.4f;
+    busy.tremoloRate = 7;
+    busy.tremoloDepth = 0.3f;
+    struct Case {
+        const char* what;
+        const game::SynthVoiceSettings* settings;
+        double start;              // seconds into the timeline
+        std::vector<size_t> cuts;  // window lengths, repeated until the note is over
+    };
+    const Case cases[] = {
+        {"one sample at a time", &busy, 0.0, {1}},
+        {"around the chunk size", &busy, 0.0013, {63, 64, 65}},
+        {"uneven windows", &busy, 0.02, {1000, 7, 4096, 129}},
+        {"starting in a later window", &plain, 0.05, {512}},
+        {"a steady single voice", &plain, 0.0, {300, 41}},
+    };
+    const float rate = 44100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game::SynthNote note;
+        note.start = c.start;
+        note.gate = 0.12f;
+        note.freq = 330;
+        note.freqEnd = 220;
+        note.velocity = 0.8f;
+        note.seed = 99;
+        const size_t frames = static_cast<size_t>((c.start + 0.3) * rate);
+        game::SynthBuffer whole(frames, rate), wholeSend(frames, rate);
+        const game::SynthSend wholeSends[] = {{&whole, 1.0f}, {&wholeSend, 0.25f}};
+        game::SynthVoice::Render(*c.settings, note, wholeSends);
+
+        game::SynthVoicePlayer player(*c.settings, note, rate);
+        std::vector<float> left, right, sendLeft;
+        size_t cut = 0;
+        for (int64_t at = 0; !player.Done(); ++cut) {
+            const size_t length = c.cuts[cut % c.cuts.size()];
+            game::SynthBuffer window(length, rate), windowSend(length, rate);
+            const game::SynthSend sends[] = {{&window, 1.0f}, {&windowSend, 0.25f}};
+            player.Play(sends, at);
+            left.insert(left.end(), window.left.begin(), window.left.end());
+            right.insert(right.end(), window.right.begin(), window.right.end());
+            sendLeft.insert(sendLeft.end(), windowSend.left.begin(), windowSend.left.end());
+            at += static_cast<int64_t>(length);
+            ASSERT_LT(at, static_cast<int64_t>(frames)) << "the note does not end";
+        }
+        EXPECT_EQ(player.StartFrame(), std::llround(c.start * rate));
+        EXPECT_GT(player.EndFrame(), player.StartFrame() + static_cast<int64_t>(note.gate * rate));
+        for (size_t i = static_cast<size_t>(player.EndFrame()); i < frames; ++i) ASSERT_EQ(whole.left[i], 0.0f) << i;
+        left.resize(frames);
+        right.resize(frames);
+        sendLeft.resize(frames);
+        EXPECT_EQ(left, whole.left);
+        EXPECT_EQ(right, whole.right);
+        EXPECT_EQ(sendLeft, wholeSend.left);
+        EXPECT_GT(*std::max_element(whole.left.begin(), whole.left.end()), 0.05f) << "the note is silent";
     }
 }
 

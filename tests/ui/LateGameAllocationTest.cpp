@@ -7,15 +7,21 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "achievements/AchievementsController.h"
 #include "bonuses/TimedBonus.h"
 #include "bonuses/TimedBonusController.h"
+#include "common/TemplateList.h"
 #include "console/Console.h"
 #include "core/CustomDateTime.h"
 #include "core/Enemy.h"
+#include "core/EnemyPool.h"
 #include "core/GameController.h"
+#include "engine/FrameLoop.h"
 #include "engine/Node.h"
+#include "engine/NodeTemplate.h"
+#include "engine/Resources.h"
 #include "engine/WidgetImage.h"
 #include "engine/WidgetText.h"
 #include "ships/Player.h"
@@ -132,6 +138,11 @@ TEST_F(LateGameAllocationTest, NoticesBuiltAheadAllocateNothingAtTheirFirstShowi
 
 namespace {
 
+// A component that owns an enemy pool, as the game controller does.
+struct EnemyPoolHolder : engine::Component {
+    game::EnemyPool pool;
+};
+
 // A task with a frame of its own size class: nothing else in the game shares its free list.
 engine::Task Holding(bool& released) {
     volatile char state[2900] = {};
@@ -176,4 +187,47 @@ TEST(TaskFrameAllocationTest, MoreTasksThanEverBeforeTakeTheirFramesABlockAtATim
     countAllocations = false;
     EXPECT_EQ(allocations.load(), 0u);
     engine::Node::Destroy(host);
+}
+
+TEST(EnemyPoolAllocationTest, EveryShipOfATemplateComingHomeAtOnceAllocatesNothing) {
+    // The ships made at load (one shown to warm up its model, the others waiting) can all be out and
+    // all come back in one frame, the first time perhaps hours into a run, when a zone comes round
+    // again: the pool has room for every one of them from the start.
+    engine::Resources::ClearRoots();
+    engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
+    engine::Resources::AddRoot(STARWAKE_GENERATED_DIR);
+    engine::NodeTemplate::RegisterComponent("Enemy", [](engine::Node& node, const nlohmann::ordered_json&) {
+        node.AddComponent<game::Enemy>();
+    });
+    engine::Node* owner = engine::Node::Create("owner");
+    game::EnemyPool& pool = owner->AddComponent<EnemyPoolHolder>()->pool;
+    pool.SetHolder(owner->CreateChild("Enemy Pool"));
+    auto frame = [] { engine::FrameLoop::Instance().RunFrame(1.0 / 45); };
+    // Prepares the template, takes every ship it made out (the warmed-up one once it is back), then
+    // sends them all home in one frame; returns the allocations of that frame.
+    auto allHome = [&](const std::string& path) -> uint64_t {
+        pool.Prepare(path);
+        std::vector<game::Enemy*> out;
+        for (int f = 0; f < 45 && out.size() < pool.Made(path); ++f) {
+            while (pool.Waiting(path) > 0) out.push_back(pool.Take(path));
+            frame();
+        }
+        EXPECT_EQ(out.size(), game::EnemyPool::ShipsPerTemplate) << path;
+        EXPECT_EQ(pool.Made(path), out.size()) << path << ": no ship made beyond the load's";
+        allocations = 0;
+        countAllocations = true;
+        for (game::Enemy* e : out) engine::Node::Destroy(e->node);
+        frame();
+        countAllocations = false;
+        EXPECT_EQ(pool.Waiting(path), out.size()) << path << ": all of them are back";
+        return allocations.load();
+    };
+    // The first round lets the scene's lists of destroyed nodes take their room; the second is a
+    // template of its own, whose pool has seen nothing yet.
+    allHome("Enemy/2_FrostVeil/Sleet");
+    EXPECT_EQ(allHome("Enemy/1_EmberReach/Ashwing"), 0u);
+
+    engine::Node::Destroy(owner);
+    frame();
+    game::TemplateList::ClearDictionaries();
 }
