@@ -3,8 +3,11 @@
 
 Starts one virtual X server (xvfb-run -a) and, in it, runs in turn:
   - bare_loop (a window that only clears 540 x 960 and swaps at 45 fps) for the measuring time;
-  - the game with --console, once per case: idle, a tab open, 20 allies bought, and unfocused
-    (another window takes the input focus).
+  - the game with --console, once per case: idle, a tab open, 20 allies bought, play (the tutorial
+    skipped and a few taps a second), unfocused (another window takes the input focus) and minimised
+    (the game's window unmapped, as a window manager hides a minimised one).
+The game gets its network time from a small SNTP responder the script runs on 127.0.0.1, so it plays
+as a player's game does (no "no network time" notice up the whole run).
 For each it reads the process's CPU time from /proc/PID/stat over the measuring window (after a
 settling second), its peak memory (VmHWM), and for the game the time from exec until the console first
 answers "state" (the first frame that answers input). Prints one line per run and the ratios; with
@@ -25,15 +28,18 @@ import json
 import os
 import select
 import shutil
+import socket
+import struct
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CLK_TCK = os.sysconf("SC_CLK_TCK")
-CASES = ["idle", "tab", "allies", "unfocused"]
+CASES = ["idle", "tab", "allies", "play", "unfocused", "minimised"]
 FLOOR = ["quad-nearest", "quad-linear", "texel-fetch", "blit", "blit-first", "imgui", "blit-first,imgui",
          "kept-blit", "kept-quad", "kept-copy"]
 
@@ -53,12 +59,56 @@ def peak_rss_mb(pid):
     return float("nan")
 
 
-def measure(pid, settle, seconds):
+def measure(pid, settle, seconds, every_second=None):
+    """CPU seconds per second over the measuring time; every_second (if given) runs once a second."""
     time.sleep(settle)
     c0, t0 = cpu_seconds(pid), time.monotonic()
-    time.sleep(seconds)
+    end = t0 + seconds
+    while True:
+        left = end - time.monotonic()
+        if left <= 0:
+            break
+        time.sleep(min(1.0, left))
+        if every_second and end - time.monotonic() > 0:
+            every_second()
     c1, t1 = cpu_seconds(pid), time.monotonic()
     return (c1 - c0) / (t1 - t0)
+
+
+class TimeServer:
+    """A minimal SNTP responder on 127.0.0.1 (a free port): the machine's clock as network time."""
+
+    def __init__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.settimeout(0.5)
+        self.address = "127.0.0.1:%d" % self.sock.getsockname()[1]
+        self.stopping = False
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        while not self.stopping:
+            try:
+                data, peer = self.sock.recvfrom(512)
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            if len(data) < 48:
+                continue
+            now = time.time() + 2208988800  # seconds from 1900, as NTP counts
+            sec = int(now)
+            frac = int((now - sec) * 2 ** 32)
+            # Leap 0, version 4, server mode; stratum 2; the client's transmit time as our originate time.
+            origin = struct.unpack("!II", data[40:48])
+            reply = struct.pack("!BBBb11I", 0x24, 2, 0, -20, 0, 0, 0, sec, frac, origin[0], origin[1], sec, frac, sec, frac)
+            self.sock.sendto(reply, peer)
+
+    def stop(self):
+        self.stopping = True
+        self.thread.join()
+        self.sock.close()
 
 
 class Game:
@@ -132,9 +182,18 @@ def take_focus_away(pid):
     return other
 
 
+def game_window(pid):
+    found = subprocess.run(["xdotool", "search", "--pid", str(pid), "--name", "."], capture_output=True, text=True)
+    windows = found.stdout.split()
+    if not windows:
+        raise RuntimeError("the game's window was not found")
+    return windows[-1]
+
+
 def run_game(binary, case, settle, seconds, extra, env=None):
     game = Game(binary, extra, env)
     helper = None
+    every_second = None
     try:
         first = game.wait_first_answer()
         if case == "tab":
@@ -145,9 +204,22 @@ def run_game(binary, case, settle, seconds, extra, env=None):
                 answer = game.ask("buy ally %d 1" % i)
                 if '"error"' in answer:
                     raise RuntimeError("buy ally %d: %s" % (i, answer))
+        elif case == "play":
+            answer = game.ask("tutorial skip")
+            if '"error"' in answer:
+                raise RuntimeError("tutorial skip: %s" % answer)
+            # With network time the daily bonus opens once the tutorial is over; a player collects it.
+            time.sleep(0.5)
+            game.ask("bonus daily collect")
+            # A player taps now and then: three taps a second, their shots and hits in the view.
+            every_second = lambda: game.ask("tap 3")
         elif case == "unfocused":
             helper = take_focus_away(game.proc.pid)
-        cpu = measure(game.proc.pid, settle, seconds)
+        elif case == "minimised":
+            # Without a window manager nothing acts on a minimise request; unmapping the window is
+            # what one does to a minimised window, and what the game sees as hidden.
+            subprocess.run(["xdotool", "windowunmap", game_window(game.proc.pid)], check=True, capture_output=True)
+        cpu = measure(game.proc.pid, settle, seconds, every_second)
         state = json.loads(game.ask("state"))
         peak = peak_rss_mb(game.proc.pid)
         return {"cpu": cpu, "first": first, "peak": peak, "state": state}
@@ -219,6 +291,11 @@ def main():
         floor(bare, args)
         return
     cases = [c for c in args.cases.split(",") if c]
+    for c in cases:
+        if c not in CASES:
+            sys.exit("window_cost: unknown case %s (of %s)" % (c, ", ".join(CASES)))
+    clock = TimeServer()
+    game_args = ["--ntp-server", clock.address] + args.game_arg
     ratios = {c: [] for c in cases}
     firsts, peaks, bare_peaks = [], [], []
     for run in range(args.runs):
@@ -226,7 +303,7 @@ def main():
         bare_peaks.append(base["peak"])
         print("run %d: bare loop %.4f CPU s/s, peak %.0f MB" % (run + 1, base["cpu"], base["peak"]), flush=True)
         for case in cases:
-            r = run_game(game, case, args.settle, args.seconds, args.game_arg,
+            r = run_game(game, case, args.settle, args.seconds, game_args,
                          dict(e.split("=", 1) for e in args.game_env))
             ratio = r["cpu"] / base["cpu"] if base["cpu"] > 0 else float("inf")
             ratios[case].append(ratio)
@@ -240,6 +317,7 @@ def main():
     print("exec to first answer (s): %s" % summary(firsts))
     print("game peak memory (MB):    %s" % summary(peaks))
     print("bare peak memory (MB):    %s" % summary(bare_peaks))
+    clock.stop()
 
 
 if __name__ == "__main__":

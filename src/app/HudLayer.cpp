@@ -3,9 +3,11 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "app/FrameDamage.h"
 #include "app/GlColourTarget.h"
 #include "app/GlProgram.h"
 #include "app/GlShaderSource.h"
@@ -86,9 +88,13 @@ struct HudLayer::Impl {
     GLsizei copyVertices = 0;
     std::vector<float> quads;
     std::vector<ImDrawList*> still, rest;
+    // This frame's choice, made in Prepare for Draw.
+    LayerUse use = LayerUse::Direct;
+    bool prepared = false;
+    std::vector<ImVec4> savedClips;
 
     void MarkCells(const ImDrawList& list, const ImDrawData& frame);
-    void Composite() const;
+    void Composite(const PixelRect& clip, bool whole) const;
 };
 
 HudLayer::HudLayer() : _impl(std::make_unique<Impl>()) {}
@@ -172,7 +178,7 @@ void HudLayer::Impl::MarkCells(const ImDrawList& list, const ImDrawData& frame) 
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void HudLayer::Impl::Composite() const {
+void HudLayer::Impl::Composite(const PixelRect& clip, bool whole) const {
     if (copyVertices == 0) return;
     GLint previousVao = 0, previousProgram = 0, previousTexture = 0, previousActive = 0;
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previousVao);
@@ -181,7 +187,12 @@ void HudLayer::Impl::Composite() const {
     glActiveTexture(GL_TEXTURE0);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
     glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
+    if (whole) {
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(clip.minX, height - clip.maxY, clip.maxX - clip.minX, clip.maxY - clip.minY);
+    }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -198,50 +209,155 @@ void HudLayer::Impl::Composite() const {
     glUseProgram(static_cast<GLuint>(previousProgram));
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void HudLayer::Render(ImDrawData* data, const ImDrawList* stillList) {
-    Impl& m = *_impl;
     if (!data || !data->Valid) return;
-    const int w = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
-    const int h = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
+    Prepare(data, stillList, nullptr);
+    Draw(data, PixelRect{0, 0, static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x),
+                         static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y)});
+}
+
+void HudLayer::Prepare(ImDrawData* data, const ImDrawList* stillList, FrameDamage* damage) {
+    Impl& m = *_impl;
+    m.use = LayerUse::Direct;
+    m.prepared = false;
     m.still.clear();
     m.rest.clear();
+    if (!data || !data->Valid) return;
+    m.prepared = true;
+    const int w = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
+    const int h = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
     for (int i = 0; i < data->CmdListsCount; ++i) (data->CmdLists[i] == stillList ? m.still : m.rest).push_back(data->CmdLists[i]);
     if (!m.ready || w <= 0 || h <= 0 || m.still.empty() || Empty(*m.still.front())) {
-        ImGui_ImplOpenGL3_RenderDrawData(data);
+        // Everything straight, in the frame's order.
+        m.still.clear();
+        m.rest.assign(data->CmdLists, data->CmdLists + data->CmdListsCount);
+        if (damage) AddDamage(*data, *damage);
         return;
     }
     const ImDrawList& list = *m.still.front();
-    const LayerUse use = m.choice.Next(HashList(list, w, h, data->DisplayPos, data->FramebufferScale));
-    if (use == LayerUse::Direct) {
+    m.use = m.choice.Next(HashList(list, w, h, data->DisplayPos, data->FramebufferScale));
+    // The list drawn straight and copied from its picture differ by a rounding step at smoothed
+    // edges, so a change between the two changes how the list looks.
+    if (damage) AddDamage(*data, *damage, &list, m.use == LayerUse::Direct ? 1 : 2);
+    if (m.use == LayerUse::Direct) {
         ++_counts.direct;
-        RenderLists(*data, m.still.data(), 1);
+    } else if (m.use == LayerUse::Reuse) {
+        ++_counts.reused;
     } else {
-        if (use == LayerUse::Rebuild) {
-            ++_counts.rebuilt;
-            GLint drawFbo = 0, readFbo = 0;
-            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
-            glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
-            EnsureColourTarget(m.fbo, m.texture, m.width, m.height, w, h, GL_NEAREST);
-            glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
-            glViewport(0, 0, w, h);
-            glDisable(GL_SCISSOR_TEST);
-            glClearColor(0, 0, 0, 0);
-            glClear(GL_COLOR_BUFFER_BIT);
-            // The backend blends colour by alpha and alpha by (1, 1 - alpha): over a clear picture
-            // that leaves colour multiplied by coverage, which the copy puts over the frame exactly
-            // as the list would have been drawn there.
-            RenderLists(*data, m.still.data(), 1);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
-            m.MarkCells(list, *data);
-        } else {
-            ++_counts.reused;
-        }
-        m.Composite();
+        ++_counts.rebuilt;
+        GLint drawFbo = 0, readFbo = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+        EnsureColourTarget(m.fbo, m.texture, m.width, m.height, w, h, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+        glViewport(0, 0, w, h);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // The backend blends colour by alpha and alpha by (1, 1 - alpha): over a clear picture
+        // that leaves colour multiplied by coverage, which the copy puts over the frame exactly
+        // as the list would have been drawn there.
+        RenderLists(*data, m.still.data(), 1);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
+        m.MarkCells(list, *data);
+    }
+}
+
+
+PixelRect HudLayer::BackendScissor(const ImVec4& clipRect, const ImVec2& origin, const ImVec2& scale, int framebufferHeight) {
+    // As the backend computes it, in GL's window coordinates, then turned to pixels, y down.
+    const float minX = (clipRect.x - origin.x) * scale.x, minY = (clipRect.y - origin.y) * scale.y;
+    const float maxX = (clipRect.z - origin.x) * scale.x, maxY = (clipRect.w - origin.y) * scale.y;
+    if (maxX <= minX || maxY <= minY) return PixelRect{};
+    const int x = static_cast<int>(minX), width = static_cast<int>(maxX - minX);
+    const int glY = static_cast<int>(static_cast<float>(framebufferHeight) - maxY), height = static_cast<int>(maxY - minY);
+    return PixelRect{x, framebufferHeight - glY - height, x + width, framebufferHeight - glY};
+}
+
+ImVec4 HudLayer::ClipRectInPart(const ImVec4& clipRect, const PixelRect& part, const ImVec2& origin, const ImVec2& scale,
+                                int framebufferHeight) {
+    const PixelRect scissor = BackendScissor(clipRect, origin, scale, framebufferHeight);
+    const PixelRect cut{std::max(scissor.minX, part.minX), std::max(scissor.minY, part.minY), std::min(scissor.maxX, part.maxX),
+                        std::min(scissor.maxY, part.maxY)};
+    // Nothing of it in the part: a rectangle the backend skips.
+    if (cut.minX >= cut.maxX || cut.minY >= cut.maxY) return ImVec4(origin.x, origin.y, origin.x, origin.y);
+    return ClipRectFor(cut, origin, scale);
+}
+
+ImVec4 HudLayer::ClipRectFor(const PixelRect& scissor, const ImVec2& origin, const ImVec2& scale) {
+    // A quarter pixel off the edges, so that each truncation lands on the whole pixel meant.
+    return ImVec4((static_cast<float>(scissor.minX) + 0.25f) / scale.x + origin.x, (static_cast<float>(scissor.minY) - 0.25f) / scale.y + origin.y,
+                  (static_cast<float>(scissor.maxX) + 0.25f) / scale.x + origin.x, (static_cast<float>(scissor.maxY) - 0.25f) / scale.y + origin.y);
+}
+
+void HudLayer::Draw(ImDrawData* data, const PixelRect& clip) {
+    Impl& m = *_impl;
+    if (!m.prepared || !data || !data->Valid || clip.minX >= clip.maxX || clip.minY >= clip.maxY) return;
+    const int w = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
+    const int h = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
+    const bool whole = clip.minX <= 0 && clip.minY <= 0 && clip.maxX >= w && clip.maxY >= h;
+    // The backend sets its own scissor from each command's clip rectangle, so the part to draw is cut
+    // into those (and put back afterwards). It truncates the rectangle, in pixels, to
+    // x = (int)minX, y = (int)(height - maxY), width = (int)(maxX - minX), height = (int)(maxY - minY);
+    // the scissor it would set for the whole frame is cut to the part in whole pixels and written back
+    // as a clip rectangle that truncates to exactly those pixels.
+    m.savedClips.clear();
+    if (!whole) {
+        const ImVec2 origin = data->DisplayPos, scale = data->FramebufferScale;
+        for (int i = 0; i < data->CmdListsCount; ++i)
+            for (ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer) {
+                m.savedClips.push_back(cmd.ClipRect);
+                cmd.ClipRect = ClipRectInPart(cmd.ClipRect, clip, origin, scale, h);
+            }
+    }
+    if (m.use == LayerUse::Direct) {
+        RenderLists(*data, m.still.data(), static_cast<int>(m.still.size()));
+    } else {
+        m.Composite(clip, whole);
     }
     RenderLists(*data, m.rest.data(), static_cast<int>(m.rest.size()));
+    if (!whole) {
+        size_t at = 0;
+        for (int i = 0; i < data->CmdListsCount; ++i)
+            for (ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer) cmd.ClipRect = m.savedClips[at++];
+    }
+}
+
+void HudLayer::AddDamage(const ImDrawData& data, FrameDamage& damage, const ImDrawList* still, uint64_t stillLook) {
+    // Every triangle of every list, in drawing order, marks the cells its bounds (cut to its command's
+    // clip rectangle) touch with a hash of its vertices, texture and clip.
+    const ImVec2 origin = data.DisplayPos, scale = data.FramebufferScale;
+    for (int l = 0; l < data.CmdListsCount; ++l) {
+        const ImDrawList& list = *data.CmdLists[l];
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            if (cmd.UserCallback || cmd.ElemCount == 0) continue;
+            const float clipMinX = (cmd.ClipRect.x - origin.x) * scale.x, clipMinY = (cmd.ClipRect.y - origin.y) * scale.y;
+            const float clipMaxX = (cmd.ClipRect.z - origin.x) * scale.x, clipMaxY = (cmd.ClipRect.w - origin.y) * scale.y;
+            DamageHash command;
+            command.Value(cmd.ClipRect).Value(cmd.TextureId);
+            if (&list == still) command.Value(stillLook);
+            const ImDrawIdx* index = list.IdxBuffer.Data + cmd.IdxOffset;
+            const ImDrawVert* vertices = list.VtxBuffer.Data + cmd.VtxOffset;
+            for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+                const ImDrawVert& a = vertices[index[i]];
+                const ImDrawVert& b = vertices[index[i + 1]];
+                const ImDrawVert& c = vertices[index[i + 2]];
+                DamageHash hash = command;
+                hash.Value(a).Value(b).Value(c);
+                const float minX = (std::min({a.pos.x, b.pos.x, c.pos.x}) - origin.x) * scale.x;
+                const float maxX = (std::max({a.pos.x, b.pos.x, c.pos.x}) - origin.x) * scale.x;
+                const float minY = (std::min({a.pos.y, b.pos.y, c.pos.y}) - origin.y) * scale.y;
+                const float maxY = (std::max({a.pos.y, b.pos.y, c.pos.y}) - origin.y) * scale.y;
+                // Smoothed edges reach a pixel past the vertices.
+                damage.Add(std::max(minX - 1, clipMinX), std::max(minY - 1, clipMinY), std::min(maxX + 1, clipMaxX),
+                           std::min(maxY + 1, clipMaxY), hash.h);
+            }
+        }
+    }
 }
 
 }  // namespace app

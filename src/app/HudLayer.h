@@ -6,6 +6,7 @@
 // on top, every frame.
 #include <GL/glcorearb.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,8 +14,12 @@
 
 struct ImDrawData;
 struct ImDrawList;
+struct ImVec2;
+struct ImVec4;
 
 namespace app {
+
+class FrameDamage;
 
 class HudLayer {
 public:
@@ -29,6 +34,24 @@ public:
     void Release();
     // Draws the frame's draw data into the current framebuffer; still is the list that may be cached.
     void Render(ImDrawData* data, const ImDrawList* still);
+    // Render in two halves, for a frame drawn again only where it changed: Prepare, once a frame,
+    // chooses how the still list is drawn (rebuilding its picture when due) and adds every list's
+    // triangles to damage when given; Draw then draws the frame only inside clip (pixels, y down),
+    // once for each part of the frame to draw again.
+    void Prepare(ImDrawData* data, const ImDrawList* still, FrameDamage* damage);
+    void Draw(ImDrawData* data, const PixelRect& clip);
+    // The scissor the ImGui backend sets for a command's clip rectangle, in pixels (y down): what the
+    // command may touch when the whole frame is drawn.
+    static PixelRect BackendScissor(const ImVec4& clipRect, const ImVec2& origin, const ImVec2& scale, int framebufferHeight);
+    // A clip rectangle the backend turns into exactly this scissor (pixels, y down, not empty).
+    static ImVec4 ClipRectFor(const PixelRect& scissor, const ImVec2& origin, const ImVec2& scale);
+    // A command's clip rectangle cut to a part of the frame (pixels, y down): the backend then draws
+    // the command on exactly the pixels it would draw in the whole frame that lie in the part.
+    static ImVec4 ClipRectInPart(const ImVec4& clipRect, const PixelRect& part, const ImVec2& origin, const ImVec2& scale,
+                                 int framebufferHeight);
+    // What the frame's lists draw where, for the damage of a frame; the still list's triangles also
+    // carry stillLook (how that list is drawn this frame).
+    static void AddDamage(const ImDrawData& data, FrameDamage& damage, const ImDrawList* still = nullptr, uint64_t stillLook = 0);
 
     // How the frames drawn so far got the still layer, for --timing.
     struct Counts {

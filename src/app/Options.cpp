@@ -43,6 +43,7 @@ Options ParseOptions(int argc, char** argv) {
         else if (arg == "--console") o.console = true;
         else if (arg == "--check-content") o.checkContent = true;
         else if (arg == "--timing") o.timing = true;
+        else if (arg == "--repaint-check") o.repaintCheck = true;
         else if (arg == "--screenshot") o.screenshotFile = value(arg);
         else if (arg == "--help" || arg == "-h") o.help = true;
         else if (arg == "--version") o.version = true;
@@ -89,8 +90,8 @@ Options ParseOptions(int argc, char** argv) {
             throw std::invalid_argument("unknown option \"" + std::string(arg) + "\" (see --help)");
         }
     }
-    if (o.headless && (o.frames || !o.screenshotFile.empty() || o.timing))
-        throw std::invalid_argument("--frames, --screenshot and --timing need the window (not --headless)");
+    if (o.headless && (o.frames || !o.screenshotFile.empty() || o.timing || o.repaintCheck))
+        throw std::invalid_argument("--frames, --screenshot, --timing and --repaint-check need the window (not --headless)");
     if (!o.headless && !o.checkContent && !o.help && !o.version && (!o.startTime.empty() || !o.scriptFile.empty()))
         throw std::invalid_argument("--start-time and --script need --headless (the window runs on the real clock)");
     if (!o.exportSaveFile.empty() && !o.importSaveFile.empty())
@@ -110,9 +111,9 @@ void ResolveDefaultFolders(Options& o) {
 std::string Usage() {
     return "usage: starwake [--headless | --console] [--data-dir D] [--config-dir C] [--log-file F]\n"
            "                [--seed N] [--ntp-server HOST:PORT] [--start-time ISO8601] [--script FILE]\n"
-           "                [--frames N] [--screenshot FILE.png] [--timing] [--check-content] [--resources DIR]\n"
-           "                [--export-save FILE] [--import-save FILE] [--interface-scale P] [--cloud-dir DIR]\n"
-           "                [--version]\n"
+           "                [--frames N] [--screenshot FILE.png] [--timing] [--repaint-check] [--check-content]\n"
+           "                [--resources DIR] [--export-save FILE] [--import-save FILE] [--interface-scale P]\n"
+           "                [--cloud-dir DIR] [--version]\n"
            "  (no mode)        the game in its window\n"
            "  --headless       run the game without a window; commands on stdin (or --script), one JSON line each\n"
            "  --console        the window plus the same console on stdin\n"
@@ -120,6 +121,8 @@ std::string Usage() {
            "  --screenshot F   write the window's last frame as a PNG: after --frames N (default 1), or with\n"
            "                   --console when the game quits\n"
            "  --timing         print the average time per frame (game logic, interface, drawing) at exit\n"
+           "  --repaint-check  compare every frame with the one shown before it, outside the parts seen to\n"
+           "                   change (drawing skipped frames too); print how many differed at exit\n"
            "  --check-content  load every piece of content and report what is missing or malformed\n"
            "  --resources DIR  read the game's content from DIR instead of the folder it was built with\n"
            "  --export-save F  write the save of the data folder to F as one line of text, and end\n"

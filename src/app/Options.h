@@ -13,6 +13,9 @@ struct Options {
     bool version = false;  // print the version and end
     // Window runs: print the average time per frame of game logic, interface and drawing at exit.
     bool timing = false;
+    // Window runs: compare each frame with the one shown before it outside the parts its damage saw
+    // change (skipped frames drawn aside for it); the count of frames that differed is printed at exit.
+    bool repaintCheck = false;
     // Window runs: draw this many frames, then end (with screenshotFile, write a PNG of the last one).
     std::optional<int> frames;
     std::string screenshotFile;

@@ -3,6 +3,7 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/FrameDamage.h"
 #include "app/GlColourTarget.h"
 #include "app/GlProgram.h"
 #include "app/GlShaderSource.h"
@@ -216,6 +218,11 @@ struct SceneRenderer::Impl {
     GLuint skyCacheFbo = 0, skyCacheTexture = 0;
     int skyCacheWidth = 0, skyCacheHeight = 0;
     std::optional<SkyKey> skyCacheKey;
+    // The settled sky's key of the last frame, and whether this frame draws the sky straight into the
+    // frame: while the camera turns the key changes every frame, and a picture drawn to be copied
+    // once costs a second pass over the view (and a switch of target) for nothing.
+    std::optional<SkyKey> lastSkyKey;
+    bool skyDirect = false;
 
     // Dust: fixed points tiled through space; the camera's motion between frames streaks them.
     std::vector<glm::vec3> dust;
@@ -230,15 +237,39 @@ struct SceneRenderer::Impl {
     void Collect(const engine::Node* node, const glm::mat4& parentWorld, const engine::Node* gameRoot, bool inGame,
                  const engine::Node* playerNode, const game::Enemy* target);
     void EnsureSkyCache(int width, int height);
-    void DrawSky(const game::GameScene& scene, const glm::quat& cameraRotation, float time, const Viewport& viewport, GLint glY);
+    void UseSkyProgram() const;
+    void DrawSky() const;
     void EnsureTunnelTarget(int width, int height);
     void DrawShips(const glm::mat4& viewProjection, const glm::vec3& eye, const glm::quat& cameraRotation,
                    double realTime);
     void BuildSprites(double realTime);
     void AddDust(const glm::vec3& eye, const glm::quat& cameraRotation, double realTime);
     void DrawSprites(const glm::mat4& view, const glm::mat4& projection, float viewportHeight);
-    void DrawLines(const glm::mat4& viewProjection, const glm::vec3& eye);
-    void DrawLabels(const glm::mat4& viewProjection, const glm::vec3& right, const glm::vec3& up);
+    void BuildLines(const glm::vec3& eye);
+    void DrawLines(const glm::mat4& viewProjection);
+    void BuildLabels(const glm::vec3& right, const glm::vec3& up);
+    void DrawLabels(const glm::mat4& viewProjection);
+    void PrepareSky(const game::GameScene& scene, float time);
+    void AddDamage(FrameDamage& damage, double realTime) const;
+    // Window pixels (y down) of a world point; false when it lies behind the near plane.
+    bool ToWindow(const glm::vec3& world, glm::vec2& at, float& depth) const;
+
+    // What Prepare made for Draw.
+    enum class Prepared { Nothing, Black, Scene };
+    Prepared prepared = Prepared::Nothing;
+    Viewport viewport;
+    GLint glY = 0;
+    glm::mat4 view{1.0f}, projection{1.0f}, viewProjection{1.0f};
+    glm::vec3 eye{0.0f}, right{1, 0, 0}, up{0, 1, 0};
+    glm::quat cameraRotation{1, 0, 0, 0};
+    double realTime = 0;
+    float skyTime = 0;
+    // The sky this frame: its program's uniforms are set in Draw from these.
+    glm::mat3 skyBasis{1.0f};
+    GLuint skyFirst = 0;
+    bool skyMixing = false, skyTunnel = false;
+    // Where each label's glyphs end in glyphData.
+    std::vector<size_t> labelEnds;
 };
 
 bool SceneRenderer::Impl::Init(std::string& error) {
@@ -463,26 +494,12 @@ void SceneRenderer::Impl::EnsureSkyCache(int width, int height) {
         skyCacheKey.reset();
 }
 
-void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat& cameraRotation, float time,
-                                  const Viewport& viewport, GLint glY) {
+void SceneRenderer::Impl::UseSkyProgram() const {
+    const SkyProgram& p = skyPrograms[skyMixing ? 1 : 0][skyTunnel ? 1 : 0];
     const float tanHalf = std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f);
-    glm::quat skyRotation(1, 0, 0, 0);
-    if (scene.warp && scene.warp->skyboxCam) skyRotation = scene.warp->skyboxCam->WorldRotation();
-    const glm::mat3 basis = CameraMath::SkyBasis(cameraRotation, skyRotation);
-    // The ships' ambient light comes from the same sky as the backdrop, turned the same way.
-    skyFromWorld = basis * glm::transpose(glm::mat3_cast(cameraRotation));
-
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    // A settled blend shows one slot; only a cross-fade pays for two.
-    const bool mixing = blend > 0.001f && blend < 0.999f;
-    const GLuint first = mixing || blend <= 0.5f ? cubeA : cubeB;
-    const bool tunnel = fov < 0.999f;
-    const SkyProgram& p = skyPrograms[mixing ? 1 : 0][tunnel ? 1 : 0];
     p.program.Use();
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, first);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, skyFirst);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_CUBE_MAP, cubeB);
     glUniform1i(p.cubeA, 0);
@@ -492,54 +509,90 @@ void SceneRenderer::Impl::DrawSky(const game::GameScene& scene, const glm::quat&
     glUniform1f(p.blend, blend);
     glUniform1f(p.fov, fov);
     glUniform2f(p.halfExtent, tanHalf * aspect, tanHalf);
-    glUniformMatrix3fv(p.basis, 1, GL_FALSE, glm::value_ptr(basis));
-    glUniform1f(p.time, time);
+    glUniformMatrix3fv(p.basis, 1, GL_FALSE, glm::value_ptr(skyBasis));
+    glUniform1f(p.time, skyTime);
     glBindVertexArray(emptyVao);
-    if (!tunnel && !mixing) {
-        const SkyKey key{first, skies.UploadCount(), basis, glm::vec2(tanHalf * aspect, tanHalf), viewport.width, viewport.height};
-        GLint drawFbo = 0, readFbo = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
-        if (!skyCacheKey || !(*skyCacheKey == key)) {
-            EnsureSkyCache(viewport.width, viewport.height);
-            glBindFramebuffer(GL_FRAMEBUFFER, skyCacheFbo);
-            glViewport(0, 0, viewport.width, viewport.height);
-            glDisable(GL_SCISSOR_TEST);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            glEnable(GL_SCISSOR_TEST);
-            glViewport(viewport.x, glY, viewport.width, viewport.height);
-            glScissor(viewport.x, glY + hiddenRows, viewport.width, viewport.height - hiddenRows);
-            skyCacheKey = key;
+}
+
+void SceneRenderer::Impl::PrepareSky(const game::GameScene& scene, float time) {
+    const float tanHalf = std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f);
+    glm::quat skyRotation(1, 0, 0, 0);
+    if (scene.warp && scene.warp->skyboxCam) skyRotation = scene.warp->skyboxCam->WorldRotation();
+    skyBasis = CameraMath::SkyBasis(cameraRotation, skyRotation);
+    // The ships' ambient light comes from the same sky as the backdrop, turned the same way.
+    skyFromWorld = skyBasis * glm::transpose(glm::mat3_cast(cameraRotation));
+    skyTime = time;
+    // A settled blend shows one slot; only a cross-fade pays for two.
+    skyMixing = blend > 0.001f && blend < 0.999f;
+    skyFirst = skyMixing || blend <= 0.5f ? cubeA : cubeB;
+    skyTunnel = fov < 0.999f;
+    skyDirect = false;
+    if (skyMixing && !skyTunnel) return;
+
+    // The pictures drawn here, off the frame: the settled sky once per change, the tunnel every frame.
+    GLint drawFbo = 0, readFbo = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    if (!skyTunnel) {
+        const SkyKey key{skyFirst, skies.UploadCount(), skyBasis, glm::vec2(tanHalf * aspect, tanHalf), viewport.width, viewport.height};
+        const bool turning = lastSkyKey && !(*lastSkyKey == key);
+        lastSkyKey = key;
+        if (skyCacheKey && *skyCacheKey == key) return;
+        // Pictured once it holds still for a frame.
+        if (turning) {
+            skyDirect = true;
+            return;
         }
-        // Drawn into the window rather than blitted: a blit switches the rasteriser's target there and
+        EnsureSkyCache(viewport.width, viewport.height);
+        glBindFramebuffer(GL_FRAMEBUFFER, skyCacheFbo);
+        glViewport(0, 0, viewport.width, viewport.height);
+        UseSkyProgram();
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        skyCacheKey = key;
+    } else {
+        // The warp's tunnel is soft: drawn at half size and stretched over the view.
+        const int w = std::max(1, viewport.width / 2), h = std::max(1, viewport.height / 2);
+        EnsureTunnelTarget(w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, tunnelFbo);
+        glViewport(0, 0, w, h);
+        UseSkyProgram();
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glBindSampler(0, 0);
+    glBindSampler(1, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
+}
+
+void SceneRenderer::Impl::DrawSky() const {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    if (!skyTunnel && !skyMixing && !skyDirect) {
+        // Drawn into the frame rather than blitted: a blit switches the rasteriser's target there and
         // back, and each switch makes it run (and wake all its threads for) what was queued so far.
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
         skyCopy.Use();
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, skyCacheTexture);
         glBindSampler(0, 0);
         glUniform1i(skyCopyPicture, 0);
+        glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindTexture(GL_TEXTURE_2D, 0);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
-    } else if (!tunnel) {
+    } else if (!skyTunnel) {
+        UseSkyProgram();
         glDrawArrays(GL_TRIANGLES, 0, 3);
     } else {
-        GLint drawFbo = 0, readFbo = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+        // The blit keeps to the scissor, as a draw does.
+        GLint readFbo = 0;
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
-        const int w = std::max(1, viewport.width / 2), h = std::max(1, viewport.height / 2);
-        EnsureTunnelTarget(w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, tunnelFbo);
-        glViewport(0, 0, w, h);
-        glDisable(GL_SCISSOR_TEST);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, tunnelFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
-        glEnable(GL_SCISSOR_TEST);
-        glViewport(viewport.x, glY, viewport.width, viewport.height);
-        glBlitFramebuffer(0, 0, w, h, viewport.x, glY, viewport.x + viewport.width, glY + viewport.height, GL_COLOR_BUFFER_BIT,
-                          GL_LINEAR);
+        glBlitFramebuffer(0, 0, tunnelWidth, tunnelHeight, viewport.x, glY, viewport.x + viewport.width, glY + viewport.height,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
     }
     glBindSampler(0, 0);
@@ -696,7 +749,6 @@ void SceneRenderer::Impl::AddDust(const glm::vec3& eye, const glm::quat& cameraR
 
 void SceneRenderer::Impl::DrawSprites(const glm::mat4& view, const glm::mat4& projection, float viewportHeight) {
     if (spriteData.empty()) return;
-    sprites.Upload(spriteData.data(), spriteData.size() * sizeof(SpriteInstance));
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
@@ -710,8 +762,7 @@ void SceneRenderer::Impl::DrawSprites(const glm::mat4& view, const glm::mat4& pr
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(spriteData.size()));
 }
 
-void SceneRenderer::Impl::DrawLines(const glm::mat4& viewProjection, const glm::vec3& eye) {
-    if (lineDraws.empty()) return;
+void SceneRenderer::Impl::BuildLines(const glm::vec3& eye) {
     ribbonData.clear();
     ribbonRanges.clear();
     for (const LineDraw& d : lineDraws) {
@@ -741,8 +792,11 @@ void SceneRenderer::Impl::DrawLines(const glm::mat4& viewProjection, const glm::
         }
         ribbonRanges.push_back({first, static_cast<GLsizei>(ribbonData.size()) - first, line.glow});
     }
+    if (!ribbonData.empty()) ribbons.Upload(ribbonData.data(), ribbonData.size() * sizeof(RibbonVertexData));
+}
+
+void SceneRenderer::Impl::DrawLines(const glm::mat4& viewProjection) {
     if (ribbonData.empty()) return;
-    ribbons.Upload(ribbonData.data(), ribbonData.size() * sizeof(RibbonVertexData));
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
@@ -761,9 +815,9 @@ void SceneRenderer::Impl::DrawLines(const glm::mat4& viewProjection, const glm::
     }
 }
 
-void SceneRenderer::Impl::DrawLabels(const glm::mat4& viewProjection, const glm::vec3& right, const glm::vec3& up) {
-    if (labelDraws.empty()) return;
+void SceneRenderer::Impl::BuildLabels(const glm::vec3& right, const glm::vec3& up) {
     glyphData.clear();
+    labelEnds.clear();
     for (const LabelDraw& d : labelDraws) {
         const engine::Label3D& label = *d.label;
         glyphQuads.clear();
@@ -782,9 +836,13 @@ void SceneRenderer::Impl::DrawLabels(const glm::mat4& viewProjection, const glm:
             const GlyphVertexData e{at(q.min.x, q.max.y), {q.uvMin.x, q.uvMax.y}, color};
             glyphData.insert(glyphData.end(), {a, b, c, a, c, e});
         }
+        labelEnds.push_back(glyphData.size());
     }
+    if (!glyphData.empty()) glyphs.Upload(glyphData.data(), glyphData.size() * sizeof(GlyphVertexData));
+}
+
+void SceneRenderer::Impl::DrawLabels(const glm::mat4& viewProjection) {
     if (glyphData.empty()) return;
-    glyphs.Upload(glyphData.data(), glyphData.size() * sizeof(GlyphVertexData));
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
@@ -816,33 +874,41 @@ bool SceneRenderer::Init(std::string& error) {
 void SceneRenderer::Shutdown() { _impl->Release(); }
 
 void SceneRenderer::Render(const game::GameScene& scene, const Viewport& viewport, double realTime, int hiddenRows) {
-    Impl& r = *_impl;
-    if (!r.ready || viewport.width <= 0 || viewport.height <= 0) return;
-    if (!scene.root) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        return;
-    }
-    if (!r.playerLookLoaded) r.LoadPlayerLook();
-    r.skies.Update();
-    const engine::Node* cameraNode = r.CameraNode(scene);
-    if (!cameraNode) {
-        // The window leaves the view's pixels to the sky; with no camera they are black.
-        glViewport(0, 0, viewport.windowWidth, viewport.windowHeight);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        return;
-    }
+    Prepare(scene, viewport, realTime, hiddenRows, nullptr);
+    Draw(PixelRect{0, 0, viewport.windowWidth, viewport.windowHeight});
+}
 
+void SceneRenderer::Prepare(const game::GameScene& scene, const Viewport& viewport, double realTime, int hiddenRows,
+                            FrameDamage* damage) {
+    Impl& r = *_impl;
+    r.prepared = Impl::Prepared::Nothing;
+    r.viewport = viewport;
+    if (!r.ready || viewport.width <= 0 || viewport.height <= 0) return;
+    const engine::Node* cameraNode = nullptr;
+    if (scene.root) {
+        if (!r.playerLookLoaded) r.LoadPlayerLook();
+        r.skies.Update();
+        cameraNode = r.CameraNode(scene);
+    }
+    if (!cameraNode) {
+        // Without a scene or a camera the window shows black.
+        r.prepared = Impl::Prepared::Black;
+        if (damage)
+            damage->Add(0, 0, static_cast<float>(viewport.windowWidth), static_cast<float>(viewport.windowHeight),
+                        DamageHash().Value(uint64_t{0xB1AC4}).h);
+        return;
+    }
+    r.prepared = Impl::Prepared::Scene;
+    r.realTime = realTime;
     r.aspect = static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
     const glm::mat4 cameraWorld = cameraNode->WorldMatrix();
-    const glm::mat4 view = CameraMath::ViewMatrix(cameraWorld);
-    const glm::mat4 projection = CameraMath::ProjectionMatrix(r.aspect);
-    const glm::mat4 viewProjection = projection * view;
-    const glm::vec3 eye(cameraWorld[3]);
-    const glm::quat cameraRotation = cameraNode->WorldRotation();
-    const glm::vec3 right = glm::normalize(glm::vec3(cameraWorld[0]));
-    const glm::vec3 up = glm::normalize(glm::vec3(cameraWorld[1]));
+    r.view = CameraMath::ViewMatrix(cameraWorld);
+    r.projection = CameraMath::ProjectionMatrix(r.aspect);
+    r.viewProjection = r.projection * r.view;
+    r.eye = glm::vec3(cameraWorld[3]);
+    r.cameraRotation = cameraNode->WorldRotation();
+    r.right = glm::normalize(glm::vec3(cameraWorld[0]));
+    r.up = glm::normalize(glm::vec3(cameraWorld[1]));
 
     // The sky material's slots; an empty slot shows black until the warp fills it.
     r.cubeA = r.cubeB = r.ambientA = r.ambientB = r.blackCube;
@@ -853,7 +919,7 @@ void SceneRenderer::Render(const game::GameScene& scene, const Viewport& viewpor
         r.fov = std::clamp(m->GetFloat(game::WarpFXController::FovName, 1), 0.0f, 1.0f);
         const std::string& nameA = m->GetTexture(game::WarpFXController::cubeNames[0]);
         const std::string& nameB = m->GetTexture(game::WarpFXController::cubeNames[1]);
-        // Only a slot the backdrop draws asks for its full sky (DrawSky's choice), so a settled warp
+        // Only a slot the backdrop draws asks for its full sky (PrepareSky's choice), so a settled warp
         // lets the sky it left go; the ships' light mixes both slots' ambient cubes.
         const bool mixing = r.blend > 0.001f && r.blend < 0.999f;
         if (mixing || r.blend <= 0.5f)
@@ -872,29 +938,152 @@ void SceneRenderer::Render(const game::GameScene& scene, const Viewport& viewpor
     r.Collect(engine::Scene::Current().Root(), glm::mat4(1.0f), scene.root, false, playerNode,
               scene.controller ? scene.controller->enemy() : nullptr);
 
-    const GLint glY = viewport.windowHeight - viewport.y - viewport.height;
-    glViewport(viewport.x, glY, viewport.width, viewport.height);
-    glEnable(GL_SCISSOR_TEST);
+    r.glY = viewport.windowHeight - viewport.y - viewport.height;
     r.hiddenRows = std::clamp(hiddenRows, 0, viewport.height);
-    glScissor(viewport.x, glY + r.hiddenRows, viewport.width, viewport.height - r.hiddenRows);
+    r.PrepareSky(scene, static_cast<float>(std::fmod(realTime, 3600.0)));
+    r.BuildSprites(realTime);
+    r.AddDust(r.eye, r.cameraRotation, realTime);
+    if (!r.spriteData.empty()) r.sprites.Upload(r.spriteData.data(), r.spriteData.size() * sizeof(SpriteInstance));
+    r.BuildLines(r.eye);
+    r.BuildLabels(r.right, r.up);
+    if (damage) r.AddDamage(*damage, realTime);
+}
+
+bool SceneRenderer::Impl::ToWindow(const glm::vec3& world, glm::vec2& at, float& depth) const {
+    const glm::vec4 clip = viewProjection * glm::vec4(world, 1.0f);
+    depth = clip.w;
+    if (clip.w < CameraMath::NearPlane) return false;
+    const float x = clip.x / clip.w, y = clip.y / clip.w;
+    at = glm::vec2(static_cast<float>(viewport.x) + (x * 0.5f + 0.5f) * static_cast<float>(viewport.width),
+                   static_cast<float>(viewport.y) + (0.5f - y * 0.5f) * static_cast<float>(viewport.height));
+    return true;
+}
+
+void SceneRenderer::Impl::AddDamage(FrameDamage& damage, double time) const {
+    const float viewMinX = static_cast<float>(viewport.x), viewMinY = static_cast<float>(viewport.y);
+    const float viewMaxX = viewMinX + static_cast<float>(viewport.width);
+    const float viewMaxY = viewMinY + static_cast<float>(viewport.height) - static_cast<float>(hiddenRows);
+    // The backdrop and everything that moves all of the view with it: the camera, the sky and its
+    // blend, the covered rows. A warp's tunnel and a cross-fade move on every frame.
+    DamageHash backdrop;
+    backdrop.Value(viewProjection).Value(skyBasis).Value(skyFirst).Value(cubeB).Value(blend).Value(fov).Value(hiddenRows);
+    backdrop.Value(viewport).Value(skies.UploadCount());
+    if (skyMixing || skyTunnel) backdrop.Value(time);
+    // Drawn straight or copied from its picture may round differently: a change between them shows.
+    backdrop.Value(skyDirect);
+    damage.Add(viewMinX, viewMinY, viewMaxX, viewMaxY, backdrop.h);
+
+    // Each thing drawn marks its window bounds (cut to the view), a few pixels wider for the edges'
+    // smoothing; one that reaches behind the camera marks the whole view.
+    constexpr float Margin = 3;
+    struct Bounds {
+        float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
+        bool whole = false;
+        void Add(glm::vec2 p, float radius) {
+            minX = std::min(minX, p.x - radius);
+            minY = std::min(minY, p.y - radius);
+            maxX = std::max(maxX, p.x + radius);
+            maxY = std::max(maxY, p.y + radius);
+        }
+    };
+    auto mark = [&](const Bounds& b, uint64_t hash) {
+        if (b.whole)
+            damage.Add(viewMinX, viewMinY, viewMaxX, viewMaxY, hash);
+        else if (b.minX <= b.maxX)
+            damage.Add(std::max(viewMinX, b.minX - Margin), std::max(viewMinY, b.minY - Margin), std::min(viewMaxX, b.maxX + Margin),
+                       std::min(viewMaxY, b.maxY + Margin), hash);
+    };
+    auto point = [&](Bounds& b, const glm::vec3& world, float radius) {
+        glm::vec2 at;
+        float depth = 0;
+        if (!ToWindow(world, at, depth) || depth < radius + CameraMath::NearPlane) {
+            b.whole = true;
+            return;
+        }
+        // A sphere's radius seen at its depth, a little generous for one off the view's centre.
+        const float tanHalf = std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f);
+        const float pixels = radius / depth * (static_cast<float>(viewport.height) * 0.5f / tanHalf) * 1.25f;
+        b.Add(at, pixels);
+    };
+
+    for (const ShipDraw& d : shipDraws) {
+        Bounds b;
+        const glm::vec3 lo = d.model->boundsMin, hi = d.model->boundsMax;
+        for (int corner = 0; corner < 8 && !b.whole; ++corner) {
+            const glm::vec3 local(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z);
+            point(b, glm::vec3(d.world * glm::vec4(local, 1.0f)), 0.0f);
+        }
+        const game::ShipLook& look = d.model->look;
+        DamageHash hash;
+        hash.Value(d.model).Value(d.world).Value(d.boss).Value(Pulse(look, time));
+        // The sheen runs with the time.
+        if (look.shimmer) hash.Value(time);
+        mark(b, hash.h);
+    }
+    // Every sprite (flares, particles, dust), as drawn: a square about its centre, stretched back along
+    // its axis; at least a pixel and a half wide.
+    for (const SpriteInstance& sprite : spriteData) {
+        Bounds b;
+        const float half = sprite.size * 0.5f;
+        point(b, sprite.center, half);
+        if (glm::dot(sprite.axis, sprite.axis) > 0) point(b, sprite.center - sprite.axis, half);
+        mark(b, DamageHash().Value(sprite).h);
+    }
+    for (const RibbonRange& range : ribbonRanges) {
+        Bounds b;
+        DamageHash hash;
+        for (GLint i = range.first; i < range.first + range.count && !b.whole; ++i) point(b, ribbonData[static_cast<size_t>(i)].position, 0.0f);
+        hash.Bytes(ribbonData.data() + range.first, static_cast<size_t>(range.count) * sizeof(RibbonVertexData)).Value(range.glow);
+        mark(b, hash.h);
+    }
+    size_t first = 0;
+    for (size_t end : labelEnds) {
+        Bounds b;
+        for (size_t i = first; i < end && !b.whole; ++i) point(b, glyphData[i].position, 0.0f);
+        mark(b, DamageHash().Bytes(glyphData.data() + first, (end - first) * sizeof(GlyphVertexData)).h);
+        first = end;
+    }
+}
+
+void SceneRenderer::Draw(const PixelRect& clip) {
+    Impl& r = *_impl;
+    if (r.prepared == Impl::Prepared::Nothing) return;
+    const Viewport& viewport = r.viewport;
+    const bool wholeWindow = clip.minX <= 0 && clip.minY <= 0 && clip.maxX >= viewport.windowWidth && clip.maxY >= viewport.windowHeight;
+    // The clip in GL's window coordinates (y up).
+    const GLint clipX = clip.minX, clipY = viewport.windowHeight - clip.maxY;
+    if (r.prepared == Impl::Prepared::Black) {
+        glViewport(0, 0, viewport.windowWidth, viewport.windowHeight);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(clipX, clipY, clip.maxX - clip.minX, clip.maxY - clip.minY);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    // The shown rows of the view, cut to the clip.
+    const GLint minX = std::max(viewport.x, clipX), maxX = std::min(viewport.x + viewport.width, clip.maxX);
+    const GLint minY = std::max(r.glY + r.hiddenRows, clipY), maxY = std::min(r.glY + viewport.height, clipY + (clip.maxY - clip.minY));
+    if (minX >= maxX || minY >= maxY) return;
+    glViewport(viewport.x, r.glY, viewport.width, viewport.height);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(minX, minY, maxX - minX, maxY - minY);
     glDisable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 
     // The sky comes first: it paints every shown pixel of the view, so the window needs no clear.
-    const float time = static_cast<float>(std::fmod(realTime, 3600.0));
-    r.DrawSky(scene, cameraRotation, time, viewport, glY);
-    // The whole depth buffer at once: a partial clear would be drawn instead of filled.
-    glDisable(GL_SCISSOR_TEST);
+    r.DrawSky();
+    // The whole depth buffer at once when the whole frame is drawn: a partial clear would be drawn
+    // instead of filled. A small part of the frame clears only its own.
+    if (wholeWindow) glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
-    r.DrawShips(viewProjection, eye, cameraRotation, realTime);
-    r.BuildSprites(realTime);
-    r.AddDust(eye, cameraRotation, realTime);
-    r.DrawLines(viewProjection, eye);
-    r.DrawSprites(view, projection, static_cast<float>(viewport.height));
-    r.DrawLabels(viewProjection, right, up);
+    r.DrawShips(r.viewProjection, r.eye, r.cameraRotation, r.realTime);
+    r.DrawLines(r.viewProjection);
+    r.DrawSprites(r.view, r.projection, static_cast<float>(viewport.height));
+    r.DrawLabels(r.viewProjection);
 
     // Leave the state the interface pass expects to set up for itself.
     glBindVertexArray(0);

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "app/HudLayerPlan.h"
+
 namespace game {
 class GameScene;
 }
@@ -21,7 +23,10 @@ namespace app {
 struct Viewport {
     int x = 0, y = 0, width = 0, height = 0;
     int windowWidth = 0, windowHeight = 0;
+    bool operator==(const Viewport&) const = default;
 };
+
+class FrameDamage;
 
 class SceneRenderer {
 public:
@@ -34,6 +39,12 @@ public:
     // cleared here, so the caller need not clear the viewport. hiddenRows rows at the bottom of the
     // viewport, covered by opaque interface, are left undrawn.
     void Render(const game::GameScene& scene, const Viewport& viewport, double realTime, int hiddenRows = 0);
+    // Render in two halves, for a frame drawn again only where it changed: Prepare reads the scene once
+    // a frame (and draws the pictures the frame copies from, the sky's and the tunnel's), adding what
+    // the view will show to damage when given; Draw then paints the prepared view, as Render does,
+    // but only inside clip (window pixels, y down), once for each part of the frame to draw again.
+    void Prepare(const game::GameScene& scene, const Viewport& viewport, double realTime, int hiddenRows, FrameDamage* damage);
+    void Draw(const PixelRect& clip);
     // Where a world point appears, in canvas units (1080 x 1920, origin top-left); none when behind
     // the camera. The HUD uses it to place the enemy's health ring and the floating texts.
     std::optional<glm::vec2> WorldToCanvas(const game::GameScene& scene, const glm::vec3& world) const;

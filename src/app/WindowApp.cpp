@@ -20,6 +20,7 @@
 
 #include "app/ConsoleInput.h"
 #include "app/DrawableSize.h"
+#include "app/FrameDamage.h"
 #include "app/HudLayer.h"
 #include "app/HudRenderer.h"
 #include "app/MixerAudio.h"
@@ -101,7 +102,29 @@ struct WindowSizes {
 struct FrameTiming {
     double logic = 0, interface = 0, drawing = 0, drawing3d = 0, total = 0;
     long frames = 0, steps = 0;
+    // Frames where nothing changed: neither drawn nor swapped.
+    long unchanged = 0;
+    // Frames drawn only where they changed, the passes over the frame they took, and the share of the
+    // window's pixels they drew.
+    long partial = 0, passes = 0;
+    double partialShare = 0;
+    // Of the drawing: reading the scene and the HUD for the frame, with the damage (before any pixel).
+    double prepare = 0;
 };
+// --repaint-check: the largest difference of a colour channel two drawings of one frame may show (a
+// blended edge may round differently by a step or two).
+constexpr int RepaintTolerance = 3;
+// A frame drawn only where it changed goes over the scene once per part; each part costs the scene's
+// vertices and draw calls again, so the changed cells are joined into at most this many.
+constexpr size_t MaxDamagePasses = 4;
+// Drawn whole now and then although nothing says it must be: whatever the damage may have missed
+// does not stay on screen longer than this.
+constexpr double WholeFrameSeconds = 2.0;
+// The first frames after the window opens (or a probe) are drawn whole, while the driver settles.
+constexpr int WholeFramesAtStart = 3;
+// The colour the probe leaves in the back buffer's corner pixel; any colour works that the frame it is
+// written over cannot show there by chance, since the next frame drawn whole overwrites it.
+constexpr unsigned char ProbeColour[3] = {17, 231, 89};
 
 }  // namespace
 
@@ -195,6 +218,35 @@ struct WindowApp::Impl {
     int DrawRate() const;
     void FollowEnemy();
     void PrintTiming() const;
+    void DrawWhole(const Viewport& pixels, int pixelsW, int pixelsH);
+    void ReadFrame(int pixelsW, int pixelsH, std::vector<unsigned char>& into);
+    void CheckUnchanged(const Viewport& pixels, int pixelsW, int pixelsH);
+    void CompareWithShown(int pixelsW, int pixelsH);
+
+    // What changed since the last frame drawn.
+    FrameDamage damage;
+    // Whether the window's back buffer keeps the frame last swapped (then a frame need only be drawn
+    // again where it changed): unknown until probed, and probed again whenever the window system may
+    // have replaced the buffers.
+    enum class KeptBuffer { Unknown, Probing, Yes, No };
+    KeptBuffer keptBuffer = KeptBuffer::Unknown;
+    // Frames still to be drawn whole (at the start, after a probe or a read-back), and when the last
+    // whole one was.
+    int wholeFramesOwed = WholeFramesAtStart;
+    int probedW = -1, probedH = -1;
+    Clock::time_point lastWholeFrame = Clock::now();
+    void ProbeMark(int pixelsW, int pixelsH);
+    void ProbeRead();
+    void DrawParts(const Viewport& pixels, int pixelsW, int pixelsH, const std::vector<PixelRect>& parts);
+    void CheckAgainstWhole(const Viewport& pixels, int pixelsW, int pixelsH);
+    // The window was uncovered: its content is shown again even when nothing changed.
+    bool exposed = false;
+    // --repaint-check: the last frame shown, this one (drawn whole over it when said to be
+    // unchanged), and how often they differed outside the cells that changed; frames drawn in parts
+    // (or skipped) over a kept back buffer are compared whole with a full drawing of the same frame.
+    std::vector<unsigned char> shown, redrawn;
+    long repaintChecked = 0, repaintDiffered = 0, repaintWholeChecked = 0;
+    int repaintLargest = 0;
 };
 
 WindowApp::WindowApp(const Options& options) : _impl(std::make_unique<Impl>(options)) {}
@@ -261,6 +313,10 @@ int WindowApp::Run() {
     }
 
     if (m.options.timing) m.PrintTiming();
+    if (m.options.repaintCheck)
+        std::cerr << "starwake: repaint check: " << m.repaintChecked << " frames compared, " << m.repaintDiffered
+                  << " differed, largest difference " << m.repaintLargest << "; " << m.repaintWholeChecked
+                  << " drawn in parts or skipped compared whole" << std::endl;
     if (m.consoleInput) m.consoleInput->Stop();
     m.console.reset();
     m.input.reset();
@@ -443,6 +499,12 @@ void WindowApp::Impl::Frame() {
     const Viewport points = FitCanvas(windowW, windowH);
     const Viewport pixels = FitCanvas(pixelsW, pixelsH);
     const double realTime = Seconds(frameStart - started);
+    // A drawable of a new size may come with new buffers: whether they are kept is asked again.
+    if (pixelsW != probedW || pixelsH != probedH) {
+        probedW = pixelsW;
+        probedH = pixelsH;
+        keptBuffer = KeptBuffer::Unknown;
+    }
 
     // The canvas follows the window and the interface scale; the 3D view keeps the portrait field.
     canvas = engine::CanvasFrame::ForWindow(glm::vec2(static_cast<float>(windowW), static_cast<float>(windowH)),
@@ -468,35 +530,81 @@ void WindowApp::Impl::Frame() {
     HandleQueuedInput();
     const Clock::time_point t2 = Clock::now();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, pixelsW, pixelsH);
-    glDisable(GL_SCISSOR_TEST);
-    // The 3D view paints every pixel of its viewport (sky first) and clears its own depth; only the
-    // letterbox around it, or a window without the 3D view, needs the clear.
-    const bool viewCoversWindow = sceneRendererReady && pixels.x == 0 && pixels.y == 0 && pixels.width == pixelsW &&
-                                  pixels.height == pixelsH;
-    if (!viewCoversWindow) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glBindVertexArray(vao);
+    // What the frame shows, against the last frame drawn: everything drawn says where it is and how
+    // it looks. A frame where nothing changed is neither drawn nor swapped; the window keeps showing
+    // the last one. Where the back buffer keeps the last frame across a swap, a changed frame is
+    // drawn again only inside the parts that changed, straight into it. (Restoring the last frame
+    // from a picture of it each frame instead costs more than a full drawing on a software rasteriser.)
+    int hiddenRows = 0;
     if (sceneRendererReady) {
         // The rows of the view that an open page and the bottom bar hide, from the layout just made.
         const CoverRect view{static_cast<float>(points.x), static_cast<float>(points.y), static_cast<float>(points.x + points.width),
                              static_cast<float>(points.y + points.height)};
         const float hiddenPoints = view.maxY - UncoveredBottom(view, hud.OpaqueRects());
         const float pixelsPerPoint = windowH > 0 ? static_cast<float>(pixelsH) / static_cast<float>(windowH) : 1.0f;
-        sceneRenderer.Render(scene, pixels, realTime, static_cast<int>(std::floor(hiddenPoints * pixelsPerPoint)));
+        hiddenRows = static_cast<int>(std::floor(hiddenPoints * pixelsPerPoint));
     }
-    // Only when timing: wait for the 3D view to be drawn, so its share of the drawing can be told apart
+    const Clock::time_point damageStart = Clock::now();
+    damage.Begin(pixelsW, pixelsH);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(vao);
+    if (sceneRendererReady) sceneRenderer.Prepare(scene, pixels, realTime, hiddenRows, &damage);
+    // What the HUD's opaque panels hide of the view does not count.
+    if (windowW > 0 && windowH > 0) {
+        const float sx = static_cast<float>(pixelsW) / static_cast<float>(windowW), sy = static_cast<float>(pixelsH) / static_cast<float>(windowH);
+        for (const CoverRect& r : hud.OpaqueRects()) damage.Cover(r.minX * sx, r.minY * sy, r.maxX * sx, r.maxY * sy);
+    }
+    hudLayer.Prepare(ImGui::GetDrawData(), ImGui::GetBackgroundDrawList(), &damage);
+    const std::vector<PixelRect> parts = damage.Finish(MaxDamagePasses);
+    const bool changed = !parts.empty();
+    timing.prepare += Seconds(Clock::now() - damageStart);
+    ++framesDrawn;
+    const bool last = options.frames && framesDrawn >= *options.frames;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The probe's answer, read before anything is drawn over it; its marked pixel must be drawn over.
+    const bool probed = keptBuffer == KeptBuffer::Probing;
+    if (probed) ProbeRead();
+    const bool present = changed || wantsPicture || last || exposed || probed;
+    // Drawn whole: without a kept buffer, when the damage says so (the first frame, a new size), when
+    // owed, for a picture of it, and now and then as a safety net.
+    const bool whole = keptBuffer != KeptBuffer::Yes || damage.IsEverything() || wholeFramesOwed > 0 || wantsPicture || last ||
+                       exposed || probed || Seconds(frameStart - lastWholeFrame) >= WholeFrameSeconds;
+    exposed = false;
+    if (!present) {
+        ++timing.unchanged;
+        if (options.repaintCheck) {
+            if (keptBuffer == KeptBuffer::Yes)
+                CheckAgainstWhole(pixels, pixelsW, pixelsH);
+            else
+                CheckUnchanged(pixels, pixelsW, pixelsH);
+        }
+        timing.logic += Seconds(t1 - t0);
+        timing.interface += Seconds(t2 - t1);
+        timing.total += Seconds(Clock::now() - frameStart);
+        ++timing.frames;
+        if (!quit) Limit(frameStart);
+        return;
+    }
+    if (whole) {
+        DrawWhole(pixels, pixelsW, pixelsH);
+        lastWholeFrame = frameStart;
+        if (wholeFramesOwed > 0) --wholeFramesOwed;
+    } else {
+        DrawParts(pixels, pixelsW, pixelsH, parts);
+    }
+    // Only when timing: wait for the frame to be drawn, so its share of the drawing can be told apart
     // (a software renderer would otherwise do all the work inside the swap).
     if (options.timing) glFinish();
     const Clock::time_point t2b = Clock::now();
-    glBindVertexArray(vao);
-    hudLayer.Render(ImGui::GetDrawData(), ImGui::GetBackgroundDrawList());
-
-    ++framesDrawn;
-    const bool last = options.frames && framesDrawn >= *options.frames;
+    if (options.repaintCheck) {
+        if (!whole) {
+            CheckAgainstWhole(pixels, pixelsW, pixelsH);
+        } else {
+            ReadFrame(pixelsW, pixelsH, redrawn);
+            CompareWithShown(pixelsW, pixelsH);
+            shown.swap(redrawn);
+        }
+    }
     if (!consoleShot.empty()) {
         consoleShotError.clear();
         if (!Screenshot::Capture(pixelsW, pixelsH, consoleShot, consoleShotError) && consoleShotError.empty())
@@ -513,6 +621,10 @@ void WindowApp::Impl::Frame() {
             status = 1;
         }
     }
+    // What was read back is not trusted to be the frame any more.
+    if (wantsPicture) wholeFramesOwed = std::max(wholeFramesOwed, 1);
+    // Probed once the driver has settled, on a frame drawn whole that shows nothing asked for.
+    if (keptBuffer == KeptBuffer::Unknown && whole && !wantsPicture && !last && wholeFramesOwed == 0) ProbeMark(pixelsW, pixelsH);
     SDL_GL_SwapWindow(window);
     const Clock::time_point t3 = Clock::now();
     if (last) quit = true;
@@ -524,6 +636,129 @@ void WindowApp::Impl::Frame() {
     timing.total += Seconds(t3 - frameStart);
     ++timing.frames;
     if (!quit) Limit(frameStart);
+}
+
+void WindowApp::Impl::DrawWhole(const Viewport& pixels, int pixelsW, int pixelsH) {
+    glViewport(0, 0, pixelsW, pixelsH);
+    glDisable(GL_SCISSOR_TEST);
+    // The 3D view paints every pixel of its viewport (sky first) and clears its own depth; only the
+    // letterbox around it, or a window without the 3D view, needs the clear.
+    const bool viewCoversWindow = sceneRendererReady && pixels.x == 0 && pixels.y == 0 && pixels.width == pixelsW &&
+                                  pixels.height == pixelsH;
+    if (!viewCoversWindow) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    const PixelRect whole{0, 0, pixelsW, pixelsH};
+    glBindVertexArray(vao);
+    if (sceneRendererReady) sceneRenderer.Draw(whole);
+    glBindVertexArray(vao);
+    hudLayer.Draw(ImGui::GetDrawData(), whole);
+}
+
+void WindowApp::Impl::DrawParts(const Viewport& pixels, int pixelsW, int pixelsH, const std::vector<PixelRect>& parts) {
+    // Every part goes through the whole frame's drawing under its own scissor: the letterbox, the 3D
+    // view (sky first, which paints all of its pixels), then the HUD over it.
+    const bool viewCoversWindow = sceneRendererReady && pixels.x == 0 && pixels.y == 0 && pixels.width == pixelsW &&
+                                  pixels.height == pixelsH;
+    long area = 0;
+    for (const PixelRect& part : parts) {
+        const PixelRect clip = ClipToWindow(part, pixelsW, pixelsH);
+        if (clip.minX >= clip.maxX || clip.minY >= clip.maxY) continue;
+        area += static_cast<long>(clip.maxX - clip.minX) * (clip.maxY - clip.minY);
+        ++timing.passes;
+        glViewport(0, 0, pixelsW, pixelsH);
+        if (!viewCoversWindow) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(clip.minX, pixelsH - clip.maxY, clip.maxX - clip.minX, clip.maxY - clip.minY);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glBindVertexArray(vao);
+        if (sceneRendererReady) sceneRenderer.Draw(clip);
+        glBindVertexArray(vao);
+        hudLayer.Draw(ImGui::GetDrawData(), clip);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    ++timing.partial;
+    if (pixelsW > 0 && pixelsH > 0) timing.partialShare += static_cast<double>(area) / (static_cast<double>(pixelsW) * pixelsH);
+}
+
+void WindowApp::Impl::ProbeMark(int pixelsW, int pixelsH) {
+    // One pixel in the corner of the frame just drawn takes a colour of our own; if the next frame
+    // finds it in its back buffer, the buffer was kept across the swap. That frame is drawn whole and
+    // paints it over, so it shows for one frame at most.
+    if (pixelsW <= 0 || pixelsH <= 0) return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glClearColor(ProbeColour[0] / 255.0f, ProbeColour[1] / 255.0f, ProbeColour[2] / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    keptBuffer = KeptBuffer::Probing;
+}
+
+void WindowApp::Impl::ProbeRead() {
+    unsigned char pixel[4] = {0, 0, 0, 0};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    const bool kept = pixel[0] == ProbeColour[0] && pixel[1] == ProbeColour[1] && pixel[2] == ProbeColour[2];
+    keptBuffer = kept ? KeptBuffer::Yes : KeptBuffer::No;
+    engine::Log::Info(kept ? "the back buffer is kept across a swap: frames are drawn only where they change"
+                           : "the back buffer is not kept across a swap: changed frames are drawn whole");
+}
+
+void WindowApp::Impl::CheckAgainstWhole(const Viewport& pixels, int pixelsW, int pixelsH) {
+    // What the window would show (the kept buffer with the changed parts drawn again) against the
+    // same frame drawn whole over it, in the same buffer (another target may round a blended edge or
+    // a depth test differently): any difference is a part left stale. The window then shows the
+    // frame drawn whole, so each frame is checked on its own changes.
+    ReadFrame(pixelsW, pixelsH, shown);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    DrawWhole(pixels, pixelsW, pixelsH);
+    ReadFrame(pixelsW, pixelsH, redrawn);
+    int largest = 0;
+    if (shown.size() == redrawn.size())
+        for (size_t at = 0; at < shown.size(); ++at)
+            if (at % 4 != 3) largest = std::max(largest, std::abs(redrawn[at] - shown[at]));
+    ++repaintChecked;
+    ++repaintWholeChecked;
+    if (largest > RepaintTolerance) ++repaintDiffered;
+    repaintLargest = std::max(repaintLargest, largest);
+    // The next frame drawn whole compares with this one.
+    shown.swap(redrawn);
+}
+
+void WindowApp::Impl::ReadFrame(int pixelsW, int pixelsH, std::vector<unsigned char>& into) {
+    into.resize(static_cast<size_t>(pixelsW) * pixelsH * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, pixelsW, pixelsH, GL_RGBA, GL_UNSIGNED_BYTE, into.data());
+}
+
+void WindowApp::Impl::CheckUnchanged(const Viewport& pixels, int pixelsW, int pixelsH) {
+    // The frame said to be unchanged, drawn whole into the back buffer, which is not shown (nothing
+    // is swapped) and is not kept: in the window's own buffer, as the frames it compares with were.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    DrawWhole(pixels, pixelsW, pixelsH);
+    ReadFrame(pixelsW, pixelsH, redrawn);
+    CompareWithShown(pixelsW, pixelsH);
+}
+
+void WindowApp::Impl::CompareWithShown(int pixelsW, int pixelsH) {
+    // Every pixel that differs from the frame last shown must lie where the damage saw a change:
+    // what it missed would stay stale on screen in a frame skipped or drawn only in parts.
+    if (shown.size() != redrawn.size() || redrawn.size() != static_cast<size_t>(pixelsW) * pixelsH * 4) return;
+    int largest = 0;
+    for (int y = 0; y < pixelsH; ++y)
+        for (int x = 0; x < pixelsW; ++x) {
+            // The pictures are read bottom row first.
+            if (damage.Changed(x, pixelsH - 1 - y)) continue;
+            const size_t at = (static_cast<size_t>(y) * pixelsW + x) * 4;
+            for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(redrawn[at + c] - shown[at + c]));
+        }
+    ++repaintChecked;
+    if (largest > RepaintTolerance) ++repaintDiffered;
+    repaintLargest = std::max(repaintLargest, largest);
 }
 
 int WindowApp::Impl::DrawRate() const {
@@ -572,7 +807,20 @@ void WindowApp::Impl::PumpEvents() {
                 // A press held while the window lost focus is forgotten rather than released over something.
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input) input->Cancel();
                 if (e.window.event == SDL_WINDOWEVENT_LEAVE) mouse = glm::vec2(-1, -1);
+                // The window system lost what the window showed: it is shown again on the next frame.
+                // The buffers may have been replaced with it, so whether they are kept is asked again.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    exposed = true;
+                    keptBuffer = KeptBuffer::Unknown;
+                    wholeFramesOwed = std::max(wholeFramesOwed, 1);
+                }
                 if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) ReadDisplayRate();
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                keptBuffer = KeptBuffer::Unknown;
+                exposed = true;
                 break;
             case SDL_TEXTINPUT:
                 if (game::UISignIn* entry = TextEntry()) entry->Type(e.text.text);
@@ -803,7 +1051,7 @@ void WindowApp::Impl::PrintTiming() const {
     char line[256];
     std::snprintf(line, sizeof line,
                   "starwake: timing over %ld frames and %ld logic steps (ms per frame): game logic %.3f, interface %.3f, "
-                  "drawing %.3f (3D view %.3f, HUD and swap %.3f), total %.3f (%.0f fps possible)",
+                  "drawing %.3f (the frame %.3f, the swap %.3f), total %.3f (%.0f fps possible)",
                   timing.frames, timing.steps, timing.logic * 1000 / n, timing.interface * 1000 / n, timing.drawing * 1000 / n,
                   timing.drawing3d * 1000 / n, (timing.drawing - timing.drawing3d) * 1000 / n, timing.total * 1000 / n,
                   timing.total > 0 ? n / timing.total : 0.0);
@@ -811,6 +1059,13 @@ void WindowApp::Impl::PrintTiming() const {
     const HudLayer::Counts& layer = hudLayer.Stats();
     std::snprintf(line, sizeof line, "starwake: HUD layer: %ld frames from the cache, %ld rebuilt, %ld drawn straight", layer.reused,
                   layer.rebuilt, layer.direct);
+    std::cerr << line << std::endl;
+    std::snprintf(line, sizeof line, "starwake: %ld frames unchanged (neither drawn nor swapped); preparing a frame and its damage %.3f ms",
+                  timing.unchanged, timing.prepare * 1000 / n);
+    std::cerr << line << std::endl;
+    std::snprintf(line, sizeof line, "starwake: %ld frames drawn in parts, %.2f passes and %.1f %% of the pixels each",
+                  timing.partial, timing.partial ? static_cast<double>(timing.passes) / timing.partial : 0.0,
+                  timing.partial ? 100.0 * timing.partialShare / timing.partial : 0.0);
     std::cerr << line << std::endl;
 }
 

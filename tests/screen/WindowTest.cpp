@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -410,6 +411,47 @@ TEST(WindowScreen, ACloudSaveHasACoverOfTheViewWithTheZoneCaption) {
     EXPECT_EQ(game.Send("quit")["quit"], true);
     EXPECT_EQ(game.WaitForExit(), 0);
     std::filesystem::remove_all(cloud);
+}
+
+// Every frame is checked. One drawn whole is compared with the one shown before it (a frame where
+// nothing changed is drawn aside for it): outside the parts the frame's damage saw change, the two
+// must match, or a frame skipped as unchanged would leave a stale picture. One drawn only in its
+// changed parts over the kept back buffer is compared, every pixel, with the same frame drawn whole
+// aside: a part left stale or drawn a pixel short shows there. Through idle play, an open page, a
+// window over the battle, newly bought allies and taps with their shots and numbers.
+TEST(WindowScreen, FramesChangeOnlyWhereTheirDamageSaysSo) {
+    GameWindow game(WithConsole({"--repaint-check"}));
+    game.WaitForState("the first enemy to take damage", Playing);
+    game.Send("tutorial skip");
+    game.Send("advance 2");
+    game.Send("press HUD/TabBar/AlliesTabButton");
+    game.Send("advance 2");
+    game.Send("press HUD/TabBar/AlliesTabButton");
+    game.Send("press HUD/AchievementsCorner/StatsButton");
+    game.Send("advance 2");
+    game.Send("press HUD/AchievementsCorner/StatsButton");
+    for (int i = 0; i < 4; ++i) {
+        game.Send("tap 3");
+        game.Send("advance 1");
+    }
+    game.Send("set gold 1e7");
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(game.Send("buy ally " + std::to_string(i) + " 1")["bought"], true);
+    game.Send("advance 4");
+    EXPECT_EQ(game.Send("quit")["quit"], true);
+    EXPECT_EQ(game.WaitForExit(), 0) << game.Stderr();
+    const std::string log = game.Stderr();
+    const size_t at = log.find("repaint check: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    long compared = -1, differed = -1, inParts = -1;
+    int largest = -1;
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "repaint check: %ld frames compared, %ld differed, largest difference %d; %ld", &compared,
+                          &differed, &largest, &inParts),
+              4)
+        << log.substr(at, 160);
+    EXPECT_GT(compared, 30) << "too few frames were compared for the check to mean much";
+    // This X server keeps the back buffer across a swap, so most frames are drawn in parts.
+    EXPECT_GT(inParts, compared / 2) << log.substr(at, 160);
+    EXPECT_EQ(differed, 0) << "largest difference: " << largest;
 }
 
 TEST(WindowScreen, ConsoleQuitEndsCleanly) {

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/FrameDamage.h"
+
+namespace {
+
+using app::FrameDamage;
+using app::PixelRect;
+
+constexpr int Cell = FrameDamage::Cell;
+
+// What one frame draws: boxes (pixels, y down) with how each looks, and opaque covers drawn after them.
+struct Drawn {
+    float minX, minY, maxX, maxY;
+    uint64_t look;
+};
+struct Frame {
+    std::vector<Drawn> drawn;
+    std::vector<Drawn> covers;  // look unused
+};
+
+std::vector<PixelRect> DrawFrame(FrameDamage& damage, const Frame& frame, int width = 540, int height = 960, size_t maxRects = 64) {
+    damage.Begin(width, height);
+    for (const Drawn& d : frame.drawn) damage.Add(d.minX, d.minY, d.maxX, d.maxY, d.look);
+    for (const Drawn& c : frame.covers) damage.Cover(c.minX, c.minY, c.maxX, c.maxY);
+    return damage.Finish(maxRects);
+}
+
+long Area(const std::vector<PixelRect>& rects) {
+    long area = 0;
+    for (const PixelRect& r : rects) area += static_cast<long>(r.maxX - r.minX) * (r.maxY - r.minY);
+    return area;
+}
+
+bool Inside(const std::vector<PixelRect>& rects, int x, int y) {
+    for (const PixelRect& r : rects)
+        if (x >= r.minX && x < r.maxX && y >= r.minY && y < r.maxY) return true;
+    return false;
+}
+
+TEST(FrameDamageTest, TheFirstFrameAndANewSizeAreDrawnWhole) {
+    FrameDamage damage;
+    const Frame still{{{100, 100, 140, 140, 7}}, {}};
+    EXPECT_EQ(Area(DrawFrame(damage, still)), 540L * 960);
+    EXPECT_TRUE(DrawFrame(damage, still).empty()) << "the same frame again changes nothing";
+    const std::vector<PixelRect> resized = DrawFrame(damage, still, 1080, 1920);
+    ASSERT_EQ(resized.size(), 1u);
+    EXPECT_EQ(resized[0].maxX, 1080);
+    EXPECT_EQ(resized[0].maxY, 1920);
+    damage.Begin(1080, 1920);
+    damage.Add(100, 100, 140, 140, 7);
+    damage.Everything();
+    EXPECT_EQ(Area(damage.Finish(64)), 1080L * 1920) << "asked for the whole frame";
+}
+
+// Against a settled frame with one thing at (100..140, 100..140) and one far away: which pixels the next
+// frame marks as changed.
+TEST(FrameDamageTest, ChangesMarkTheCellsOfWhatWasAndWhatIs) {
+    const Frame before{{{100, 100, 140, 140, 7}, {400, 800, 420, 820, 9}}, {}};
+    struct Case {
+        std::string what;
+        Frame after;
+        std::vector<std::pair<int, int>> changed, unchanged;
+    };
+    const std::vector<Case> cases = {
+        {"nothing moves", before, {}, {{110, 110}, {410, 810}}},
+        {"a look changes in place", {{{100, 100, 140, 140, 8}, {400, 800, 420, 820, 9}}, {}}, {{110, 110}, {135, 135}}, {{410, 810}}},
+        {"a thing moves: where it was and where it is", {{{300, 500, 340, 540, 7}, {400, 800, 420, 820, 9}}, {}},
+         {{110, 110}, {310, 510}}, {{410, 810}, {10, 10}}},
+        {"a thing goes away", {{{400, 800, 420, 820, 9}}, {}}, {{110, 110}}, {{410, 810}}},
+        {"the order of drawing changes", {{{400, 800, 420, 820, 9}, {100, 100, 140, 140, 7}}, {}}, {}, {{110, 110}, {410, 810}}},
+        {"a second thing drawn over the first", {{{100, 100, 140, 140, 7}, {100, 100, 140, 140, 5}, {400, 800, 420, 820, 9}}, {}},
+         {{110, 110}}, {{410, 810}}},
+        {"a change under an opaque panel does not show", {{{100, 100, 140, 140, 8}, {400, 800, 420, 820, 9}}, {{64, 64, 192, 192, 0}}},
+         {}, {{110, 110}, {410, 810}}},
+        {"a panel that covers a cell only in part hides nothing", {{{100, 100, 140, 140, 8}, {400, 800, 420, 820, 9}}, {{70, 64, 120, 192, 0}}},
+         {{100, 100}}, {{410, 810}}},
+        {"a box past the drawable's edge is cut to it", {{{100, 100, 140, 140, 7}, {400, 800, 420, 820, 9}, {-50, 950, 600, 1200, 3}}, {}},
+         {{0, 959}, {539, 959}}, {{110, 110}, {0, 900}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameDamage damage;
+        DrawFrame(damage, before);
+        // The same frame twice, so covers apply to a settled frame too.
+        DrawFrame(damage, Frame{before.drawn, c.after.covers});
+        const std::vector<PixelRect> rects = DrawFrame(damage, c.after);
+        for (auto [x, y] : c.changed) {
+            EXPECT_TRUE(Inside(rects, x, y)) << x << "," << y;
+            EXPECT_TRUE(damage.Changed(x, y)) << x << "," << y;
+        }
+        for (auto [x, y] : c.unchanged) {
+            EXPECT_FALSE(Inside(rects, x, y)) << x << "," << y;
+            EXPECT_FALSE(damage.Changed(x, y)) << x << "," << y;
+        }
+        EXPECT_LE(Area(rects), 20L * Cell * Cell) << "a small change marks a few cells, not the frame";
+    }
+}
+
+TEST(FrameDamageTest, JoiningKeepsEveryChangedPixelOnceWithinTheLimit) {
+    // Scattered changes: more rectangles than allowed.
+    Frame before, after;
+    for (int i = 0; i < 12; ++i) {
+        // Each inside a cell of its own, no two next to each other.
+        const float x = static_cast<float>(Cell * (1 + (i * 5) % 15) + 4), y = static_cast<float>(Cell * (1 + i * 2) + 4);
+        before.drawn.push_back({x, y, x + 10, y + 10, 1});
+        after.drawn.push_back({x, y, x + 10, y + 10, 2});
+    }
+    for (size_t limit : {1u, 3u, 6u, 64u}) {
+        SCOPED_TRACE(limit);
+        FrameDamage d;
+        DrawFrame(d, before);
+        const std::vector<PixelRect> rects = DrawFrame(d, after, 540, 960, limit);
+        EXPECT_LE(rects.size(), limit);
+        for (const Drawn& a : after.drawn) EXPECT_TRUE(Inside(rects, static_cast<int>(a.minX), static_cast<int>(a.minY)));
+        // No pixel in two rectangles: each would be drawn twice.
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                const PixelRect &a = rects[i], &b = rects[j];
+                EXPECT_FALSE(a.minX < b.maxX && b.minX < a.maxX && a.minY < b.maxY && b.minY < a.maxY);
+            }
+        if (limit == 64u) {
+            EXPECT_EQ(Area(rects), 12L * Cell * Cell) << "unjoined, only the changed cells";
+        }
+    }
+}
+
+TEST(FrameDamageTest, RunsOfTheSameSpanJoinDownwards) {
+    FrameDamage damage;
+    DrawFrame(damage, {{{0, 0, 10, 10, 1}}, {}});
+    // A column two cells wide and three tall, and a separate cell to its right.
+    const std::vector<PixelRect> rects = DrawFrame(damage, {{{0, 0, 10, 10, 1}, {Cell, Cell, 3 * Cell, 4 * Cell, 4}, {5 * Cell, Cell, 5 * Cell + 1, Cell + 1, 4}}, {}});
+    ASSERT_EQ(rects.size(), 2u);
+    const PixelRect column{Cell, Cell, 3 * Cell, 4 * Cell};
+    const bool found = (rects[0].minX == column.minX && rects[0].minY == column.minY && rects[0].maxX == column.maxX &&
+                        rects[0].maxY == column.maxY) ||
+                       (rects[1].minX == column.minX && rects[1].minY == column.minY && rects[1].maxX == column.maxX &&
+                        rects[1].maxY == column.maxY);
+    EXPECT_TRUE(found);
+}
+
+// A part handed to a scissor or a copy must lie in the window: one past its edge is an X error for a
+// copy of a sub-rectangle, and a scissor past it is wasted.
+TEST(FrameDamageTest, PartsAreCutToTheWindow) {
+    struct Case {
+        std::string what;
+        PixelRect part;
+        int width, height;
+        PixelRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"inside stays as it is", {10, 20, 110, 220}, 540, 960, {10, 20, 110, 220}},
+        {"the whole window", {0, 0, 540, 960}, 540, 960, {0, 0, 540, 960}},
+        {"past the right and bottom edges", {500, 900, 576, 992}, 540, 960, {500, 900, 540, 960}},
+        {"past the left and top edges", {-32, -8, 40, 30}, 540, 960, {0, 0, 40, 30}},
+        {"larger than the window on every side", {-100, -100, 1000, 2000}, 540, 960, {0, 0, 540, 960}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PixelRect cut = app::ClipToWindow(c.part, c.width, c.height);
+        EXPECT_EQ(cut.minX, c.expected.minX);
+        EXPECT_EQ(cut.minY, c.expected.minY);
+        EXPECT_EQ(cut.maxX, c.expected.maxX);
+        EXPECT_EQ(cut.maxY, c.expected.maxY);
+    }
+    // Nothing of these is in the window: each comes back empty, never with a negative size.
+    const std::vector<std::pair<PixelRect, std::pair<int, int>>> outside = {
+        {{540, 0, 600, 100}, {540, 960}}, {{0, 960, 100, 1000}, {540, 960}}, {{-64, -64, 0, 0}, {540, 960}},
+        {{10, 10, 50, 50}, {0, 0}}, {{30, 30, 20, 40}, {540, 960}},
+    };
+    for (const auto& [part, size] : outside) {
+        const PixelRect cut = app::ClipToWindow(part, size.first, size.second);
+        EXPECT_EQ(cut.maxX - cut.minX, 0) << part.minX << "," << part.minY;
+        EXPECT_EQ(cut.maxY - cut.minY, 0) << part.minX << "," << part.minY;
+        EXPECT_GE(cut.minX, 0);
+        EXPECT_GE(cut.minY, 0);
+        EXPECT_LE(cut.maxX, std::max(0, size.first));
+        EXPECT_LE(cut.maxY, std::max(0, size.second));
+    }
+}
+
+}  // namespace
