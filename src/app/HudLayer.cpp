@@ -16,27 +16,10 @@ namespace app {
 
 namespace {
 
-// 64-bit FNV-1a over the list's bytes, eight at a time: a list of a few thousand triangles is hashed in
-// a few tens of microseconds.
-struct Hasher {
-    uint64_t h = 1469598103934665603ull;
-    void Bytes(const void* data, size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (; size >= 8; size -= 8, p += 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            h = (h ^ word) * 1099511628211ull;
-        }
-        for (; size > 0; --size, ++p) h = (h ^ *p) * 1099511628211ull;
-    }
-    template <typename T>
-    void Value(const T& v) {
-        Bytes(&v, sizeof v);
-    }
-};
-
 uint64_t HashList(const ImDrawList& list, int width, int height, const ImVec2& origin, const ImVec2& scale) {
-    Hasher hash;
+    // FNV-1a over the list's bytes, eight at a time: a list of a few thousand triangles is hashed in a
+    // few tens of microseconds.
+    DamageHash hash;
     hash.Value(width);
     hash.Value(height);
     hash.Value(origin);
