@@ -303,17 +303,7 @@ TEST_F(AchievementsTest, TheHudButtonOpensTheWindowWithTheCurrentLevels) {
 
 class AchievementsSaveTest : public testing_support::GameFixture {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "starwake-achievements-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        GameController::saveFolder = folder.string();
-    }
-    void TearDown() override {
-        GameFixture::TearDown();
-        GameController::saveFolder.clear();
-        std::filesystem::remove_all(folder);
-    }
+    void SetUp() override { folder = UseOwnSaveFolder("starwake-achievements"); }
     std::filesystem::path folder;
 };
 

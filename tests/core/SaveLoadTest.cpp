@@ -21,17 +21,7 @@ using game::SaveData;
 
 class SaveLoadTest : public testing_support::GameFixture {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "starwake-saveload-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        GameController::saveFolder = folder.string();
-    }
-    void TearDown() override {
-        GameFixture::TearDown();
-        GameController::saveFolder.clear();
-        fs::remove_all(folder);
-    }
+    void SetUp() override { folder = UseOwnSaveFolder("starwake-saveload"); }
     void WriteSave(const SaveData& record) {
         testing_support::WriteFile(folder / "save.json",
                                    game::savefile::EncodeEnvelope(record, GameController::defaultPassPhrase));

@@ -6,6 +6,7 @@
 #include "core/GameController.h"
 #include "engine/Resources.h"
 #include "engine/TimeSource.h"
+#include "support/ConsoleProcess.h"
 #include "ui/TutorialObjects.h"
 #include "ui/UIController.h"
 #include "ui/UIPrompt.h"
@@ -32,7 +33,20 @@ void GameFixture::StartGame(int seed) {
     if (!playTutorial && scene.ui && scene.ui->Prompt().IsShown()) scene.ui->Prompt().Yes();
 }
 
-void GameFixture::TearDown() { scene.Teardown(); }
+void GameFixture::TearDown() {
+    scene.Teardown();
+    if (!_ownSaveFolder.empty()) {
+        game::GameController::saveFolder.clear();
+        std::filesystem::remove_all(_ownSaveFolder);
+        _ownSaveFolder.clear();
+    }
+}
+
+std::filesystem::path GameFixture::UseOwnSaveFolder(const std::string& prefix) {
+    _ownSaveFolder = MakeTempDir(prefix);
+    game::GameController::saveFolder = _ownSaveFolder.string();
+    return _ownSaveFolder;
+}
 
 void GameFixture::Seconds(double s) { Frames(static_cast<long>(std::ceil(s * 45 - 1e-9))); }
 

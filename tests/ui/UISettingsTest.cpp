@@ -274,17 +274,7 @@ TEST_F(UISettingsTest, TheGameServicesEntryOpensItsWindowOverTheSettings) {
 
 class UISettingsSaveToolsTest : public UISettingsTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "starwake-savetools-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        GameController::saveFolder = folder.string();
-    }
-    void TearDown() override {
-        GameFixture::TearDown();
-        GameController::saveFolder.clear();
-        std::filesystem::remove_all(folder);
-    }
+    void SetUp() override { folder = UseOwnSaveFolder("starwake-savetools"); }
     std::string Status() { return Text("panelSaveTools/Box/StatusText"); }
     std::filesystem::path folder;
 };
