@@ -5,6 +5,7 @@
 
 #include "support/ConsoleProcess.h"
 
+using testing_support::ClimbTo;
 using testing_support::ConsoleProcess;
 
 namespace {
@@ -14,27 +15,6 @@ const double P = static_cast<double>(1.05f);
 
 double Price(int levels, double first) {
     return std::floor((std::pow(P, levels) - 1.0) * first / static_cast<double>(1.05f - 1.0f));
-}
-
-// Fights with taps alone (a strong ship, one tap a kill) up to the level.
-void ClimbTo(ConsoleProcess& game, int level) {
-    game.Send("set gold 1000000000");
-    ASSERT_EQ(game.Send("buy player 150")["bought"], true);
-    for (int guard = 0; guard < 400; ++guard) {
-        auto s = game.Send("state");
-        if (s["level"] == level && s["stage"] == "ordinary") {
-            game.Send("advance 1.1");  // the first enemy of the level becomes hittable
-            return;
-        }
-        if (s["stage"] == "warp") {
-            game.Send("advance 2.1");
-            continue;
-        }
-        game.Send("advance 1.1");  // past the new enemy's invulnerability
-        game.Send("tap 1");
-        game.Send("advance 0.4");  // the shot's flight
-    }
-    FAIL() << "did not reach level " << level;
 }
 
 // Which enemy is current: each has its own draw of gold.
@@ -140,6 +120,7 @@ TEST(AlliesConsoleTest, TheThousandthLevelIsAnEvolutionAtFiveTimesThePrice) {
 TEST(AlliesConsoleTest, WithoutTapsGoldGrowsAtTheRateTheAlliesDpsPredicts) {
     ConsoleProcess game(NoTimeServer);
     ClimbTo(game, 10);
+    game.Send("advance 1.1");  // the first enemy of the level becomes hittable
     // The weakest ally against level-10 enemies: dozens of shots a kill, so the last shot's overkill is
     // a small share of the damage.
     auto s = game.Send("state");

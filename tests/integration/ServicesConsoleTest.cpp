@@ -9,6 +9,7 @@
 #include "support/ConsoleProcess.h"
 #include "support/Files.h"
 
+using testing_support::ClimbTo;
 using testing_support::ConsoleProcess;
 
 namespace {
@@ -17,26 +18,6 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> Arguments(const std::string& cloud, int seed) {
     return {"--ntp-server", "127.0.0.1:9", "--seed", std::to_string(seed), "--cloud-dir", cloud};
-}
-
-// Fights with taps alone (a strong ship, one tap a kill) up to the level.
-void ClimbTo(ConsoleProcess& game, int level) {
-    if (game.Send("state")["player"]["level"] < 150) {
-        game.Send("set gold 1000000000");
-        ASSERT_EQ(game.Send("buy player 150")["bought"], true);
-    }
-    for (int guard = 0; guard < 400; ++guard) {
-        auto s = game.Send("state");
-        if (s["level"] == level && s["stage"] == "ordinary") return;
-        if (s["stage"] == "warp") {
-            game.Send("advance 2.1");
-            continue;
-        }
-        game.Send("advance 1.1");  // past the new enemy's invulnerability
-        game.Send("tap 1");
-        game.Send("advance 0.4");  // the shot's flight
-    }
-    FAIL() << "did not reach level " << level;
 }
 
 // Climbs as ClimbTo does and returns the state seen during the warp that leaves the level.

@@ -1,5 +1,7 @@
 #include "support/ConsoleProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <utility>
 
 #include <fcntl.h>
@@ -158,5 +160,24 @@ int ConsoleProcess::Finish(double timeoutSeconds) {
 }
 
 std::string ConsoleProcess::Stderr() const { return ReadFile(_stderrFile); }
+
+void ClimbTo(ConsoleProcess& game, int level) {
+    if (game.Send("state")["player"]["level"] < 150) {
+        game.Send("set gold 1000000000");
+        ASSERT_EQ(game.Send("buy player 150")["bought"], true);
+    }
+    for (int guard = 0; guard < 400; ++guard) {
+        auto s = game.Send("state");
+        if (s["level"] == level && s["stage"] == "ordinary") return;
+        if (s["stage"] == "warp") {
+            game.Send("advance 2.1");
+            continue;
+        }
+        game.Send("advance 1.1");  // past the new enemy's invulnerability
+        game.Send("tap 1");
+        game.Send("advance 0.4");  // the shot's flight
+    }
+    FAIL() << "did not reach level " << level;
+}
 
 }  // namespace testing_support

@@ -58,4 +58,8 @@ private:
 // A fresh empty folder under the system's temporary folder.
 std::string MakeTempDir(const std::string& prefix);
 
+// Fights with taps alone (the ship bought to level 150 when it is weaker: one tap a kill) until the
+// level's first enemy stands; fails the test when it is not reached.
+void ClimbTo(ConsoleProcess& game, int level);
+
 }  // namespace testing_support

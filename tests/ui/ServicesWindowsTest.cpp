@@ -316,7 +316,9 @@ TEST_F(ServicesWindowsTest, TheLeaderboardListsTheFolderProfilesByRank) {
     EXPECT_FALSE(Shown(board.Root(), "EmptyText"));
     // Nothing of the damaged name is on screen.
     std::function<void(const engine::Widget&)> walk = [&](const engine::Widget& w) {
-        if (auto* t = dynamic_cast<const engine::WidgetText*>(&w)) EXPECT_EQ(t->Text().find('\a'), std::string::npos);
+        if (auto* t = dynamic_cast<const engine::WidgetText*>(&w)) {
+            EXPECT_EQ(t->Text().find('\a'), std::string::npos);
+        }
         for (size_t i = 0; i < w.ChildCount(); ++i) walk(*w.Child(i));
     };
     walk(board.Root());
