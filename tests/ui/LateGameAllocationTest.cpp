@@ -46,20 +46,25 @@ protected:
             Frames(1);
         }
     }
+    // Online, as a player normally is: offline, the network clock retries on a thread of its own,
+    // which would start while allocations are counted.
+    void GoOnline() {
+        game::CustomDateTime::SetServer(timeServer.Server());
+        for (int i = 0; i < 45 * 30 && !game::CustomDateTime::IsAvailable(); ++i) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(game::CustomDateTime::IsAvailable());
+    }
+    game::test::SntpResponder timeServer;
 };
 
 }  // namespace
 
 TEST_F(LateGameAllocationTest, KillsAndWarpsAllocateNothingOnceTheRunHasSettled) {
-    game::test::SntpResponder timeServer;
     StartGame(38);
-    // Online, as a player normally is: offline, the network clock retries on a thread of its own.
-    game::CustomDateTime::SetServer(timeServer.Server());
-    for (int i = 0; i < 45 * 30 && !game::CustomDateTime::IsAvailable(); ++i) {
-        Frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(game::CustomDateTime::IsAvailable());
+    GoOnline();
+    if (HasFatalFailure()) return;
 
     // The ship at level 2000, all twenty allies at 999 with every skill, from level 38 on.
     game::Console console(scene, [this](long n) { Frames(n); }, loop.Step());
@@ -96,15 +101,9 @@ TEST_F(LateGameAllocationTest, KillsAndWarpsAllocateNothingOnceTheRunHasSettled)
 }
 
 TEST_F(LateGameAllocationTest, NoticesBuiltAheadAllocateNothingAtTheirFirstShowing) {
-    game::test::SntpResponder timeServer;
     StartGame(14);
-    // Online, so that no retry of the network clock starts a thread while allocations are counted.
-    game::CustomDateTime::SetServer(timeServer.Server());
-    for (int i = 0; i < 45 * 30 && !game::CustomDateTime::IsAvailable(); ++i) {
-        Frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(game::CustomDateTime::IsAvailable());
+    GoOnline();
+    if (HasFatalFailure()) return;
     gc->StartTimedBonuses(0);  // builds the bonus that flies first
     // The floating diamond texts come from a pool that grows to its peak once (the whole-game test
     // above covers it settled): warm it with as many rewards at once as the toasts below bring.
