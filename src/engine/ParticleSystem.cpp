@@ -59,6 +59,7 @@ void ParticleSystem::Stop() { _playing = false; }
 void ParticleSystem::Clear() {
     _particles.clear();
     _tracks.clear();
+    ForgetDeaths();
     _turns.clear();
     _steered = false;
     _nextDeath = Never;
@@ -128,6 +129,7 @@ std::span<Particle> ParticleSystem::EditParticles() {
         CatchUp();
         _steered = true;
         _tracks.clear();
+        ForgetDeaths();
         _doomFrom = 0;
         _edited = false;
         return _particles;
@@ -221,8 +223,52 @@ void ParticleSystem::Doom(size_t i) {
         }
         _doomedSteps = steps;
     }
+    UncountDeath(t.death);
     t.death = _doomedSteps == Never ? Never : t.step + _doomedSteps;
+    CountDeath(t.death);
     _nextDeath = std::min(_nextDeath, t.death);
+}
+
+void ParticleSystem::CountDeath(uint64_t death) {
+    if (death == Never || !_dueCounted) return;
+    uint16_t& due = _due[death % DueRing];
+    if (death - _step >= DueRing || due == UINT16_MAX) {
+        _dueCounted = false;  // until the emitter runs empty: the full walk finds them
+        return;
+    }
+    ++due;
+    ++_dueTotal;
+}
+
+void ParticleSystem::UncountDeath(uint64_t death) {
+    if (death == Never || !_dueCounted) return;
+    --_due[death % DueRing];
+    --_dueTotal;
+}
+
+void ParticleSystem::ForgetDeaths() {
+    if (_dueTotal > 0 || !_dueCounted) _due.fill(0);
+    _dueTotal = 0;
+    _dueCounted = true;
+}
+
+void ParticleSystem::RemoveDue(uint16_t n) {
+    // As RemoveDead would, but done once the last of them is gone: the walk changes nothing after it.
+    _due[_step % DueRing] = 0;
+    _dueTotal -= n;
+    size_t count = _particles.size();
+    for (size_t i = 0; n > 0 && i < count;) {
+        if (_tracks[i].death <= _step) {
+            --count;
+            _particles[i] = _particles[count];
+            _tracks[i] = _tracks[count];
+            --n;
+            continue;
+        }
+        ++i;
+    }
+    _particles.resize(count);  // only ever shorter: no allocation
+    _tracks.resize(count);
 }
 
 void ParticleSystem::Settle(bool all) {
@@ -230,7 +276,9 @@ void ParticleSystem::Settle(bool all) {
     // track's step is the current one.
     if (all) {
         _nextDeath = Never;
+        ForgetDeaths();
         for (size_t i = 0; i < _particles.size(); ++i) {
+            _tracks[i].death = Never;
             _tracks[i].lifetime = _particles[i].lifetime;
             Doom(i);
         }
@@ -269,6 +317,7 @@ void ParticleSystem::RemoveDead() {
     _particles.resize(count);  // only ever shorter: no allocation
     _tracks.resize(count);
     _nextDeath = next;
+    if (count == 0) ForgetDeaths();
 }
 
 void ParticleSystem::StepAll(float dt) {
@@ -318,7 +367,11 @@ void ParticleSystem::Simulate(float dt) {
         if (newLength || _edited || _doomFrom < _particles.size()) Settle(newLength);
         ++_step;
         _behind = true;
-        if (_nextDeath <= _step) RemoveDead();
+        if (_dueCounted) {
+            if (const uint16_t n = _due[_step % DueRing]) RemoveDue(n);
+        } else if (_nextDeath <= _step) {
+            RemoveDead();
+        }
     } else {
         _stepLength = dt;
         _edited = false;
@@ -360,6 +413,7 @@ void ParticleSystem::SetParticles(std::span<const Particle> buffer, size_t count
     Reserve();
     _particles.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
     _tracks.clear();
+    ForgetDeaths();
     if (!_steered)
         for (const Particle& p : _particles) _tracks.push_back({_step, Never, p.lifetime, 0});
     _turns.clear();

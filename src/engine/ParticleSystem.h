@@ -16,6 +16,7 @@
 // is read every frame anyway: it steps them all at once, as plainly as that, until it runs empty. An emitter with nothing live and
 // nothing to emit sleeps: its frame hook is paused until Play, Emit or SetParticles gives it work, so
 // idle emitters (shots between volleys, pooled explosions, the warp's stars) cost next to nothing.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <glm/gtc/quaternion.hpp>
@@ -120,6 +121,12 @@ private:
     // through EditParticles (all of them when the step length changes).
     void Settle(bool all);
     void RemoveDead();
+    // Removes the n particles that die at this step, stopping at the last of them.
+    void RemoveDue(uint16_t n);
+    // The count of deaths by step (see _due): one more or one fewer at a step, or none at all.
+    void CountDeath(uint64_t death);
+    void UncountDeath(uint64_t death);
+    void ForgetDeaths();
     // The plain step of a steered emitter: age, drop the expired, move.
     void StepAll(float dt);
     void Wake();
@@ -133,6 +140,13 @@ private:
     uint64_t _step = 0;                  // steps simulated so far
     float _stepLength = 0;               // the length of the steps the particles are behind by
     uint64_t _nextDeath = Never;         // no live particle dies before this step
+    // How many live particles die at each of the coming steps, by step modulo the ring's length, while
+    // every death is that close (_dueCounted): a step with none walks nothing, and one with some stops
+    // at the last of them. The oldest particles, the first to die, sit at the front.
+    static constexpr uint64_t DueRing = 256;
+    std::array<uint16_t, DueRing> _due{};
+    uint32_t _dueTotal = 0;
+    bool _dueCounted = true;
     size_t _doomFrom = 0;                // particles from here on have no step of death yet
     mutable bool _behind = false;        // some particle is behind the current step
     bool _steered = false;               // stepped every frame, with no tracks (see above)

@@ -340,6 +340,18 @@ const LazyCase LazyCases[] = {
          if (step % 45 < 10) return;  // let the volley fly on its own first
          for (Particle& p : ps.EditParticles()) p.velocity += (glm::vec3(0, 0, 30) - p.position) * 0.05f;
      }},
+    // Bursts living 9 s among bursts of 0.4 s: deaths too far ahead to count by step, even from the
+    // changes of step length on.
+    {"long and short bursts", 200,
+     [](ParticleSystem& ps) {
+         ps.emissionRate = 0;
+         ps.spreadAngle = 90;
+     },
+     [](ParticleSystem& ps, int step) {
+         if (step % 50 != 0) return;
+         ps.startLifetime = (step / 50) % 2 ? 0.4f : 9.0f;
+         ps.Emit(10);
+     }},
     {"particles written in, some with no lifetime left", 16,
      [](ParticleSystem& ps) {
          ps.emissionRate = 20;
@@ -364,7 +376,7 @@ TEST_F(ParticleSystemTest, LazySteppingMatchesStepping) {
     // Each case played three times from one seed: read after every step (checked against the plain
     // stepping, one step at a time), read now and then, and read only at the end. All three must end
     // the same, bit for bit.
-    constexpr int Steps = 200;
+    constexpr int Steps = 420;
     for (const LazyCase& c : LazyCases) {
         SCOPED_TRACE(c.name);
         auto play = [&](int readEvery, bool checkEachStep) {
