@@ -88,6 +88,7 @@ struct HudLayer::Impl {
     // The still and the live list's vertices and indices one after the other, so that any interleaving
     // of the two is one list of commands for the backend (the live ones with their vertices offset).
     std::unique_ptr<ImDrawList> both;
+    int listIndices = 0;  // both's indices from the lists; those after are picked for a part
     bool interleave = false;
     // This frame's choice, made in Prepare for Draw.
     LayerUse use = LayerUse::Direct;
@@ -266,6 +267,7 @@ void HudLayer::Prepare(ImDrawData* data, const ImDrawList* stillList, const ImDr
         const int liveVertices = m.live ? m.live->VtxBuffer.Size : 0, liveIndices = m.live ? m.live->IdxBuffer.Size : 0;
         both.VtxBuffer.resize(stillVertices + liveVertices);
         both.IdxBuffer.resize(stillIndices + liveIndices);
+        m.listIndices = stillIndices + liveIndices;
         if (stillVertices) std::memcpy(both.VtxBuffer.Data, m.still->VtxBuffer.Data, sizeof(ImDrawVert) * stillVertices);
         if (liveVertices) std::memcpy(both.VtxBuffer.Data + stillVertices, m.live->VtxBuffer.Data, sizeof(ImDrawVert) * liveVertices);
         if (stillIndices) std::memcpy(both.IdxBuffer.Data, m.still->IdxBuffer.Data, sizeof(ImDrawIdx) * stillIndices);
@@ -394,6 +396,27 @@ void HudLayer::Impl::AddRange(bool fromLive, int from, int to, const PixelRect& 
         if (!whole) {
             part.ClipRect = ClipRectInPart(cmd.ClipRect, target, frame.DisplayPos, frame.FramebufferScale, framebufferHeight);
             if (part.ClipRect.z <= part.ClipRect.x || part.ClipRect.w <= part.ClipRect.y) continue;
+            // Only the triangles that reach into the target, copied after the lists' own indices: a
+            // small region then costs the few triangles there, not a pass over the whole HUD.
+            const float minX = (static_cast<float>(target.minX) - 1) / frame.FramebufferScale.x + frame.DisplayPos.x;
+            const float maxX = (static_cast<float>(target.maxX) + 1) / frame.FramebufferScale.x + frame.DisplayPos.x;
+            const float minY = (static_cast<float>(target.minY) - 1) / frame.FramebufferScale.y + frame.DisplayPos.y;
+            const float maxY = (static_cast<float>(target.maxY) + 1) / frame.FramebufferScale.y + frame.DisplayPos.y;
+            const ImDrawIdx* index = source->IdxBuffer.Data;
+            const ImDrawVert* vertices = source->VtxBuffer.Data + cmd.VtxOffset;
+            const int kept = both->IdxBuffer.Size;
+            for (int i = first; i + 2 < end; i += 3) {
+                const ImVec2 &a = vertices[index[i]].pos, &b = vertices[index[i + 1]].pos, &c = vertices[index[i + 2]].pos;
+                if (std::max({a.x, b.x, c.x}) < minX || std::min({a.x, b.x, c.x}) > maxX || std::max({a.y, b.y, c.y}) < minY ||
+                    std::min({a.y, b.y, c.y}) > maxY)
+                    continue;
+                both->IdxBuffer.push_back(index[i]);
+                both->IdxBuffer.push_back(index[i + 1]);
+                both->IdxBuffer.push_back(index[i + 2]);
+            }
+            if (both->IdxBuffer.Size == kept) continue;
+            part.IdxOffset = static_cast<unsigned>(kept);
+            part.ElemCount = static_cast<unsigned>(both->IdxBuffer.Size - kept);
         }
         both->CmdBuffer.push_back(part);
     }
@@ -428,6 +451,7 @@ void HudLayer::Impl::RenderBoth(const ImDrawData& frame) {
         RenderLists(frame, &one, 1);
     }
     both->CmdBuffer.resize(0);
+    both->IdxBuffer.resize(listIndices);
 }
 
 void HudLayer::Draw(ImDrawData* data, const PixelRect& clip) {
