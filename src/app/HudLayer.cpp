@@ -484,26 +484,26 @@ void HudLayer::Draw(ImDrawData* data, const PixelRect& clip) {
         for (int i = 0; i < data->CmdListsCount; ++i) renderCut(data->CmdLists[i]);
         return;
     }
+    // Each call of the backend uploads the combined buffers again, so the commands of a part are
+    // gathered into as few calls as the order allows: the regions lie apart, and what the live list
+    // holds after the tree goes over all of them.
     if (m.use == LayerUse::Direct) {
         m.AddInterleaved(clip, whole, *data);
-        if (m.others.empty()) m.AddLiveRest(clip, whole, *data);
-        m.RenderBoth(*data);
     } else {
         m.Composite(clip, whole);
         // Where the live spans lie, the still list is drawn straight with them in tree order.
         for (const PixelRect& region : m.regions) {
             const PixelRect part{std::max(region.minX, clip.minX), std::max(region.minY, clip.minY), std::min(region.maxX, clip.maxX),
                                  std::min(region.maxY, clip.maxY)};
-            if (part.minX >= part.maxX || part.minY >= part.maxY) continue;
-            m.AddInterleaved(part, false, *data);
-            m.RenderBoth(*data);
+            if (part.minX < part.maxX && part.minY < part.maxY) m.AddInterleaved(part, false, *data);
         }
     }
-    for (ImDrawList* list : m.others) renderCut(list);
-    if (m.use != LayerUse::Direct || !m.others.empty()) {
-        m.AddLiveRest(clip, whole, *data);
+    if (!m.others.empty()) {
         m.RenderBoth(*data);
+        for (ImDrawList* list : m.others) renderCut(list);
     }
+    m.AddLiveRest(clip, whole, *data);
+    m.RenderBoth(*data);
 }
 
 void HudLayer::AddDamage(const ImDrawData& data, FrameDamage& damage, const ImDrawList* still, uint64_t stillLook) {
