@@ -179,6 +179,10 @@ struct SceneRenderer::Impl {
 
     // Per-frame lists; cleared, never shrunk.
     std::vector<ShipDraw> shipDraws;
+    // The ships in the order they are drawn: nearest first, so that the depth test turns away the
+    // pixels of ships behind them before they are shaded.
+    std::vector<const ShipDraw*> shipOrder;
+    std::vector<std::pair<float, const ShipDraw*>> shipDepths;
     std::vector<ParticleDraw> particleDraws;
     std::vector<LineDraw> lineDraws;
     std::vector<LabelDraw> labelDraws;
@@ -236,6 +240,7 @@ struct SceneRenderer::Impl {
     const engine::Node* CameraNode(const game::GameScene& scene) const;
     void Collect(const engine::Node* node, const glm::mat4& parentWorld, const engine::Node* gameRoot, bool inGame,
                  const engine::Node* playerNode, const game::Enemy* target);
+    void OrderShips();
     void EnsureSkyCache(int width, int height);
     void UseSkyProgram() const;
     void DrawSky() const;
@@ -483,6 +488,19 @@ void SceneRenderer::Impl::Collect(const engine::Node* node, const glm::mat4& par
     for (size_t i = 0; i < node->ChildCount(); ++i) Collect(node->Child(i), world, gameRoot, inGame, playerNode, target);
 }
 
+void SceneRenderer::Impl::OrderShips() {
+    // By the distance of each ship's box centre from the eye; equal ones keep the scene's order.
+    shipDepths.clear();
+    for (const ShipDraw& d : shipDraws) {
+        const glm::vec3 centre(d.world * glm::vec4((d.model->boundsMin + d.model->boundsMax) * 0.5f, 1.0f));
+        const glm::vec3 offset = centre - eye;
+        shipDepths.emplace_back(glm::dot(offset, offset), &d);
+    }
+    std::stable_sort(shipDepths.begin(), shipDepths.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    shipOrder.clear();
+    for (const auto& [depth, draw] : shipDepths) shipOrder.push_back(draw);
+}
+
 void SceneRenderer::Impl::EnsureTunnelTarget(int width, int height) {
     EnsureColourTarget(tunnelFbo, tunnelTexture, tunnelWidth, tunnelHeight, width, height, GL_LINEAR);
 }
@@ -634,7 +652,8 @@ void SceneRenderer::Impl::DrawShips(const glm::mat4& viewProjection, const glm::
         glUniform3fv(p.fillDirection, 1, glm::value_ptr(fill));
         glUniform3f(p.fillColor, 0.12f, 0.16f, 0.26f);
         glUniform1f(p.time, time);
-        for (const ShipDraw& d : shipDraws) {
+        for (const ShipDraw* draw : shipOrder) {
+            const ShipDraw& d = *draw;
             const game::ShipLook& look = d.model->look;
             if (look.shimmer != (shimmer == 1)) continue;
             const float pulse = Pulse(look, realTime);
@@ -937,6 +956,8 @@ void SceneRenderer::Prepare(const game::GameScene& scene, const Viewport& viewpo
     const engine::Node* playerNode = scene.player ? scene.player->node : nullptr;
     r.Collect(engine::Scene::Current().Root(), glm::mat4(1.0f), scene.root, false, playerNode,
               scene.controller ? scene.controller->enemy() : nullptr);
+
+    r.OrderShips();
 
     r.glY = viewport.windowHeight - viewport.y - viewport.height;
     r.hiddenRows = std::clamp(hiddenRows, 0, viewport.height);
