@@ -243,6 +243,8 @@ struct SceneRenderer::Impl {
     void OrderShips();
     void EnsureSkyCache(int width, int height);
     void UseSkyProgram() const;
+    // Whether this frame's sky is drawn after the ships, at the far plane behind them.
+    bool SkyBehindShips() const { return !skyTunnel && (skyMixing || skyDirect); }
     void DrawSky() const;
     void EnsureTunnelTarget(int width, int height);
     void DrawShips(const glm::mat4& viewProjection, const glm::vec3& eye, const glm::quat& cameraRotation,
@@ -602,8 +604,13 @@ void SceneRenderer::Impl::DrawSky() const {
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindTexture(GL_TEXTURE_2D, 0);
     } else if (!skyTunnel) {
+        // At the far plane, where the depth was cleared: only the pixels no ship covers pass.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         UseSkyProgram();
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_DEPTH_TEST);
     } else {
         // The blit keeps to the scissor, as a draw does.
         GLint readFbo = 0;
@@ -1092,8 +1099,11 @@ void SceneRenderer::Draw(const PixelRect& clip) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 
-    // The sky comes first: it paints every shown pixel of the view, so the window needs no clear.
-    r.DrawSky();
+    // The sky paints every shown pixel of the view, so the window needs no clear. Its copied picture
+    // and the tunnel's blit go first (with a depth test the copy would lose its fast path); a sky
+    // sampled from its cube maps goes after the ships, behind them, so their pixels skip its work.
+    const bool skyBehindShips = r.SkyBehindShips();
+    if (!skyBehindShips) r.DrawSky();
     // The whole depth buffer at once when the whole frame is drawn: a partial clear would be drawn
     // instead of filled. A small part of the frame clears only its own.
     if (wholeWindow) glDisable(GL_SCISSOR_TEST);
@@ -1102,6 +1112,7 @@ void SceneRenderer::Draw(const PixelRect& clip) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
     r.DrawShips(r.viewProjection, r.eye, r.cameraRotation, r.realTime);
+    if (skyBehindShips) r.DrawSky();
     r.DrawLines(r.viewProjection);
     r.DrawSprites(r.view, r.projection, static_cast<float>(viewport.height));
     r.DrawLabels(r.viewProjection);
