@@ -159,9 +159,14 @@ struct SceneRenderer::Impl {
     };
     // [shimmer]
     ShipProgram shipPrograms[2];
-    GlProgram sprite, ribbon, glyph, skyCopy;
+    struct SpriteProgram {
+        GlProgram program;
+        GLint view = -1, projection = -1, pixelAngle = -1;
+    };
+    // [streak]: the round glows and the streaks, drawn in a pass each.
+    SpriteProgram spritePrograms[2];
+    GlProgram ribbon, glyph, skyCopy;
     GLint skyCopyPicture = -1;
-    GLint spriteView = -1, spriteProjection = -1, spritePixelAngle = -1;
     GLint ribbonViewProjection = -1, ribbonGlow = -1;
     GLint glyphViewProjection = -1, glyphAtlas = -1, glyphTexel = -1;
 
@@ -286,7 +291,7 @@ bool SceneRenderer::Impl::Init(std::string& error) {
                           const Defines& defines) {
         std::string vertex, fragment;
         try {
-            vertex = GlShaderSource::Load(vertexFile);
+            vertex = GlShaderSource::Load(vertexFile, defines);
             fragment = GlShaderSource::Load(fragmentFile, defines);
         } catch (const std::exception& e) {
             error = e.what();
@@ -328,15 +333,18 @@ bool SceneRenderer::Impl::Init(std::string& error) {
         p.blend = p.program.Uniform("uBlend");
         p.skyFromWorld = p.program.Uniform("uSkyFromWorld");
     }
-    if (!build(sprite, "sprite", "Shaders/Sprite.vert", "Shaders/Sprite.frag", {})) return false;
+    for (int streak = 0; streak < 2; ++streak) {
+        SpriteProgram& p = spritePrograms[streak];
+        if (!build(p.program, "sprite", "Shaders/Sprite.vert", "Shaders/Sprite.frag", {{"STREAK", streak}})) return false;
+        p.view = p.program.Uniform("uView");
+        p.projection = p.program.Uniform("uProjection");
+        p.pixelAngle = p.program.Uniform("uPixelAngle");
+    }
     if (!build(ribbon, "line", "Shaders/Ribbon.vert", "Shaders/Ribbon.frag", {})) return false;
     if (!build(glyph, "label", "Shaders/Glyph.vert", "Shaders/Glyph.frag", {})) return false;
     if (!build(skyCopy, "sky copy", "Shaders/SkyCopy.vert", "Shaders/SkyCopy.frag", {})) return false;
     skyCopyPicture = skyCopy.Uniform("uPicture");
 
-    spriteView = sprite.Uniform("uView");
-    spriteProjection = sprite.Uniform("uProjection");
-    spritePixelAngle = sprite.Uniform("uPixelAngle");
     ribbonViewProjection = ribbon.Uniform("uViewProjection");
     ribbonGlow = ribbon.Uniform("uGlow");
     glyphViewProjection = glyph.Uniform("uViewProjection");
@@ -414,7 +422,7 @@ void SceneRenderer::Impl::Release() {
     for (auto& row : skyPrograms)
         for (auto& p : row) p.program.Release();
     for (auto& p : shipPrograms) p.program.Release();
-    sprite.Release();
+    for (auto& p : spritePrograms) p.program.Release();
     ribbon.Release();
     glyph.Release();
     skyCopy.Release();
@@ -779,13 +787,17 @@ void SceneRenderer::Impl::DrawSprites(const glm::mat4& view, const glm::mat4& pr
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    sprite.Use();
-    glUniformMatrix4fv(spriteView, 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(spriteProjection, 1, GL_FALSE, glm::value_ptr(projection));
     const float tanHalf = std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f);
-    glUniform1f(spritePixelAngle, 2 * tanHalf / std::max(viewportHeight, 1.0f));
     glBindVertexArray(sprites.vao);
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(spriteData.size()));
+    // Added light does not depend on the order it is added in, so the glows and the streaks can each
+    // take a pass of their own.
+    for (const SpriteProgram& p : spritePrograms) {
+        p.program.Use();
+        glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(view));
+        glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(projection));
+        glUniform1f(p.pixelAngle, 2 * tanHalf / std::max(viewportHeight, 1.0f));
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(spriteData.size()));
+    }
 }
 
 void SceneRenderer::Impl::BuildLines(const glm::vec3& eye) {
