@@ -25,7 +25,16 @@ void main() {
     float energy = aSize < minSize ? (aSize * aSize) / (minSize * minSize) : 1.0;
     float halfSize = size * 0.5;
     float len = length(axis);
-    vec3 pos = center + vec3(c * halfSize, 0.0);
+    vColor = vec4(aColor.rgb * aColor.a * energy, 0.0);
+    // Past this radius (in half sizes) the glow adds less than half a level of 255 to each channel,
+    // which rounds to nothing, so the quad is cut down to it: faint halos cover far fewer pixels. The
+    // bright core reaches 0.35 (0.3 for a streak) and keeps the cut at least there.
+    float brightest = max(max(vColor.r, vColor.g), vColor.b);
+    float threshold = 0.49 / 255.0 / (max(brightest, 1e-6) * 1.02);
+    float cut = min(sqrt(max(-log(threshold + 0.0183) * 0.25, 0.0)), 1.0);
+    if (aCore > 0.0) cut = max(cut, 0.35);
+    vec3 pos = center + vec3(c * halfSize * cut, 0.0);
+    vec2 uv = c * cut;
     bool streak = false;
     vLength = 1.0;
     if (len > halfSize) {
@@ -35,13 +44,14 @@ void main() {
         float sideLength = length(side);
         if (sideLength > 0.02) {
             side /= sideLength;
-            pos = mid + along * c.y * (len * 0.5 + halfSize) + side * c.x * halfSize;
+            float reach = len * 0.5 + halfSize * cut;
+            pos = mid + along * c.y * reach + side * c.x * halfSize * cut;
             streak = true;
             vLength = (len * 0.5 + halfSize) / halfSize;
+            uv = vec2(c.x * cut, c.y * reach / (len * 0.5 + halfSize));
         }
     }
-    vUv = c;
-    vColor = vec4(aColor.rgb * aColor.a * energy, 0.0);
+    vUv = uv;
     vCore = aCore;
     gl_Position = uProjection * vec4(pos, 1.0);
     // The other pass's sprites: all four corners beyond the clip volume, so the quad is dropped whole.
