@@ -1033,6 +1033,9 @@ void SceneRenderer::Impl::AddDamage(FrameDamage& damage, double time) const {
             damage.Add(std::max(viewMinX, b.minX - Margin), std::max(viewMinY, b.minY - Margin), std::min(viewMaxX, b.maxX + Margin),
                        std::min(viewMaxY, b.maxY + Margin), hash);
     };
+    // A sphere's radius seen at its depth, a little generous for one off the view's centre.
+    const float pixelsPerUnit = static_cast<float>(viewport.height) * 0.5f /
+                                std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f) * 1.25f;
     auto point = [&](Bounds& b, const glm::vec3& world, float radius) {
         glm::vec2 at;
         float depth = 0;
@@ -1040,9 +1043,7 @@ void SceneRenderer::Impl::AddDamage(FrameDamage& damage, double time) const {
             b.whole = true;
             return;
         }
-        // A sphere's radius seen at its depth, a little generous for one off the view's centre.
-        const float tanHalf = std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f);
-        const float pixels = radius / depth * (static_cast<float>(viewport.height) * 0.5f / tanHalf) * 1.25f;
+        const float pixels = radius / depth * pixelsPerUnit;
         b.Add(at, pixels);
     };
 
