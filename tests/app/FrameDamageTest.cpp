@@ -183,4 +183,48 @@ TEST(FrameDamageTest, PartsAreCutToTheWindow) {
     }
 }
 
+// The pixels a mark covers (as Add rounds bounds) and whether two rectangles share a pixel: a part of
+// the frame skips what lies wholly outside it, so an edge case gotten wrong leaves a stale pixel.
+TEST(FrameDamageTest, CoveredPixelsAndMeetingRects) {
+    struct Covers {
+        float minX, minY, maxX, maxY;
+        PixelRect expected;
+    };
+    const std::vector<Covers> covers = {
+        {10, 20, 30, 40, {10, 20, 30, 40}},
+        {10.5f, 20.25f, 30.5f, 40.75f, {10, 20, 31, 41}},
+        {-3.5f, -0.5f, 2.5f, 0.5f, {-4, -1, 3, 1}},
+        {5, 5, 5, 9, {5, 5, 5, 5}},
+        {9, 5, 3, 9, {9, 5, 9, 5}},
+        {-1e30f, 0, 1e30f, 1, {-(1 << 24), 0, 1 << 24, 1}},
+    };
+    for (const Covers& c : covers) {
+        SCOPED_TRACE(std::to_string(c.minX) + "," + std::to_string(c.minY) + " " + std::to_string(c.maxX) + "," + std::to_string(c.maxY));
+        const PixelRect p = FrameDamage::Covered(c.minX, c.minY, c.maxX, c.maxY);
+        EXPECT_EQ(p.minX, c.expected.minX);
+        EXPECT_EQ(p.minY, c.expected.minY);
+        EXPECT_EQ(p.maxX, c.expected.maxX);
+        EXPECT_EQ(p.maxY, c.expected.maxY);
+    }
+    struct Meet {
+        std::string what;
+        PixelRect a, b;
+        bool meet;
+    };
+    const std::vector<Meet> meets = {
+        {"overlapping", {0, 0, 32, 32}, {31, 31, 64, 64}, true},
+        {"one inside the other", {0, 0, 100, 100}, {40, 40, 41, 41}, true},
+        {"touching on the right edge", {0, 0, 32, 32}, {32, 0, 64, 32}, false},
+        {"touching on the bottom edge", {0, 0, 32, 32}, {0, 32, 32, 64}, false},
+        {"apart", {0, 0, 10, 10}, {20, 20, 30, 30}, false},
+        {"an empty one inside", {0, 0, 100, 100}, {50, 50, 50, 80}, false},
+        {"an empty one as the first", {50, 50, 50, 50}, {0, 0, 100, 100}, false},
+    };
+    for (const Meet& m : meets) {
+        SCOPED_TRACE(m.what);
+        EXPECT_EQ(app::RectsMeet(m.a, m.b), m.meet);
+        EXPECT_EQ(app::RectsMeet(m.b, m.a), m.meet);
+    }
+}
+
 }  // namespace
