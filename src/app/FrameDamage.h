@@ -42,9 +42,51 @@ public:
         if (x0 >= x1 || y0 >= y1) return;
         for (int row = y0 / Cell; row <= (y1 - 1) / Cell; ++row)
             for (int column = x0 / Cell; column <= (x1 - 1) / Cell; ++column) {
-                uint64_t& cell = _current[static_cast<size_t>(row) * _columns + column];
-                cell = (cell ^ hash) * 1099511628211ull;
+                const size_t at = static_cast<size_t>(row) * _columns + column;
+                if (_grouping) {
+                    if (!_inGroup[at]) {
+                        _inGroup[at] = 1;
+                        _groupCells[at] = Seed;
+                        _touched.push_back(static_cast<uint32_t>(at));
+                    }
+                    _groupCells[at] = (_groupCells[at] ^ hash) * 1099511628211ull;
+                } else {
+                    _current[at] = (_current[at] ^ hash) * 1099511628211ull;
+                }
             }
+    }
+
+    // What a run of Adds did to the cells, gathered by BeginGroup / EndGroup: each cell they touched
+    // and the hash of what they drew there, in order. Added again on a later frame of the same size,
+    // it marks the cells exactly as the same Adds would, without working them out again.
+    struct Group {
+        int width = -1, height = -1;
+        std::vector<std::pair<uint32_t, uint64_t>> cells;
+    };
+    // The Adds until EndGroup are gathered per cell and mixed into the frame as one, in the place of
+    // the group among the frame's other Adds.
+    void BeginGroup() {
+        _grouping = true;
+        _groupCells.resize(_current.size());
+        _inGroup.resize(_current.size(), 0);
+        _touched.clear();
+    }
+    void EndGroup(Group& group) {
+        _grouping = false;
+        group.width = _width;
+        group.height = _height;
+        group.cells.clear();
+        for (uint32_t at : _touched) {
+            group.cells.emplace_back(at, _groupCells[at]);
+            _inGroup[at] = 0;
+        }
+        AddGroup(group);
+    }
+    // False (and nothing added) for a group gathered over a drawable of another size.
+    bool AddGroup(const Group& group) {
+        if (group.width != _width || group.height != _height) return false;
+        for (const auto& [at, hash] : group.cells) _current[at] = (_current[at] ^ hash) * 1099511628211ull;
+        return true;
     }
 
     // The whole pixels bounds (pixels, y down) reach into, as Add marks them: min rounded down and max
@@ -165,6 +207,10 @@ public:
 private:
     int _width = 0, _height = 0, _columns = 0, _rows = 0;
     bool _everything = true;
+    bool _grouping = false;
+    std::vector<uint64_t> _groupCells;
+    std::vector<unsigned char> _inGroup;
+    std::vector<uint32_t> _touched;
     std::vector<uint64_t> _current, _previous;
     std::vector<unsigned char> _changed;
 };

@@ -183,6 +183,90 @@ TEST(FrameDamageTest, PartsAreCutToTheWindow) {
     }
 }
 
+// A group added again on a later frame must mark the cells exactly as working its Adds out again
+// would: a partial frame drawn from the replay has to equal the whole one.
+TEST(FrameDamageTest, AGroupAddedAgainMarksWhatItsAddsWould) {
+    const std::vector<Drawn> panel = {{100, 100, 140, 140, 7}, {120, 120, 200, 150, 8}, {-20, 900, 30, 990, 9}};
+    struct Step {
+        std::string what;
+        bool replay;  // the panel from last frame's group, not worked out again
+        int width;
+        std::vector<Drawn> before, after;  // drawn around the panel
+        bool addedAgain;
+    };
+    const std::vector<Step> steps = {
+        {"first frame", false, 540, {}, {}, true},
+        {"the same again", true, 540, {}, {}, true},
+        {"something new under the panel", true, 540, {{110, 110, 130, 130, 3}}, {}, true},
+        {"the same thing moved over it", true, 540, {}, {{110, 110, 130, 130, 3}}, true},
+        {"a new size: the group is refused", true, 600, {}, {}, false},
+        {"the same again at the new size", true, 600, {}, {}, true},
+    };
+    FrameDamage fresh, replayed;
+    FrameDamage::Group freshGroup, group;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        for (FrameDamage* d : {&fresh, &replayed}) {
+            d->Begin(s.width, 960);
+            for (const Drawn& b : s.before) d->Add(b.minX, b.minY, b.maxX, b.maxY, b.look);
+            if (d == &replayed && s.replay) {
+                const bool added = d->AddGroup(group);
+                EXPECT_EQ(added, s.addedAgain);
+                if (!added) {
+                    d->BeginGroup();
+                    for (const Drawn& b : panel) d->Add(b.minX, b.minY, b.maxX, b.maxY, b.look);
+                    d->EndGroup(group);
+                }
+            } else {
+                d->BeginGroup();
+                for (const Drawn& b : panel) d->Add(b.minX, b.minY, b.maxX, b.maxY, b.look);
+                d->EndGroup(d == &fresh ? freshGroup : group);
+            }
+            for (const Drawn& b : s.after) d->Add(b.minX, b.minY, b.maxX, b.maxY, b.look);
+        }
+        const std::vector<PixelRect> a = fresh.Finish(64), b = replayed.Finish(64);
+        for (int y = 0; y < 960; y += 8)
+            for (int x = 0; x < s.width; x += 8) ASSERT_EQ(Inside(a, x, y), Inside(b, x, y)) << x << "," << y;
+        EXPECT_EQ(Area(a), Area(b));
+    }
+}
+
+TEST(FrameDamageTest, AGroupTellsApartWhatItsAddsTellApart) {
+    // Against a settled frame drawing a group of two boxes: which changes inside the group show.
+    const std::vector<Drawn> before = {{100, 100, 140, 140, 7}, {100, 100, 140, 140, 8}};
+    struct Case {
+        std::string what;
+        std::vector<Drawn> after;
+        bool changed;
+    };
+    const std::vector<Case> cases = {
+        {"the same", before, false},
+        {"their order swapped", {before[1], before[0]}, true},
+        {"one look changed", {{100, 100, 140, 140, 7}, {100, 100, 140, 140, 9}}, true},
+        {"one gone", {before[0]}, true},
+        {"one moved by a pixel into the next cell", {{100, 100, 140, 140, 7}, {100, 100, 141, 140, 8}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameDamage damage;
+        FrameDamage::Group group;
+        for (const std::vector<Drawn>* drawn : {&before, &before, &c.after}) {
+            damage.Begin(540, 960);
+            damage.Add(0, 0, 540, 960, 1);
+            damage.BeginGroup();
+            for (const Drawn& b : *drawn) damage.Add(b.minX, b.minY, b.maxX, b.maxY, b.look);
+            damage.EndGroup(group);
+            damage.Add(400, 800, 420, 820, 2);
+            const std::vector<PixelRect> rects = damage.Finish(64);
+            if (drawn == &c.after) {
+                EXPECT_EQ(Inside(rects, 110, 110), c.changed);
+                EXPECT_FALSE(Inside(rects, 410, 810));
+                EXPECT_FALSE(Inside(rects, 10, 10));
+            }
+        }
+    }
+}
+
 // The pixels a mark covers (as Add rounds bounds) and whether two rectangles share a pixel: a part of
 // the frame skips what lies wholly outside it, so an edge case gotten wrong leaves a stale pixel.
 TEST(FrameDamageTest, CoveredPixelsAndMeetingRects) {
