@@ -527,6 +527,21 @@ void SceneRenderer::Impl::PrepareSky(const game::GameScene& scene, float time) {
     skyFirst = skyMixing || blend <= 0.5f ? cubeA : cubeB;
     skyTunnel = fov < 0.999f;
     skyDirect = false;
+    // A picture is kept only while frames copy from it: the tunnel's goes once the tunnel is over, the
+    // settled sky's while a tunnel or a cross-fade covers the view (the warp is when memory is fullest).
+    if (!skyTunnel && tunnelFbo) {
+        glDeleteFramebuffers(1, &tunnelFbo);
+        glDeleteTextures(1, &tunnelTexture);
+        tunnelFbo = tunnelTexture = 0;
+        tunnelWidth = tunnelHeight = 0;
+    }
+    if ((skyTunnel || skyMixing) && skyCacheFbo) {
+        glDeleteFramebuffers(1, &skyCacheFbo);
+        glDeleteTextures(1, &skyCacheTexture);
+        skyCacheFbo = skyCacheTexture = 0;
+        skyCacheWidth = skyCacheHeight = 0;
+        skyCacheKey.reset();
+    }
     if (skyMixing && !skyTunnel) return;
 
     // The pictures drawn here, off the frame: the settled sky once per change, the tunnel every frame.
