@@ -4,8 +4,9 @@
 Starts one virtual X server (xvfb-run -a) and, in it, runs in turn:
   - bare_loop (a window that only clears 540 x 960 and swaps at 45 fps) for the measuring time;
   - the game with --console, once per case: idle, a tab open, 20 allies bought, play (the tutorial
-    skipped and a few taps a second), unfocused (another window takes the input focus) and minimised
-    (the game's window unmapped, as a window manager hides a minimised one).
+    skipped and a few taps a second), fleet (as play, with 20 allies bought: the late game's view,
+    where a kill every moment keeps the camera turning), unfocused (another window takes the input
+    focus) and minimised (the game's window unmapped, as a window manager hides a minimised one).
 The game gets its network time from a small SNTP responder the script runs on 127.0.0.1, so it plays
 as a player's game does (no "no network time" notice up the whole run).
 For each it reads the process's CPU time from /proc/PID/stat over the measuring window (after a
@@ -39,7 +40,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CLK_TCK = os.sysconf("SC_CLK_TCK")
-CASES = ["idle", "tab", "allies", "play", "unfocused", "minimised"]
+CASES = ["idle", "tab", "allies", "play", "fleet", "unfocused", "minimised"]
 FLOOR = ["quad-nearest", "quad-linear", "texel-fetch", "blit", "blit-first", "imgui", "blit-first,imgui",
          "kept-blit", "kept-quad", "kept-copy"]
 
@@ -190,6 +191,14 @@ def game_window(pid):
     return windows[-1]
 
 
+def buy_allies(game):
+    game.ask("set gold 1e30")
+    for i in range(20):
+        answer = game.ask("buy ally %d 1" % i)
+        if '"error"' in answer:
+            raise RuntimeError("buy ally %d: %s" % (i, answer))
+
+
 def run_game(binary, case, settle, seconds, extra, env=None):
     game = Game(binary, extra, env)
     helper = None
@@ -199,18 +208,17 @@ def run_game(binary, case, settle, seconds, extra, env=None):
         if case == "tab":
             game.ask("press HUD/TabBar/AlliesTabButton")
         elif case == "allies":
-            game.ask("set gold 1e30")
-            for i in range(20):
-                answer = game.ask("buy ally %d 1" % i)
-                if '"error"' in answer:
-                    raise RuntimeError("buy ally %d: %s" % (i, answer))
-        elif case == "play":
+            buy_allies(game)
+        elif case in ("play", "fleet"):
             answer = game.ask("tutorial skip")
             if '"error"' in answer:
                 raise RuntimeError("tutorial skip: %s" % answer)
             # With network time the daily bonus opens once the tutorial is over; a player collects it.
             time.sleep(0.5)
             game.ask("bonus daily collect")
+            # A player with twenty allies is long past the tutorial: bought after it, as they would be.
+            if case == "fleet":
+                buy_allies(game)
             # A player taps now and then: three taps a second, their shots and hits in the view.
             every_second = lambda: game.ask("tap 3")
         elif case == "unfocused":

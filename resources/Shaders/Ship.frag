@@ -21,6 +21,14 @@ uniform float uSize;
 
 vec3 Filmic(vec3 x) { return clamp(x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0); }
 
+// x^(1/2.2) from square roots, within a level of 255 of the power: a software rasteriser pays a
+// logarithm and an exponential per channel for pow, and a square root is one instruction.
+vec3 Gamma(vec3 x) {
+    vec3 s = sqrt(x);
+    vec3 q = sqrt(s);
+    return 0.903508 * s + 0.171701 * q - 0.038716 * x - 0.036876 * sqrt(q);
+}
+
 void main() {
     vec3 n = normalize(vNormal);
     vec3 v = normalize(uEye - vWorld);
@@ -30,8 +38,12 @@ void main() {
     float key = max(dot(n, uKeyDirection), 0.0);
     float fill = max(dot(n, uFillDirection), 0.0);
     vec3 h = normalize(uKeyDirection + v);
-    float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.7;
-    float fresnel = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+    // The powers by repeated multiplication (x^48 = (x^16)^3): the same values without pow's cost.
+    float x = max(dot(n, h), 0.0);
+    float x2 = x * x, x4 = x2 * x2, x8 = x4 * x4, x16 = x8 * x8;
+    float spec = x16 * x16 * x16 * 0.7;
+    float rim = 1.0 - max(dot(n, v), 0.0);
+    float fresnel = rim * rim * rim;
 
     vec3 lit = vColor * (ambient + key * uKeyColor + fill * uFillColor) + spec * uKeyColor * (0.35 + 0.65 * key)
              + fresnel * uRimColor;
@@ -47,5 +59,5 @@ void main() {
 #endif
     vec3 emissive = vColor * (0.8 + 1.0 * uGlowGain) * 1.5;
     vec3 col = mix(lit, emissive, clamp(vGlow, 0.0, 1.0));
-    fragColor = vec4(pow(Filmic(col), vec3(1.0 / 2.2)), 1.0);
+    fragColor = vec4(Gamma(Filmic(col)), 1.0);
 }

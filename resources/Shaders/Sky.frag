@@ -3,6 +3,7 @@
 // (plain or the warp's tunnel) defined by the game: a software rasteriser runs both sides of a
 // branch, so each variant holds only its own work.
 in vec2 vNdc;
+in vec3 vDirection;
 out vec4 fragColor;
 uniform samplerCube uCubeA;
 uniform samplerCube uCubeB;
@@ -23,10 +24,10 @@ vec3 Sky(vec3 d) {
 float Hash(float n) { return fract(sin(n * 91.3458) * 47453.5453); }
 
 void main() {
-    vec2 p = vNdc * uHalfExtent;
 #if !WARP
-    vec3 col = Sky(uBasis * vec3(p, 1.0));
+    vec3 col = Sky(vDirection);
 #else
+    vec2 p = vNdc * uHalfExtent;
     // In the tunnel the narrowed sky rushes outwards from the centre: a zoom blur along the radius
     // and lanes of light streaming past.
     float warp = 1.0 - uFov;

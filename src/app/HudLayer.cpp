@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +16,10 @@
 namespace app {
 
 namespace {
+
+// The live regions drawn straight in a frame whose still list comes from its picture: each is a pass
+// over the still list's triangles, so near ones are joined.
+constexpr size_t MaxRegions = 4;
 
 uint64_t HashList(const ImDrawList& list, int width, int height, const ImVec2& origin, const ImVec2& scale) {
     // FNV-1a over the list's bytes, eight at a time: a list of a few thousand triangles is hashed in a
@@ -70,14 +75,37 @@ struct HudLayer::Impl {
     LayerCells cells;
     GLsizei copyVertices = 0;
     std::vector<float> quads;
-    std::vector<ImDrawList*> still, rest;
+    // The cells of the cached picture that hold anything, and what of them is copied this frame (all
+    // but the live regions), as last uploaded.
+    std::vector<PixelRect> runs, copied;
+    bool copiedValid = false;
+    // This frame's lists: the still one, the live one, and any other (drawn whole, in between).
+    ImDrawList* still = nullptr;
+    ImDrawList* live = nullptr;
+    std::vector<ImDrawList*> others;
+    std::vector<LiveSpan> spans;
+    std::vector<PixelRect> spanPixels, regions;
+    // The still and the live list's vertices and indices one after the other, so that any interleaving
+    // of the two is one list of commands for the backend (the live ones with their vertices offset).
+    std::unique_ptr<ImDrawList> both;
+    int listIndices = 0;  // both's indices from the lists; those after are picked for a part
+    bool interleave = false;
     // This frame's choice, made in Prepare for Draw.
     LayerUse use = LayerUse::Direct;
     bool prepared = false;
     std::vector<ImVec4> savedClips;
 
     void MarkCells(const ImDrawList& list, const ImDrawData& frame);
+    void UploadCopy(const std::vector<PixelRect>& rects);
     void Composite(const PixelRect& clip, bool whole) const;
+    // Adds both's commands for the indices [from, to) of the still list (or of the live one), cut to
+    // target unless whole.
+    void AddRange(bool fromLive, int from, int to, const PixelRect& target, bool whole, const ImDrawData& frame);
+    // The still list with the spans that touch target, in tree order.
+    void AddInterleaved(const PixelRect& target, bool whole, const ImDrawData& frame);
+    // What the live list holds outside the spans.
+    void AddLiveRest(const PixelRect& target, bool whole, const ImDrawData& frame);
+    void RenderBoth(const ImDrawData& frame);
 };
 
 HudLayer::HudLayer() : _impl(std::make_unique<Impl>()) {}
@@ -136,6 +164,8 @@ void HudLayer::Impl::MarkCells(const ImDrawList& list, const ImDrawData& frame) 
         const ImDrawIdx* index = list.IdxBuffer.Data + cmd.IdxOffset;
         const ImDrawVert* vertices = list.VtxBuffer.Data + cmd.VtxOffset;
         for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+            // A triangle whose corners are all clear draws nothing (the edges of a faded-out widget).
+            if (!((vertices[index[i]].col | vertices[index[i + 1]].col | vertices[index[i + 2]].col) & IM_COL32_A_MASK)) continue;
             const ImVec2& a = vertices[index[i]].pos;
             const ImVec2& b = vertices[index[i + 1]].pos;
             const ImVec2& c = vertices[index[i + 2]].pos;
@@ -144,9 +174,21 @@ void HudLayer::Impl::MarkCells(const ImDrawList& list, const ImDrawData& frame) 
             cells.Mark(std::max(minX, clipMinX), std::max(minY, clipMinY), std::min(maxX, clipMaxX), std::min(maxY, clipMaxY));
         }
     }
+    runs = cells.Runs();
+    copiedValid = false;
+}
+
+void HudLayer::Impl::UploadCopy(const std::vector<PixelRect>& rects) {
+    if (copiedValid && rects.size() == copied.size() &&
+        std::equal(rects.begin(), rects.end(), copied.begin(), [](const PixelRect& a, const PixelRect& b) {
+            return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
+        }))
+        return;
+    copied = rects;
+    copiedValid = true;
     quads.clear();
     const float w = static_cast<float>(width), h = static_cast<float>(height);
-    for (const PixelRect& r : cells.Runs()) {
+    for (const PixelRect& r : rects) {
         // Texture space (y up, as GL keeps the picture) and clip space from it.
         const float u0 = r.minX / w, u1 = r.maxX / w;
         const float v0 = 1 - r.maxY / h, v1 = 1 - r.minY / h;
@@ -195,36 +237,73 @@ void HudLayer::Impl::Composite(const PixelRect& clip, bool whole) const {
     glDisable(GL_SCISSOR_TEST);
 }
 
-void HudLayer::Render(ImDrawData* data, const ImDrawList* stillList) {
-    if (!data || !data->Valid) return;
-    Prepare(data, stillList, nullptr);
-    Draw(data, PixelRect{0, 0, static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x),
-                         static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y)});
-}
-
-void HudLayer::Prepare(ImDrawData* data, const ImDrawList* stillList, FrameDamage* damage) {
+void HudLayer::Prepare(ImDrawData* data, const ImDrawList* stillList, const ImDrawList* liveList, const std::vector<LiveSpan>& spans,
+                       FrameDamage* damage) {
     Impl& m = *_impl;
     m.use = LayerUse::Direct;
     m.prepared = false;
-    m.still.clear();
-    m.rest.clear();
+    m.still = m.live = nullptr;
+    m.others.clear();
+    m.spans.clear();
+    m.spanPixels.clear();
+    m.regions.clear();
+    m.interleave = false;
     if (!data || !data->Valid) return;
     m.prepared = true;
     const int w = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
     const int h = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
-    for (int i = 0; i < data->CmdListsCount; ++i) (data->CmdLists[i] == stillList ? m.still : m.rest).push_back(data->CmdLists[i]);
-    if (!m.ready || w <= 0 || h <= 0 || m.still.empty() || Empty(*m.still.front())) {
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        ImDrawList* list = data->CmdLists[i];
+        if (list == stillList) m.still = list;
+        else if (list == liveList) m.live = list;
+        else m.others.push_back(list);
+    }
+    // The live commands need their vertex offset honoured to share one buffer with the still ones.
+    m.interleave = (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_RendererHasVtxOffset) != 0;
+    if (m.interleave) {
+        if (!m.both) m.both = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+        ImDrawList& both = *m.both;
+        const int stillVertices = m.still ? m.still->VtxBuffer.Size : 0, stillIndices = m.still ? m.still->IdxBuffer.Size : 0;
+        const int liveVertices = m.live ? m.live->VtxBuffer.Size : 0, liveIndices = m.live ? m.live->IdxBuffer.Size : 0;
+        both.VtxBuffer.resize(stillVertices + liveVertices);
+        both.IdxBuffer.resize(stillIndices + liveIndices);
+        m.listIndices = stillIndices + liveIndices;
+        if (stillVertices) std::memcpy(both.VtxBuffer.Data, m.still->VtxBuffer.Data, sizeof(ImDrawVert) * stillVertices);
+        if (liveVertices) std::memcpy(both.VtxBuffer.Data + stillVertices, m.live->VtxBuffer.Data, sizeof(ImDrawVert) * liveVertices);
+        if (stillIndices) std::memcpy(both.IdxBuffer.Data, m.still->IdxBuffer.Data, sizeof(ImDrawIdx) * stillIndices);
+        if (liveIndices) std::memcpy(both.IdxBuffer.Data + stillIndices, m.live->IdxBuffer.Data, sizeof(ImDrawIdx) * liveIndices);
+        if (m.live) m.spans = spans;
+        for (const LiveSpan& span : m.spans) {
+            const std::vector<PixelRect> one = LiveRegions({span}, data->DisplayPos, data->FramebufferScale, w, h, 1);
+            m.spanPixels.push_back(one.empty() ? PixelRect{} : one.front());
+        }
+    }
+    // Where a span falls in the still list's order is part of how its pixels look.
+    if (damage)
+        for (size_t i = 0; i < m.spans.size(); ++i) {
+            const PixelRect& p = m.spanPixels[i];
+            damage->Add(static_cast<float>(p.minX), static_cast<float>(p.minY), static_cast<float>(p.maxX), static_cast<float>(p.maxY),
+                        DamageHash().Value(m.spans[i].stillIndices).Value(uint64_t{4}).h);
+        }
+    if (!m.ready || !m.interleave || w <= 0 || h <= 0 || !m.still || Empty(*m.still)) {
         // Everything straight, in the frame's order.
-        m.still.clear();
-        m.rest.assign(data->CmdLists, data->CmdLists + data->CmdListsCount);
         if (damage) AddDamage(*data, *damage);
         return;
     }
-    const ImDrawList& list = *m.still.front();
+    const ImDrawList& list = *m.still;
     m.use = m.choice.Next(HashList(list, w, h, data->DisplayPos, data->FramebufferScale));
     // The list drawn straight and copied from its picture differ by a rounding step at smoothed
     // edges, so a change between the two changes how the list looks.
     if (damage) AddDamage(*data, *damage, &list, m.use == LayerUse::Direct ? 1 : 2);
+    if (m.use != LayerUse::Direct) {
+        m.regions = LiveRegions(m.spans, data->DisplayPos, data->FramebufferScale, w, h, MaxRegions);
+        // Inside a region the still list is drawn straight, not copied: where the regions lie is part
+        // of how the frame looks.
+        if (damage)
+            for (const PixelRect& r : m.regions)
+                damage->Add(static_cast<float>(r.minX), static_cast<float>(r.minY), static_cast<float>(r.maxX), static_cast<float>(r.maxY),
+                            DamageHash().Value(r.minX).Value(r.minY).Value(r.maxX).Value(r.maxY).Value(uint64_t{3}).h);
+    }
     if (m.use == LayerUse::Direct) {
         ++_counts.direct;
     } else if (m.use == LayerUse::Reuse) {
@@ -243,11 +322,33 @@ void HudLayer::Prepare(ImDrawData* data, const ImDrawList* stillList, FrameDamag
         // The backend blends colour by alpha and alpha by (1, 1 - alpha): over a clear picture
         // that leaves colour multiplied by coverage, which the copy puts over the frame exactly
         // as the list would have been drawn there.
-        RenderLists(*data, m.still.data(), 1);
+        RenderLists(*data, &m.still, 1);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
         m.MarkCells(list, *data);
     }
+    if (m.use != LayerUse::Direct) {
+        m.UploadCopy(m.regions.empty() ? m.runs : Subtract(m.runs, m.regions));
+        long area = 0;
+        for (const PixelRect& r : m.regions) area += static_cast<long>(r.maxX - r.minX) * (r.maxY - r.minY);
+        _counts.regions += static_cast<long>(m.regions.size());
+        _counts.regionShare += static_cast<double>(area) / (static_cast<double>(w) * h);
+    }
+}
+
+std::vector<PixelRect> HudLayer::LiveRegions(const std::vector<LiveSpan>& spans, const ImVec2& origin, const ImVec2& scale, int width,
+                                             int height, size_t maxRects) {
+    std::vector<PixelRect> rects;
+    for (const LiveSpan& s : spans) {
+        if (!(s.minX < s.maxX && s.minY < s.maxY)) continue;
+        // A pixel more on every side: smoothed edges and the rasteriser's rounding stay inside.
+        const PixelRect r{static_cast<int>(std::floor((s.minX - origin.x) * scale.x)) - 1, static_cast<int>(std::floor((s.minY - origin.y) * scale.y)) - 1,
+                          static_cast<int>(std::ceil((s.maxX - origin.x) * scale.x)) + 1, static_cast<int>(std::ceil((s.maxY - origin.y) * scale.y)) + 1};
+        const PixelRect cut = ClipToWindow(r, width, height);
+        if (cut.minX < cut.maxX && cut.minY < cut.maxY) rects.push_back(cut);
+    }
+    FrameDamage::Join(rects, std::max<size_t>(1, maxRects));
+    return rects;
 }
 
 
@@ -277,37 +378,132 @@ ImVec4 HudLayer::ClipRectFor(const PixelRect& scissor, const ImVec2& origin, con
                   (static_cast<float>(scissor.maxX) + 0.25f) / scale.x + origin.x, (static_cast<float>(scissor.maxY) - 0.25f) / scale.y + origin.y);
 }
 
+void HudLayer::Impl::AddRange(bool fromLive, int from, int to, const PixelRect& target, bool whole, const ImDrawData& frame) {
+    const ImDrawList* source = fromLive ? live : still;
+    if (!source || from >= to) return;
+    const int indexBase = fromLive && still ? still->IdxBuffer.Size : 0;
+    const unsigned vertexBase = fromLive && still ? static_cast<unsigned>(still->VtxBuffer.Size) : 0;
+    const int framebufferHeight = static_cast<int>(frame.DisplaySize.y * frame.FramebufferScale.y);
+    for (const ImDrawCmd& cmd : source->CmdBuffer) {
+        if (cmd.UserCallback) continue;
+        const int first = std::max(from, static_cast<int>(cmd.IdxOffset));
+        const int end = std::min(to, static_cast<int>(cmd.IdxOffset + cmd.ElemCount));
+        if (first >= end) continue;
+        ImDrawCmd part = cmd;
+        part.IdxOffset = static_cast<unsigned>(first + indexBase);
+        part.ElemCount = static_cast<unsigned>(end - first);
+        part.VtxOffset = cmd.VtxOffset + vertexBase;
+        if (!whole) {
+            part.ClipRect = ClipRectInPart(cmd.ClipRect, target, frame.DisplayPos, frame.FramebufferScale, framebufferHeight);
+            if (part.ClipRect.z <= part.ClipRect.x || part.ClipRect.w <= part.ClipRect.y) continue;
+            // Only the triangles that reach into the target, copied after the lists' own indices: a
+            // small region then costs the few triangles there, not a pass over the whole HUD.
+            const float minX = (static_cast<float>(target.minX) - 1) / frame.FramebufferScale.x + frame.DisplayPos.x;
+            const float maxX = (static_cast<float>(target.maxX) + 1) / frame.FramebufferScale.x + frame.DisplayPos.x;
+            const float minY = (static_cast<float>(target.minY) - 1) / frame.FramebufferScale.y + frame.DisplayPos.y;
+            const float maxY = (static_cast<float>(target.maxY) + 1) / frame.FramebufferScale.y + frame.DisplayPos.y;
+            const ImDrawIdx* index = source->IdxBuffer.Data;
+            const ImDrawVert* vertices = source->VtxBuffer.Data + cmd.VtxOffset;
+            const int kept = both->IdxBuffer.Size;
+            for (int i = first; i + 2 < end; i += 3) {
+                const ImVec2 &a = vertices[index[i]].pos, &b = vertices[index[i + 1]].pos, &c = vertices[index[i + 2]].pos;
+                if (std::max({a.x, b.x, c.x}) < minX || std::min({a.x, b.x, c.x}) > maxX || std::max({a.y, b.y, c.y}) < minY ||
+                    std::min({a.y, b.y, c.y}) > maxY)
+                    continue;
+                both->IdxBuffer.push_back(index[i]);
+                both->IdxBuffer.push_back(index[i + 1]);
+                both->IdxBuffer.push_back(index[i + 2]);
+            }
+            if (both->IdxBuffer.Size == kept) continue;
+            part.IdxOffset = static_cast<unsigned>(kept);
+            part.ElemCount = static_cast<unsigned>(both->IdxBuffer.Size - kept);
+        }
+        both->CmdBuffer.push_back(part);
+    }
+}
+
+void HudLayer::Impl::AddInterleaved(const PixelRect& target, bool whole, const ImDrawData& frame) {
+    int stillAt = 0;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const PixelRect& p = spanPixels[i];
+        // A span with nothing in the target adds nothing there, and the still list goes on unbroken.
+        if (p.minX >= target.maxX || p.maxX <= target.minX || p.minY >= target.maxY || p.maxY <= target.minY) continue;
+        AddRange(false, stillAt, spans[i].stillIndices, target, whole, frame);
+        stillAt = std::max(stillAt, spans[i].stillIndices);
+        AddRange(true, spans[i].liveBegin, spans[i].liveEnd, target, whole, frame);
+    }
+    if (still) AddRange(false, stillAt, still->IdxBuffer.Size, target, whole, frame);
+}
+
+void HudLayer::Impl::AddLiveRest(const PixelRect& target, bool whole, const ImDrawData& frame) {
+    if (!live) return;
+    int liveAt = 0;
+    for (const LiveSpan& span : spans) {
+        AddRange(true, liveAt, span.liveBegin, target, whole, frame);
+        liveAt = std::max(liveAt, span.liveEnd);
+    }
+    AddRange(true, liveAt, live->IdxBuffer.Size, target, whole, frame);
+}
+
+void HudLayer::Impl::RenderBoth(const ImDrawData& frame) {
+    if (both->CmdBuffer.Size > 0) {
+        ImDrawList* one = both.get();
+        RenderLists(frame, &one, 1);
+    }
+    both->CmdBuffer.resize(0);
+    both->IdxBuffer.resize(listIndices);
+}
+
 void HudLayer::Draw(ImDrawData* data, const PixelRect& clip) {
     Impl& m = *_impl;
     if (!m.prepared || !data || !data->Valid || clip.minX >= clip.maxX || clip.minY >= clip.maxY) return;
     const int w = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
     const int h = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
     const bool whole = clip.minX <= 0 && clip.minY <= 0 && clip.maxX >= w && clip.maxY >= h;
+    const ImVec2 origin = data->DisplayPos, scale = data->FramebufferScale;
     // The backend sets its own scissor from each command's clip rectangle, so the part to draw is cut
-    // into those (and put back afterwards). It truncates the rectangle, in pixels, to
-    // x = (int)minX, y = (int)(height - maxY), width = (int)(maxX - minX), height = (int)(maxY - minY);
-    // the scissor it would set for the whole frame is cut to the part in whole pixels and written back
-    // as a clip rectangle that truncates to exactly those pixels.
-    m.savedClips.clear();
-    if (!whole) {
-        const ImVec2 origin = data->DisplayPos, scale = data->FramebufferScale;
-        for (int i = 0; i < data->CmdListsCount; ++i)
-            for (ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer) {
+    // into those. It truncates the rectangle, in pixels, to x = (int)minX, y = (int)(height - maxY),
+    // width = (int)(maxX - minX), height = (int)(maxY - minY); the scissor it would set for the whole
+    // frame is cut to the part in whole pixels and written as a clip rectangle that truncates to
+    // exactly those pixels.
+    auto renderCut = [&](ImDrawList* list) {
+        m.savedClips.clear();
+        if (!whole)
+            for (ImDrawCmd& cmd : list->CmdBuffer) {
                 m.savedClips.push_back(cmd.ClipRect);
                 cmd.ClipRect = ClipRectInPart(cmd.ClipRect, clip, origin, scale, h);
             }
+        RenderLists(*data, &list, 1);
+        if (!whole) {
+            size_t at = 0;
+            for (ImDrawCmd& cmd : list->CmdBuffer) cmd.ClipRect = m.savedClips[at++];
+        }
+    };
+    if (!m.interleave) {
+        // The lists one after the other, as the frame has them.
+        for (int i = 0; i < data->CmdListsCount; ++i) renderCut(data->CmdLists[i]);
+        return;
     }
+    // Each call of the backend uploads the combined buffers again, so the commands of a part are
+    // gathered into as few calls as the order allows: the regions lie apart, and what the live list
+    // holds after the tree goes over all of them.
     if (m.use == LayerUse::Direct) {
-        RenderLists(*data, m.still.data(), static_cast<int>(m.still.size()));
+        m.AddInterleaved(clip, whole, *data);
     } else {
         m.Composite(clip, whole);
+        // Where the live spans lie, the still list is drawn straight with them in tree order.
+        for (const PixelRect& region : m.regions) {
+            const PixelRect part{std::max(region.minX, clip.minX), std::max(region.minY, clip.minY), std::min(region.maxX, clip.maxX),
+                                 std::min(region.maxY, clip.maxY)};
+            if (part.minX < part.maxX && part.minY < part.maxY) m.AddInterleaved(part, false, *data);
+        }
     }
-    RenderLists(*data, m.rest.data(), static_cast<int>(m.rest.size()));
-    if (!whole) {
-        size_t at = 0;
-        for (int i = 0; i < data->CmdListsCount; ++i)
-            for (ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer) cmd.ClipRect = m.savedClips[at++];
+    if (!m.others.empty()) {
+        m.RenderBoth(*data);
+        for (ImDrawList* list : m.others) renderCut(list);
     }
+    m.AddLiveRest(clip, whole, *data);
+    m.RenderBoth(*data);
 }
 
 void HudLayer::AddDamage(const ImDrawData& data, FrameDamage& damage, const ImDrawList* still, uint64_t stillLook) {

@@ -2,13 +2,16 @@
 // Draws ImGui's frame with the HUD's own draw list (everything that holds still while the game idles)
 // through a cached picture: while that list draws the same as on the frames before, the picture is
 // copied over the frame, only where it has anything, instead of rasterising the list's thousands of
-// triangles again. The other lists (the enemy's ring, floating numbers, notices) are drawn straight
-// on top, every frame.
+// triangles again. The live list holds the subtrees that change (the enemy's ring, a counter, a
+// pointing hand) in tree order with the still list: where one lies the two lists are drawn straight,
+// interleaved as the tree draws them, and the picture is copied everywhere else. What the live list
+// holds after them (floating numbers, notices) is drawn straight on top, every frame.
 #include <GL/glcorearb.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/HudLayerPlan.h"
 
@@ -32,14 +35,18 @@ public:
     // program cannot be built; Render then draws everything straight.
     bool Init(std::string& error);
     void Release();
-    // Draws the frame's draw data into the current framebuffer; still is the list that may be cached.
-    void Render(ImDrawData* data, const ImDrawList* still);
-    // Render in two halves, for a frame drawn again only where it changed: Prepare, once a frame,
-    // chooses how the still list is drawn (rebuilding its picture when due) and adds every list's
-    // triangles to damage when given; Draw then draws the frame only inside clip (pixels, y down),
-    // once for each part of the frame to draw again.
-    void Prepare(ImDrawData* data, const ImDrawList* still, FrameDamage* damage);
+    // For a frame drawn again only where it changed: Prepare, once a frame, chooses how the still list
+    // is drawn (rebuilding its picture when due) and adds every list's triangles to damage when given;
+    // still is the list that may be cached, live the one whose spans belong in its drawing order.
+    // Draw then draws the frame only inside clip (pixels, y down), once for each part to draw again.
+    void Prepare(ImDrawData* data, const ImDrawList* still, const ImDrawList* live, const std::vector<LiveSpan>& spans,
+                 FrameDamage* damage);
     void Draw(ImDrawData* data, const PixelRect& clip);
+    // Where the live spans are drawn interleaved with the still list (pixels, y down): each span's
+    // bounds grown to whole pixels and a pixel more, cut to the framebuffer, joined until at most
+    // maxRects are left and none overlap.
+    static std::vector<PixelRect> LiveRegions(const std::vector<LiveSpan>& spans, const ImVec2& origin, const ImVec2& scale, int width,
+                                              int height, size_t maxRects);
     // The scissor the ImGui backend sets for a command's clip rectangle, in pixels (y down): what the
     // command may touch when the whole frame is drawn.
     static PixelRect BackendScissor(const ImVec4& clipRect, const ImVec2& origin, const ImVec2& scale, int framebufferHeight);
@@ -56,6 +63,9 @@ public:
     // How the frames drawn so far got the still layer, for --timing.
     struct Counts {
         long reused = 0, rebuilt = 0, direct = 0;
+        // Of the cached frames, the live regions drawn straight and their share of the pixels.
+        long regions = 0;
+        double regionShare = 0;
     };
     const Counts& Stats() const { return _counts; }
 

@@ -60,6 +60,41 @@ private:
     std::vector<unsigned char> _marked;
 };
 
+// A subtree drawn into the live list, and where it sits in the still list's drawing order: it was drawn
+// once the still list held stillIndices indices, and it is the live list's indices [liveBegin, liveEnd).
+// Its bounds are in window points, as clipped; min above max when it drew nothing.
+struct LiveSpan {
+    int stillIndices = 0;
+    int liveBegin = 0, liveEnd = 0;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+// The parts of rects outside every hole (pixels, y down, max exclusive), as rectangles that overlap
+// nowhere when the rects overlap nowhere: what of a copy is left to do where something else is drawn.
+inline std::vector<PixelRect> Subtract(const std::vector<PixelRect>& rects, const std::vector<PixelRect>& holes) {
+    std::vector<PixelRect> left;
+    for (const PixelRect& rect : rects)
+        if (rect.minX < rect.maxX && rect.minY < rect.maxY) left.push_back(rect);
+    for (const PixelRect& h : holes) {
+        if (h.minX >= h.maxX || h.minY >= h.maxY) continue;
+        std::vector<PixelRect> next;
+        for (const PixelRect& r : left) {
+            if (h.minX >= r.maxX || h.maxX <= r.minX || h.minY >= r.maxY || h.maxY <= r.minY) {
+                next.push_back(r);
+                continue;
+            }
+            // The bands above and below the hole take the rect's whole width; those beside it its height.
+            const int top = std::max(r.minY, h.minY), bottom = std::min(r.maxY, h.maxY);
+            if (r.minY < top) next.push_back({r.minX, r.minY, r.maxX, top});
+            if (bottom < r.maxY) next.push_back({r.minX, bottom, r.maxX, r.maxY});
+            if (r.minX < h.minX) next.push_back({r.minX, top, h.minX, bottom});
+            if (h.maxX < r.maxX) next.push_back({h.maxX, top, r.maxX, bottom});
+        }
+        left = std::move(next);
+    }
+    return left;
+}
+
 // How a frame gets the still layer: drawn straight into the window, drawn into the cache first (then
 // copied), or copied from the cache as it is.
 enum class LayerUse { Direct, Rebuild, Reuse };

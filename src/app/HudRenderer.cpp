@@ -151,38 +151,16 @@ struct HudRenderer::Impl {
     std::unordered_map<uint64_t, TextLayout> layouts;
     // Per widget: a hash of what it drew itself on its last frame and the last frame that changed it.
     // A widget that changed lately is drawn, with its subtree, into the live list, so the rest of the
-    // HUD draws the same from frame to frame and can come from its cached picture (HudLayer).
+    // HUD draws the same from frame to frame and can come from its cached picture (HudLayer). Only the
+    // changing subtree goes live: what the tree draws after it, over it, stays in the still list, and
+    // the layer draws the two in tree order where the live subtree lies (LiveSpans).
     struct Look {
         uint64_t hash = 0;
         uint64_t changed = 0;
         uint64_t lastUsed = 0;
         bool seen = false;
-        // Drawn live, the widget comes after the whole still layer: an opaque band drawn after it in
-        // the tree (a page over the enemy's ring) would no longer hide it, so it is cut off where the
-        // bands laid out after it on the last frame began.
-        float coveredFrom = FLT_MAX;
-        // The last frame on which the widget, drawn after a live one in the tree, overlapped it (a
-        // window over the ring, a caption inside a turning circle): it goes live too, after it, so
-        // the two keep their order.
-        uint64_t overlaps = 0;
     };
-    struct LiveRoot {
-        uint64_t id;
-        size_t opaqueAfter;  // the opaque rectangles laid out before the subtree ended
-        int stillAfter;      // the still list's vertices drawn before anything after the subtree
-        ImVec2 min, max;     // what it covers, in window points, as clipped
-    };
-    std::vector<LiveRoot> liveRoots;
-    // What each widget drew itself into the still list: vertices [first, end).
-    struct StillRange {
-        uint64_t id;
-        int first, end;
-    };
-    std::vector<StillRange> stillRanges;
-    bool liveAllowed = true;
-    uint64_t topLevelSignature = 0;
-    void MarkOverlaps();
-    CoverRect view;
+    std::vector<LiveSpan> liveSpans;
     std::unordered_map<uint64_t, Look> looks;
     uint64_t frame = 0;
     const Widget* offsetWidget = nullptr;
@@ -379,30 +357,10 @@ void HudRenderer::Draw(const engine::Widget& root, const Viewport& viewport, flo
     const ImVec2 clipMax(static_cast<float>(viewport.x + viewport.width), static_cast<float>(viewport.y + viewport.height));
     m.list->PushClipRect(clipMin, clipMax, true);
     ImGui::GetForegroundDrawList()->PushClipRect(clipMin, clipMax, true);
-    m.view = CoverRect{clipMin.x, clipMin.y, clipMax.x, clipMax.y};
-    m.liveRoots.clear();
-    m.stillRanges.clear();
-    // A window, panel or curtain that appears at the top of the tree may cover a live widget on its
-    // very first frame, before the overlap was seen: that frame is drawn all in tree order.
-    uint64_t signature = 1469598103934665603ull;
-    for (size_t i = 0; i < root.ChildCount(); ++i) {
-        const Widget& child = *root.Child(i);
-        signature = (signature ^ (child.Id() * 2 + (child.visible ? 1 : 0))) * 1099511628211ull;
-    }
-    m.liveAllowed = signature == m.topLevelSignature;
-    m.topLevelSignature = signature;
+    m.liveSpans.clear();
     m.DrawWidget(root, glm::vec2(0, 0), 1.0f);
     ImGui::GetForegroundDrawList()->PopClipRect();
     m.list->PopClipRect();
-    m.MarkOverlaps();
-    for (const Impl::LiveRoot& r : m.liveRoots) {
-        const std::vector<CoverRect> after(m.opaque.begin() + static_cast<std::ptrdiff_t>(r.opaqueAfter), m.opaque.end());
-        // Bands across the live subtree's width from the bottom of the window up: the canvas may be wider
-        // than a page, so "across" is measured against the subtree, not the window.
-        const CoverRect below{r.min.x, r.min.y, r.max.x, m.view.maxY};
-        const float bottom = below.minX < below.maxX ? UncoveredBottom(below, after) : m.view.maxY;
-        m.looks[r.id].coveredFrom = bottom < m.view.maxY ? bottom : FLT_MAX;
-    }
     // Texts that left the tree take their layouts with them after a while.
     if (m.frame % 600 == 0) {
         std::erase_if(m.layouts, [&](const auto& entry) { return m.frame - entry.second.lastUsed > 600; });
@@ -411,6 +369,8 @@ void HudRenderer::Draw(const engine::Widget& root, const Viewport& viewport, flo
 }
 
 const std::vector<CoverRect>& HudRenderer::OpaqueRects() const { return _impl->opaque; }
+
+const std::vector<LiveSpan>& HudRenderer::LiveSpans() const { return _impl->liveSpans; }
 
 void HudRenderer::DrawFloatingTexts(const game::UIInfoController& info, const Viewport& viewport) {
     Impl& m = *_impl;
@@ -439,65 +399,21 @@ void HudRenderer::DrawFloatingTexts(const game::UIInfoController& info, const Vi
     list->PopClipRect();
 }
 
-void HudRenderer::Impl::MarkOverlaps() {
-    // A widget that went live for an overlap stays live while it still overlaps one before it.
-    for (size_t j = 1; j < liveRoots.size(); ++j) {
-        Look& later = looks[liveRoots[j].id];
-        if (!later.overlaps) continue;
-        const LiveRoot& r = liveRoots[j];
-        for (size_t i = 0; i < j; ++i) {
-            const LiveRoot& e = liveRoots[i];
-            if (r.min.x < e.max.x && r.max.x > e.min.x && r.min.y < e.max.y && r.max.y > e.min.y) {
-                later.overlaps = frame;
-                break;
-            }
-        }
-    }
-    if (liveRoots.empty() || stillRanges.empty()) return;
-    int earliest = INT_MAX;
-    for (const LiveRoot& r : liveRoots)
-        if (r.min.x < r.max.x && r.min.y < r.max.y) earliest = std::min(earliest, r.stillAfter);
-    // A still triangle drawn after a live widget and over it: its widget goes live from the next frame.
-    for (const ImDrawCmd& cmd : list->CmdBuffer) {
-        if (cmd.UserCallback || cmd.ElemCount == 0) continue;
-        const ImDrawIdx* index = list->IdxBuffer.Data + cmd.IdxOffset;
-        for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
-            const int a = static_cast<int>(cmd.VtxOffset + index[i]), b = static_cast<int>(cmd.VtxOffset + index[i + 1]),
-                      c = static_cast<int>(cmd.VtxOffset + index[i + 2]);
-            const int first = std::min({a, b, c});
-            if (first < earliest) continue;
-            const ImVec2 &pa = list->VtxBuffer[a].pos, &pb = list->VtxBuffer[b].pos, &pc = list->VtxBuffer[c].pos;
-            const ImVec2 min(std::max(std::min({pa.x, pb.x, pc.x}), cmd.ClipRect.x), std::max(std::min({pa.y, pb.y, pc.y}), cmd.ClipRect.y));
-            const ImVec2 max(std::min(std::max({pa.x, pb.x, pc.x}), cmd.ClipRect.z), std::min(std::max({pa.y, pb.y, pc.y}), cmd.ClipRect.w));
-            if (min.x >= max.x || min.y >= max.y) continue;
-            bool over = false;
-            for (const LiveRoot& r : liveRoots)
-                over = over || (first >= r.stillAfter && min.x < r.max.x && max.x > r.min.x && min.y < r.max.y && max.y > r.min.y);
-            if (!over) continue;
-            const auto owner = std::upper_bound(stillRanges.begin(), stillRanges.end(), first,
-                                                [](int v, const StillRange& range) { return v < range.first; });
-            if (owner != stillRanges.begin() && first < std::prev(owner)->end) looks[std::prev(owner)->id].overlaps = frame;
-        }
-    }
-}
-
 void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, float groupAlpha) {
     if (!w.visible) return;
     Look& look = looks[w.Id()];
     look.lastUsed = frame;
     // The subtree that follows the enemy moves on every frame, and one that changed within the last
     // LiveFrames is likely to again (a counter, a pulse): both go to the live list.
-    const bool goesLive = liveAllowed && (&w == offsetWidget || (look.changed && frame - look.changed < LiveFrames) ||
-                                          (look.overlaps && look.overlaps + 1 >= frame));
+    const bool goesLive = &w == offsetWidget || (look.changed && frame - look.changed < LiveFrames);
     ImDrawList* const liveList = ImGui::GetForegroundDrawList();
     if (goesLive && list != liveList) {
         ImDrawList* still = list;
         list = liveList;
-        // The live list is clipped as the still one is here (a scroll area around the widget), and
-        // where the bands drawn after it in the tree begin.
-        ImVec2 clipMin = still->GetClipRectMin(), clipMax = still->GetClipRectMax();
-        clipMax.y = std::max(clipMin.y, std::min(clipMax.y, look.coveredFrom));
+        // The live list is clipped as the still one is here (a scroll area around the widget).
+        const ImVec2 clipMin = still->GetClipRectMin(), clipMax = still->GetClipRectMax();
         const int firstVertex = list->VtxBuffer.Size;
+        const int firstIndex = list->IdxBuffer.Size;
         list->PushClipRect(clipMin, clipMax, false);
         DrawWidget(w, parentOrigin, groupAlpha);
         list->PopClipRect();
@@ -510,8 +426,7 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
         min = ImVec2(std::max(min.x, clipMin.x), std::max(min.y, clipMin.y));
         max = ImVec2(std::min(max.x, clipMax.x), std::min(max.y, clipMax.y));
         list = still;
-        // Only bands that come after the whole subtree cover it; its own are drawn with it.
-        liveRoots.push_back({w.Id(), opaque.size(), still->VtxBuffer.Size, min, max});
+        liveSpans.push_back({still->IdxBuffer.Size, firstIndex, liveList->IdxBuffer.Size, min.x, min.y, max.x, max.y});
         return;
     }
     const int firstVertex = list->VtxBuffer.Size;
@@ -562,14 +477,11 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
     if (look.seen && hash != look.hash) look.changed = frame;
     look.seen = true;
     look.hash = hash;
-    if (list != ImGui::GetForegroundDrawList() && list->VtxBuffer.Size > firstVertex)
-        stillRanges.push_back({w.Id(), firstVertex, list->VtxBuffer.Size});
 
     const float childAlpha = w.Kind() == WidgetKind::AlphaGroup ? groupAlpha * std::clamp(w.alpha, 0.0f, 1.0f) : groupAlpha;
     if (childAlpha <= 0.002f || w.ChildCount() == 0) return;
     const bool clip = w.Kind() == WidgetKind::ScrollArea;
     if (clip) list->PushClipRect(V(min), V(max), true);
-    const size_t liveBefore = liveRoots.size();
     // A group shrunk to fit the canvas draws its subtree in its own units: every size below follows.
     const glm::vec2 savedOrigin = origin;
     const float savedScale = scale;
@@ -584,14 +496,7 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
     if (clip) {
         list->PopClipRect();
         const auto& area = static_cast<const engine::WidgetScrollArea&>(w);
-        // A thin scroll indicator when the content is taller than the area. It goes over the rows,
-        // so it follows a live one into the live list.
-        ImDrawList* const still = list;
-        const bool overLive = liveRoots.size() != liveBefore && list != ImGui::GetForegroundDrawList();
-        if (overLive) {
-            list = ImGui::GetForegroundDrawList();
-            list->PushClipRect(still->GetClipRectMin(), still->GetClipRectMax(), false);
-        }
+        // A thin scroll indicator when the content is taller than the area.
         if (area.contentSize.y > w.rect.height && w.rect.height > 0) {
             const float visible = w.rect.height / area.contentSize.y;
             const float along = area.MaxOffset().y > 0 ? area.ContentOffset().y / area.MaxOffset().y : 0;
@@ -600,10 +505,6 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
             const float top = min.y + (trackHeight - thumb) * along;
             list->AddRectFilled(ImVec2(max.x - 8 * scale, top), ImVec2(max.x - 2 * scale, top + thumb), Col(Accent, 0.5f * childAlpha),
                                 3 * scale);
-        }
-        if (overLive) {
-            list->PopClipRect();
-            list = still;
         }
     }
 }
@@ -885,9 +786,15 @@ void HudRenderer::Impl::DrawButtonFace(const engine::WidgetButton& button, bool 
 
 void HudRenderer::Impl::FillRect(const Color& color, glm::vec2 min, glm::vec2 max, float alpha) {
     const ImU32 col = Col(color, alpha);
-    list->AddRectFilled(V(min), V(max), col);
-    if ((col >> IM_COL32_A_SHIFT & 0xFF) != 0xFF) return;
     const ImVec2 clipMin = list->GetClipRectMin(), clipMax = list->GetClipRectMax();
+    // Cut to its clip with a margin past any pixel the clip's scissor can reach: the tutorial's mask
+    // reaches far past the window, and a rasteriser pays for clipping such triangles. The pixels stay
+    // as they were (one colour, no rounded corners).
+    constexpr float Margin = 4;
+    const ImVec2 drawMin(std::max(min.x, clipMin.x - Margin), std::max(min.y, clipMin.y - Margin));
+    const ImVec2 drawMax(std::min(max.x, clipMax.x + Margin), std::min(max.y, clipMax.y + Margin));
+    if (drawMin.x < drawMax.x && drawMin.y < drawMax.y) list->AddRectFilled(drawMin, drawMax, col);
+    if ((col >> IM_COL32_A_SHIFT & 0xFF) != 0xFF) return;
     const CoverRect shown{std::max(min.x, clipMin.x), std::max(min.y, clipMin.y), std::min(max.x, clipMax.x), std::min(max.y, clipMax.y)};
     if (shown.minX < shown.maxX && shown.minY < shown.maxY) opaque.push_back(shown);
 }

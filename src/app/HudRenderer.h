@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HudLayerPlan.h"
 #include "app/OpaqueCover.h"
 #include "app/SceneRenderer.h"
 
@@ -51,6 +52,9 @@ public:
     // The fully opaque plain rectangles the last Draw laid out (window points, clipped as drawn): what
     // the 3D view under them need not draw.
     const std::vector<CoverRect>& OpaqueRects() const;
+    // The subtrees the last Draw put into the foreground list, in tree order, with their places in the
+    // background list's order: HudLayer draws the two lists interleaved where they overlap.
+    const std::vector<LiveSpan>& LiveSpans() const;
 
 private:
     struct Impl;

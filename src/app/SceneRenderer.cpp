@@ -159,9 +159,14 @@ struct SceneRenderer::Impl {
     };
     // [shimmer]
     ShipProgram shipPrograms[2];
-    GlProgram sprite, ribbon, glyph, skyCopy;
+    struct SpriteProgram {
+        GlProgram program;
+        GLint view = -1, projection = -1, pixelAngle = -1;
+    };
+    // [streak]: the round glows and the streaks, drawn in a pass each.
+    SpriteProgram spritePrograms[2];
+    GlProgram ribbon, glyph, skyCopy;
     GLint skyCopyPicture = -1;
-    GLint spriteView = -1, spriteProjection = -1, spritePixelAngle = -1;
     GLint ribbonViewProjection = -1, ribbonGlow = -1;
     GLint glyphViewProjection = -1, glyphAtlas = -1, glyphTexel = -1;
 
@@ -179,6 +184,10 @@ struct SceneRenderer::Impl {
 
     // Per-frame lists; cleared, never shrunk.
     std::vector<ShipDraw> shipDraws;
+    // The ships in the order they are drawn: nearest first, so that the depth test turns away the
+    // pixels of ships behind them before they are shaded.
+    std::vector<const ShipDraw*> shipOrder;
+    std::vector<std::pair<float, const ShipDraw*>> shipDepths;
     std::vector<ParticleDraw> particleDraws;
     std::vector<LineDraw> lineDraws;
     std::vector<LabelDraw> labelDraws;
@@ -236,8 +245,11 @@ struct SceneRenderer::Impl {
     const engine::Node* CameraNode(const game::GameScene& scene) const;
     void Collect(const engine::Node* node, const glm::mat4& parentWorld, const engine::Node* gameRoot, bool inGame,
                  const engine::Node* playerNode, const game::Enemy* target);
+    void OrderShips();
     void EnsureSkyCache(int width, int height);
     void UseSkyProgram() const;
+    // Whether this frame's sky is drawn after the ships, at the far plane behind them.
+    bool SkyBehindShips() const { return !skyTunnel && (skyMixing || skyDirect); }
     void DrawSky() const;
     void EnsureTunnelTarget(int width, int height);
     void DrawShips(const glm::mat4& viewProjection, const glm::vec3& eye, const glm::quat& cameraRotation,
@@ -279,7 +291,7 @@ bool SceneRenderer::Impl::Init(std::string& error) {
                           const Defines& defines, bool onDemand = false) {
         std::string vertex, fragment;
         try {
-            vertex = GlShaderSource::Load(vertexFile);
+            vertex = GlShaderSource::Load(vertexFile, defines);
             fragment = GlShaderSource::Load(fragmentFile, defines);
         } catch (const std::exception& e) {
             error = e.what();
@@ -326,15 +338,18 @@ bool SceneRenderer::Impl::Init(std::string& error) {
         p.blend = p.program.Uniform("uBlend");
         p.skyFromWorld = p.program.Uniform("uSkyFromWorld");
     }
-    if (!build(sprite, "sprite", "Shaders/Sprite.vert", "Shaders/Sprite.frag", {})) return false;
+    for (int streak = 0; streak < 2; ++streak) {
+        SpriteProgram& p = spritePrograms[streak];
+        if (!build(p.program, "sprite", "Shaders/Sprite.vert", "Shaders/Sprite.frag", {{"STREAK", streak}})) return false;
+        p.view = p.program.Uniform("uView");
+        p.projection = p.program.Uniform("uProjection");
+        p.pixelAngle = p.program.Uniform("uPixelAngle");
+    }
     if (!build(ribbon, "line", "Shaders/Ribbon.vert", "Shaders/Ribbon.frag", {})) return false;
     if (!build(glyph, "label", "Shaders/Glyph.vert", "Shaders/Glyph.frag", {})) return false;
     if (!build(skyCopy, "sky copy", "Shaders/SkyCopy.vert", "Shaders/SkyCopy.frag", {})) return false;
     skyCopyPicture = skyCopy.Uniform("uPicture");
 
-    spriteView = sprite.Uniform("uView");
-    spriteProjection = sprite.Uniform("uProjection");
-    spritePixelAngle = sprite.Uniform("uPixelAngle");
     ribbonViewProjection = ribbon.Uniform("uViewProjection");
     ribbonGlow = ribbon.Uniform("uGlow");
     glyphViewProjection = glyph.Uniform("uViewProjection");
@@ -412,7 +427,7 @@ void SceneRenderer::Impl::Release() {
     for (auto& row : skyPrograms)
         for (auto& p : row) p.program.Release();
     for (auto& p : shipPrograms) p.program.Release();
-    sprite.Release();
+    for (auto& p : spritePrograms) p.program.Release();
     ribbon.Release();
     glyph.Release();
     skyCopy.Release();
@@ -486,6 +501,19 @@ void SceneRenderer::Impl::Collect(const engine::Node* node, const glm::mat4& par
     }
     if (node == playerNode && !drewShip && playerModel) shipDraws.push_back({playerModel, world, false});
     for (size_t i = 0; i < node->ChildCount(); ++i) Collect(node->Child(i), world, gameRoot, inGame, playerNode, target);
+}
+
+void SceneRenderer::Impl::OrderShips() {
+    // By the distance of each ship's box centre from the eye; equal ones keep the scene's order.
+    shipDepths.clear();
+    for (const ShipDraw& d : shipDraws) {
+        const glm::vec3 centre(d.world * glm::vec4((d.model->boundsMin + d.model->boundsMax) * 0.5f, 1.0f));
+        const glm::vec3 offset = centre - eye;
+        shipDepths.emplace_back(glm::dot(offset, offset), &d);
+    }
+    std::stable_sort(shipDepths.begin(), shipDepths.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    shipOrder.clear();
+    for (const auto& [depth, draw] : shipDepths) shipOrder.push_back(draw);
 }
 
 void SceneRenderer::Impl::EnsureTunnelTarget(int width, int height) {
@@ -604,8 +632,13 @@ void SceneRenderer::Impl::DrawSky() const {
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindTexture(GL_TEXTURE_2D, 0);
     } else if (!skyTunnel) {
+        // At the far plane, where the depth was cleared: only the pixels no ship covers pass.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         UseSkyProgram();
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_DEPTH_TEST);
     } else {
         // The blit keeps to the scissor, as a draw does.
         GLint readFbo = 0;
@@ -654,7 +687,8 @@ void SceneRenderer::Impl::DrawShips(const glm::mat4& viewProjection, const glm::
         glUniform3fv(p.fillDirection, 1, glm::value_ptr(fill));
         glUniform3f(p.fillColor, 0.12f, 0.16f, 0.26f);
         glUniform1f(p.time, time);
-        for (const ShipDraw& d : shipDraws) {
+        for (const ShipDraw* draw : shipOrder) {
+            const ShipDraw& d = *draw;
             const game::ShipLook& look = d.model->look;
             if (look.shimmer != (shimmer == 1)) continue;
             const float pulse = Pulse(look, realTime);
@@ -773,13 +807,17 @@ void SceneRenderer::Impl::DrawSprites(const glm::mat4& view, const glm::mat4& pr
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    sprite.Use();
-    glUniformMatrix4fv(spriteView, 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(spriteProjection, 1, GL_FALSE, glm::value_ptr(projection));
     const float tanHalf = std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f);
-    glUniform1f(spritePixelAngle, 2 * tanHalf / std::max(viewportHeight, 1.0f));
     glBindVertexArray(sprites.vao);
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(spriteData.size()));
+    // Added light does not depend on the order it is added in, so the glows and the streaks can each
+    // take a pass of their own.
+    for (const SpriteProgram& p : spritePrograms) {
+        p.program.Use();
+        glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(view));
+        glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(projection));
+        glUniform1f(p.pixelAngle, 2 * tanHalf / std::max(viewportHeight, 1.0f));
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(spriteData.size()));
+    }
 }
 
 void SceneRenderer::Impl::BuildLines(const glm::vec3& eye) {
@@ -958,6 +996,8 @@ void SceneRenderer::Prepare(const game::GameScene& scene, const Viewport& viewpo
     r.Collect(engine::Scene::Current().Root(), glm::mat4(1.0f), scene.root, false, playerNode,
               scene.controller ? scene.controller->enemy() : nullptr);
 
+    r.OrderShips();
+
     r.glY = viewport.windowHeight - viewport.y - viewport.height;
     r.hiddenRows = std::clamp(hiddenRows, 0, viewport.height);
     r.PrepareSky(scene, static_cast<float>(std::fmod(realTime, 3600.0)));
@@ -1013,6 +1053,9 @@ void SceneRenderer::Impl::AddDamage(FrameDamage& damage, double time) const {
             damage.Add(std::max(viewMinX, b.minX - Margin), std::max(viewMinY, b.minY - Margin), std::min(viewMaxX, b.maxX + Margin),
                        std::min(viewMaxY, b.maxY + Margin), hash);
     };
+    // A sphere's radius seen at its depth, a little generous for one off the view's centre.
+    const float pixelsPerUnit = static_cast<float>(viewport.height) * 0.5f /
+                                std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f) * 1.25f;
     auto point = [&](Bounds& b, const glm::vec3& world, float radius) {
         glm::vec2 at;
         float depth = 0;
@@ -1020,9 +1063,7 @@ void SceneRenderer::Impl::AddDamage(FrameDamage& damage, double time) const {
             b.whole = true;
             return;
         }
-        // A sphere's radius seen at its depth, a little generous for one off the view's centre.
-        const float tanHalf = std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f);
-        const float pixels = radius / depth * (static_cast<float>(viewport.height) * 0.5f / tanHalf) * 1.25f;
+        const float pixels = radius / depth * pixelsPerUnit;
         b.Add(at, pixels);
     };
 
@@ -1091,8 +1132,11 @@ void SceneRenderer::Draw(const PixelRect& clip) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 
-    // The sky comes first: it paints every shown pixel of the view, so the window needs no clear.
-    r.DrawSky();
+    // The sky paints every shown pixel of the view, so the window needs no clear. Its copied picture
+    // and the tunnel's blit go first (with a depth test the copy would lose its fast path); a sky
+    // sampled from its cube maps goes after the ships, behind them, so their pixels skip its work.
+    const bool skyBehindShips = r.SkyBehindShips();
+    if (!skyBehindShips) r.DrawSky();
     // The whole depth buffer at once when the whole frame is drawn: a partial clear would be drawn
     // instead of filled. A small part of the frame clears only its own.
     if (wholeWindow) glDisable(GL_SCISSOR_TEST);
@@ -1101,6 +1145,7 @@ void SceneRenderer::Draw(const PixelRect& clip) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
     r.DrawShips(r.viewProjection, r.eye, r.cameraRotation, r.realTime);
+    if (skyBehindShips) r.DrawSky();
     r.DrawLines(r.viewProjection);
     r.DrawSprites(r.view, r.projection, static_cast<float>(viewport.height));
     r.DrawLabels(r.viewProjection);

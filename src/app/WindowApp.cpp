@@ -554,7 +554,7 @@ void WindowApp::Impl::Frame() {
         const float sx = static_cast<float>(pixelsW) / static_cast<float>(windowW), sy = static_cast<float>(pixelsH) / static_cast<float>(windowH);
         for (const CoverRect& r : hud.OpaqueRects()) damage.Cover(r.minX * sx, r.minY * sy, r.maxX * sx, r.maxY * sy);
     }
-    hudLayer.Prepare(ImGui::GetDrawData(), ImGui::GetBackgroundDrawList(), &damage);
+    hudLayer.Prepare(ImGui::GetDrawData(), ImGui::GetBackgroundDrawList(), ImGui::GetForegroundDrawList(), hud.LiveSpans(), &damage);
     const std::vector<PixelRect> parts = damage.Finish(MaxDamagePasses);
     const bool changed = !parts.empty();
     timing.prepare += Seconds(Clock::now() - damageStart);
@@ -1057,8 +1057,12 @@ void WindowApp::Impl::PrintTiming() const {
                   timing.total > 0 ? n / timing.total : 0.0);
     std::cerr << line << std::endl;
     const HudLayer::Counts& layer = hudLayer.Stats();
-    std::snprintf(line, sizeof line, "starwake: HUD layer: %ld frames from the cache, %ld rebuilt, %ld drawn straight", layer.reused,
-                  layer.rebuilt, layer.direct);
+    const long cached = layer.reused + layer.rebuilt;
+    std::snprintf(line, sizeof line,
+                  "starwake: HUD layer: %ld frames from the cache, %ld rebuilt, %ld drawn straight; live regions %.2f a cached frame, "
+                  "%.1f %% of the pixels",
+                  layer.reused, layer.rebuilt, layer.direct, cached ? static_cast<double>(layer.regions) / cached : 0.0,
+                  cached ? 100.0 * layer.regionShare / cached : 0.0);
     std::cerr << line << std::endl;
     std::snprintf(line, sizeof line, "starwake: %ld frames unchanged (neither drawn nor swapped); preparing a frame and its damage %.3f ms",
                   timing.unchanged, timing.prepare * 1000 / n);

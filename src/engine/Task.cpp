@@ -103,13 +103,25 @@ struct Waiter {
 };
 static_assert(sizeof(Waiter) == 16, "a waiter fits four to a cache line");
 
-// Timed waits, unordered, with the earliest deadline among them: a frame before it looks at none of
-// them, and a frame after it walks them once. The phase resumes what fell due in record order anyway,
-// and a few dozen deadlines in a row cost less to walk than a heap costs to keep in order.
+// Timed waits sorted by deadline, latest first, with the earliest deadline kept beside it: a frame
+// before it looks at none of them, and a frame after it takes only those that fell due off the end.
+// In the late game a couple of waits fall due per frame among a few dozen: walking them all each
+// frame cost more than a sorted insertion (a binary search and a short move), and a heap's sifting
+// more than both. The phase resumes what fell due in record order anyway.
 struct Timers {
     std::vector<Waiter> entries;
     double earliest = std::numeric_limits<double>::infinity();
+    std::vector<Waiter> held;  // due by the clock but not yet runnable, put back after a take
 };
+
+namespace {
+// The timers' order: the latest deadline first.
+bool LaterDeadline(const Waiter& a, const Waiter& b) { return a.deadline > b.deadline; }
+
+void InsertTimer(std::vector<Waiter>& entries, const Waiter& w) {
+    entries.insert(std::upper_bound(entries.begin(), entries.end(), w, LaterDeadline), w);
+}
+}  // namespace
 
 struct TaskScheduler::Impl {
     // Room for this many tasks at once from the start, in every container below: a game that runs
@@ -119,7 +131,8 @@ struct TaskScheduler::Impl {
     Impl() {
         records.reserve(InitialRoom);
         freeSlots.reserve(InitialRoom);
-        for (auto* list : {&gameTimers.entries, &realTimers.entries, &nextFrame, &endOfFrame, &due}) list->reserve(InitialRoom);
+        for (auto* list : {&gameTimers.entries, &realTimers.entries, &gameTimers.held, &realTimers.held, &nextFrame, &endOfFrame, &due})
+            list->reserve(InitialRoom);
     }
 
     // Indexed by the handles; a record is only ever reached through its index, so the vector may move.
@@ -284,35 +297,29 @@ void TaskScheduler::Impl::PushTimer(Timers& timers, const Waiter& w) {
     // before the list would grow, so that it grows only for waits that are really there.
     std::vector<Waiter>& entries = timers.entries;
     if ((entries.size() >= 64 && entries.size() > 2 * running) || entries.size() == entries.capacity()) {
-        std::erase_if(entries, [&](const Waiter& t) { return !Waiting(t); });
-        timers.earliest = std::numeric_limits<double>::infinity();
-        for (const Waiter& t : entries) timers.earliest = std::min(timers.earliest, t.deadline);
+        std::erase_if(entries, [&](const Waiter& t) { return !Waiting(t); });  // keeps the order
     }
-    entries.push_back(w);
-    timers.earliest = std::min(timers.earliest, w.deadline);
+    InsertTimer(entries, w);
+    timers.earliest = entries.back().deadline;
 }
 
 void TaskScheduler::Impl::TakeDueTimers(Timers& timers, double now) {
     constexpr double Epsilon = 1e-9;
     const double limit = now + Epsilon;
     if (!(timers.earliest <= limit)) return;  // nothing fell due
-    // One pass: the due ones go to due and stale ones are dropped, the last entry taking their place;
-    // the rest stay where they are.
+    // Off the end while due: stale ones are dropped, runnable ones go to due, and those that may run
+    // only from a later frame are held and put back.
     std::vector<Waiter>& entries = timers.entries;
-    double earliest = std::numeric_limits<double>::infinity();
-    size_t count = entries.size();
-    for (size_t i = 0; i < count;) {
-        const Waiter& w = entries[i];
-        if (w.deadline <= limit && (!Waiting(w) || records[w.index].readyFrame <= frame)) {
-            if (Waiting(w)) due.push_back(w);
-            entries[i] = entries[--count];
-            continue;
-        }
-        earliest = std::min(earliest, w.deadline);
-        ++i;
+    while (!entries.empty() && entries.back().deadline <= limit) {
+        const Waiter w = entries.back();
+        entries.pop_back();
+        if (!Waiting(w)) continue;
+        if (records[w.index].readyFrame <= frame) due.push_back(w);
+        else timers.held.push_back(w);
     }
-    entries.resize(count);
-    timers.earliest = earliest;
+    for (const Waiter& w : timers.held) InsertTimer(entries, w);
+    timers.held.clear();
+    timers.earliest = entries.empty() ? std::numeric_limits<double>::infinity() : entries.back().deadline;
 }
 
 void TaskScheduler::Impl::TakeDue(std::vector<Waiter>& waiting) {

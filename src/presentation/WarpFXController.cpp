@@ -159,9 +159,8 @@ void WarpFXController::ResetSky() {
 
 void WarpFXController::SetParticleSpeed(engine::ParticleSystem* system, float c) {
     if (!system) return;
-    // In place: copying every star out and back each frame of a warp cost more than the change.
-    const glm::vec3 velocity(0, 0, 100 + 500 * c);
-    for (engine::Particle& p : system->EditParticles()) p.velocity = velocity;
+    // Every star at once, and without moving them first: nothing but the picture reads where they are.
+    system->SetVelocity(glm::vec3(0, 0, 100 + 500 * c));
 }
 
 void WarpFXController::FadeZoneText(float from, float to, float time, bool activeOnStart, bool activeOnFinish) {

@@ -380,3 +380,26 @@ TEST_F(TaskTest, ManyTimedWaitsEachEndOnTheFrameTheirDeadlineFallsIn) {
         }
     }
 }
+
+TEST_F(TaskTest, AWaitStartedBeforeTheTaskPhaseThatIsAlreadyDueRunsInTheNextFrame) {
+    // Waits started in a frame's update, before its task phase, with deadlines the frame's time has
+    // already reached (0 s, and one of the real clock): they are due by the clock but belong to the
+    // next frame, and must neither run early nor be lost, nor hold back a wait that is due now.
+    Node* host = Node::Create("host");
+    bool earlier = false, zero = false, real = false;
+    host->StartTask(WaitGame(0.05f, earlier));  // due in the third frame of 1/45 s
+    int frame = 0;
+    engine::Connection hook = FrameLoop::Instance().update.Subscribe([&] {
+        if (++frame != 3) return;
+        host->StartTask(WaitGame(0.0f, zero));
+        host->StartTask(WaitReal(0.0f, real));
+    });
+    Frames(3);
+    EXPECT_TRUE(earlier);
+    EXPECT_FALSE(zero);
+    EXPECT_FALSE(real);
+    Frames(1);
+    EXPECT_TRUE(zero);
+    EXPECT_TRUE(real);
+    EXPECT_EQ(host->RunningTaskCount(), 0u);
+}

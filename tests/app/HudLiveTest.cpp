@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/FrameDamage.h"
+#include "app/HudLayer.h"
+#include "app/HudLayerPlan.h"
+#include "app/HudRenderer.h"
+#include "engine/Widget.h"
+#include "engine/WidgetImage.h"
+
+namespace {
+
+using app::HudLayer;
+using app::LiveSpan;
+using app::PixelRect;
+
+// How many of the rects hold the pixel.
+int Covering(const std::vector<PixelRect>& rects, int x, int y) {
+    int n = 0;
+    for (const PixelRect& r : rects)
+        if (x >= r.minX && x < r.maxX && y >= r.minY && y < r.maxY) ++n;
+    return n;
+}
+
+bool Inside(const PixelRect& r, int x, int y) { return x >= r.minX && x < r.maxX && y >= r.minY && y < r.maxY; }
+
+TEST(HudLiveTest, SubtractLeavesEveryPixelOutsideTheHolesOnceAndNothingInside) {
+    struct Case {
+        std::string what;
+        std::vector<PixelRect> rects, holes;
+    };
+    const std::vector<Case> cases = {
+        {"no holes", {{0, 0, 64, 32}}, {}},
+        {"a hole in the middle", {{0, 0, 64, 64}}, {{10, 20, 30, 40}}},
+        {"a hole over an edge", {{0, 0, 64, 64}}, {{50, -5, 80, 10}}},
+        {"a hole covering the rect", {{8, 8, 16, 16}}, {{0, 0, 64, 64}}},
+        {"a hole beside it touches nothing", {{0, 0, 32, 32}}, {{32, 0, 64, 32}}},
+        {"two holes that overlap each other", {{0, 0, 64, 64}}, {{10, 10, 40, 40}, {30, 30, 60, 50}}},
+        {"holes across several runs", {{0, 0, 96, 32}, {0, 32, 64, 64}, {100, 0, 128, 64}}, {{20, 16, 110, 48}}},
+        {"empty rects and holes count for nothing", {{5, 5, 5, 30}, {0, 0, 16, 16}}, {{4, 4, 4, 20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<PixelRect> left = app::Subtract(c.rects, c.holes);
+        for (int y = -8; y < 72; ++y)
+            for (int x = -8; x < 136; ++x) {
+                bool inRect = false, inHole = false;
+                for (const PixelRect& r : c.rects) inRect = inRect || Inside(r, x, y);
+                for (const PixelRect& h : c.holes) inHole = inHole || Inside(h, x, y);
+                ASSERT_EQ(Covering(left, x, y), inRect && !inHole ? 1 : 0) << x << "," << y;
+            }
+    }
+}
+
+TEST(HudLiveTest, LiveRegionsHoldEverySpanInFewRectsThatDoNotOverlap) {
+    struct Case {
+        std::string what;
+        std::vector<LiveSpan> spans;
+        ImVec2 scale;
+        size_t maxRects;
+        std::vector<PixelRect> regions;  // when given, exactly these
+    };
+    auto span = [](float minX, float minY, float maxX, float maxY) { return LiveSpan{0, 0, 0, minX, minY, maxX, maxY}; };
+    const std::vector<Case> cases = {
+        {"a span grows to whole pixels and one more", {span(10.5f, 20.2f, 30.4f, 40)}, {1, 1}, 4, {{9, 19, 32, 41}}},
+        {"in pixels at twice the points", {span(10, 20, 30, 40)}, {2, 2}, 4, {{19, 39, 61, 81}}},
+        {"cut to the window", {span(-50, 900, 600, 2000)}, {1, 1}, 4, {{0, 899, 540, 960}}},
+        {"a span that drew nothing, or off the window, has no region", {span(5, 5, 5, 50), {0, 0, 0, 1, 1, 0, 0}, span(600, 0, 700, 10)},
+         {1, 1}, 4, {}},
+        {"overlapping spans are one region", {span(0, 0, 100, 100), span(50, 50, 150, 150)}, {1, 1}, 4, {{0, 0, 151, 151}}},
+        {"spans apart stay apart", {span(10, 10, 20, 20), span(300, 500, 310, 510)}, {1, 1}, 4, {{9, 9, 21, 21}, {299, 499, 311, 511}}},
+        {"more spans than regions are joined", {span(0, 0, 10, 10), span(100, 0, 110, 10), span(0, 800, 10, 810), span(500, 900, 510, 910)},
+         {1, 1}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<PixelRect> regions = HudLayer::LiveRegions(c.spans, ImVec2(0, 0), c.scale, 540, 960, c.maxRects);
+        EXPECT_LE(regions.size(), c.maxRects);
+        for (size_t i = 0; i < regions.size(); ++i)
+            for (size_t j = i + 1; j < regions.size(); ++j) {
+                const PixelRect &a = regions[i], &b = regions[j];
+                EXPECT_FALSE(a.minX < b.maxX && b.minX < a.maxX && a.minY < b.maxY && b.minY < a.maxY) << i << " and " << j << " overlap";
+            }
+        // Every pixel a span may touch inside the window lies in exactly one region.
+        for (const LiveSpan& s : c.spans) {
+            if (!(s.minX < s.maxX && s.minY < s.maxY)) continue;
+            for (float y = s.minY * c.scale.y; y < s.maxY * c.scale.y; y += 1)
+                for (float x = s.minX * c.scale.x; x < s.maxX * c.scale.x; x += 1) {
+                    if (x < 0 || y < 0 || x >= 540 || y >= 960) continue;
+                    ASSERT_EQ(Covering(regions, static_cast<int>(x), static_cast<int>(y)), 1) << x << "," << y;
+                }
+        }
+        if (c.what.find("joined") != std::string::npos) {
+            EXPECT_EQ(regions.size(), 2u);
+            continue;
+        }
+        ASSERT_EQ(regions.size(), c.regions.size());
+        for (size_t i = 0; i < regions.size(); ++i) {
+            EXPECT_EQ(regions[i].minX, c.regions[i].minX) << i;
+            EXPECT_EQ(regions[i].minY, c.regions[i].minY) << i;
+            EXPECT_EQ(regions[i].maxX, c.regions[i].maxX) << i;
+            EXPECT_EQ(regions[i].maxY, c.regions[i].maxY) << i;
+        }
+    }
+}
+
+// The HUD drawn into ImGui's lists without a window: an ImGui context of its own over a 540 x 960
+// display, one frame per Frame().
+class HudLists : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(540, 960);
+        io.DeltaTime = 1.0f / 45;
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+        root = std::make_unique<engine::Widget>("Root");
+        root->rect = {0, 0, 1080, 1920};
+    }
+    void TearDown() override {
+        hud.reset();
+        ImGui::DestroyContext(context);
+    }
+    engine::WidgetImage* Box(const std::string& name, engine::Rect rect, engine::Color color) {
+        auto* image = root->CreateChild<engine::WidgetImage>(name);
+        image->rect = rect;
+        image->color = color;
+        return image;
+    }
+    // One frame at half a point per canvas unit; the still list's vertices are kept.
+    void Frame() {
+        ImGui::NewFrame();
+        hud->Draw(*root, app::Viewport{0, 0, 540, 960, 540, 960}, 0.5f, glm::vec2(-1, -1), 0);
+        const ImDrawList& still = *ImGui::GetBackgroundDrawList();
+        lastStill.assign(reinterpret_cast<const char*>(still.VtxBuffer.Data),
+                         reinterpret_cast<const char*>(still.VtxBuffer.Data + still.VtxBuffer.Size));
+        spans = hud->LiveSpans();
+        ImGui::Render();
+    }
+    // The bounds of the still list's triangles from this index on, in window points.
+    static std::vector<ImVec4> StillTriangleBounds(int fromIndex) {
+        const ImDrawList& list = *ImGui::GetBackgroundDrawList();
+        std::vector<ImVec4> bounds;
+        for (const ImDrawCmd& cmd : list.CmdBuffer)
+            for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+                if (static_cast<int>(cmd.IdxOffset + i) < fromIndex) continue;
+                ImVec4 b(1e9f, 1e9f, -1e9f, -1e9f);
+                for (unsigned k = 0; k < 3; ++k) {
+                    const ImVec2 p = list.VtxBuffer[static_cast<int>(cmd.VtxOffset + list.IdxBuffer[static_cast<int>(cmd.IdxOffset + i + k)])].pos;
+                    b = ImVec4(std::min(b.x, p.x), std::min(b.y, p.y), std::max(b.z, p.x), std::max(b.w, p.y));
+                }
+                bounds.push_back(b);
+            }
+        return bounds;
+    }
+
+    ImGuiContext* context = nullptr;
+    std::unique_ptr<engine::Widget> root;
+    std::unique_ptr<app::HudRenderer> hud = std::make_unique<app::HudRenderer>();
+    std::string lastStill;
+    std::vector<LiveSpan> spans;
+};
+
+TEST_F(HudLists, AMovingWidgetGoesLiveAloneAndTheStillOneOverItKeepsItsPlaceInTheStillList) {
+    // A backdrop under the moving hand, the hand, and a dimming panel drawn over both (as the tutorial's
+    // mask is over its hand): only the hand changes, so only it may go live.
+    Box("Backdrop", {0, 0, 1080, 400}, {0, 0, 1, 1});
+    engine::WidgetImage* hand = Box("Hand", {100, 100, 120, 120}, {1, 0.8f, 0.3f, 1});
+    Box("Mask", {-20000, 150, 40000, 20000}, {0, 0, 0.06f, 0.7f});
+    std::string stillBefore;
+    for (int frame = 0; frame < 6; ++frame) {
+        hand->rect.y = 100 + static_cast<float>(frame % 2) * 10;
+        Frame();
+        if (frame == 4) stillBefore = lastStill;
+    }
+    ASSERT_EQ(spans.size(), 1u) << "only the hand changes";
+    const LiveSpan& span = spans.front();
+    // Its bounds in window points (half a point per unit): the hand at y 110 this frame.
+    EXPECT_NEAR(span.minX, 50, 1);
+    EXPECT_NEAR(span.minY, 55, 1);
+    EXPECT_NEAR(span.maxX, 110, 1);
+    EXPECT_NEAR(span.maxY, 115, 1);
+    EXPECT_GT(span.liveEnd, span.liveBegin);
+    // The still list draws the same from frame to frame, so its picture can be kept.
+    EXPECT_EQ(lastStill, stillBefore);
+    // The mask comes after the hand's place in the still list, the backdrop before it.
+    const std::vector<ImVec4> after = StillTriangleBounds(span.stillIndices);
+    ASSERT_FALSE(after.empty()) << "the mask went live with the hand it covers";
+    for (const ImVec4& b : after) {
+        EXPECT_GE(b.y, 75 - 0.01f) << "only the mask is drawn after the hand";
+        // Cut to the window (with a few points to spare), not 20000 units out.
+        EXPECT_GE(b.x, -8);
+        EXPECT_LE(b.z, 548);
+        EXPECT_LE(b.w, 968);
+    }
+    const std::vector<ImVec4> all = StillTriangleBounds(0);
+    ASSERT_GT(all.size(), after.size()) << "the backdrop is drawn before the hand";
+    EXPECT_LE(all.front().y, 0.01f);
+}
+
+TEST_F(HudLists, AWidgetThatStopsChangingReturnsToTheStillList) {
+    Box("Backdrop", {0, 0, 1080, 400}, {0, 0, 1, 1});
+    engine::WidgetImage* counter = Box("Counter", {100, 100, 200, 40}, {1, 1, 1, 1});
+    for (int frame = 0; frame < 4; ++frame) {
+        counter->rect.width = 200 + static_cast<float>(frame) * 4;
+        Frame();
+    }
+    ASSERT_EQ(spans.size(), 1u);
+    // Two seconds at 45 frames a second without a change, and it is still again.
+    for (int frame = 0; frame < 100; ++frame) Frame();
+    EXPECT_TRUE(spans.empty());
+    EXPECT_EQ(StillTriangleBounds(0).size(), 4u) << "the backdrop and the counter, two triangles each";
+}
+
+}  // namespace
