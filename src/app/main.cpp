@@ -247,6 +247,11 @@ int RunWindow(const app::Options& options) {
     // after which megabyte buffers come from the heap and their holes stay resident: about 10 MB more
     // with every warp's new sky.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Fixing that threshold also fixes the heap's trim threshold at its 128 KB default, and a frame
+    // frees and takes back more than that at the top of the heap: the heap shrank and grew again every
+    // frame, and a tenth of the main thread went to the system calls and page faults. 4 MB of slack
+    // at the top costs about a megabyte of peak.
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
 #endif
     // The window plays on the machine's own clocks.
     engine::TimeSource::UseReal();
