@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/Log.h"
+
 namespace app {
 
 namespace {
@@ -31,44 +33,82 @@ GlProgram::~GlProgram() { Release(); }
 void GlProgram::Release() {
     if (_program) glDeleteProgram(_program);
     _program = 0;
+    _name.clear();
+    _vertex.clear();
+    _fragment.clear();
+    _uniforms.clear();
 }
 
-bool GlProgram::Build(const std::string& name, const char* vertexSource, const char* fragmentSource, std::string& error) {
-    Release();
+GLuint GlProgram::Link(const std::string& name, std::string& error) const {
     std::string log;
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, log);
+    GLuint vs = Compile(GL_VERTEX_SHADER, _vertex.c_str(), log);
     if (!vs) {
         error = "the " + name + " vertex shader does not compile: " + log;
-        return false;
+        return 0;
     }
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, log);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, _fragment.c_str(), log);
     if (!fs) {
         glDeleteShader(vs);
         error = "the " + name + " fragment shader does not compile: " + log;
-        return false;
+        return 0;
     }
-    _program = glCreateProgram();
-    glAttachShader(_program, vs);
-    glAttachShader(_program, fs);
-    glLinkProgram(_program);
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(_program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
         GLint length = 0;
-        glGetProgramiv(_program, GL_INFO_LOG_LENGTH, &length);
+        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
         std::vector<char> text(static_cast<size_t>(length > 1 ? length : 1));
-        glGetProgramInfoLog(_program, static_cast<GLsizei>(text.size()), nullptr, text.data());
+        glGetProgramInfoLog(program, static_cast<GLsizei>(text.size()), nullptr, text.data());
         error = "the " + name + " shader program does not link: " + std::string(text.data());
-        Release();
-        return false;
+        glDeleteProgram(program);
+        return 0;
     }
+    return program;
+}
+
+bool GlProgram::Build(const std::string& name, const char* vertexSource, const char* fragmentSource, std::string& error,
+                      bool onDemand) {
+    Release();
+    _vertex = vertexSource;
+    _fragment = fragmentSource;
+    _program = Link(name, error);
+    if (!_program || !onDemand) {
+        _vertex.clear();
+        _fragment.clear();
+        return _program != 0;
+    }
+    _name = name;
     return true;
 }
 
-void GlProgram::Use() const { glUseProgram(_program); }
+void GlProgram::Use() const {
+    if (!_program && !_vertex.empty()) {
+        std::string error;
+        _program = Link(_name, error);
+        if (!_program) engine::Log::Error(error);
+        for (const auto& [uniform, location] : _uniforms)
+            if (_program && glGetUniformLocation(_program, uniform.c_str()) != location)
+                engine::Log::Error("the " + _name + " shader program's uniform " + uniform + " moved when it was linked again");
+    }
+    glUseProgram(_program);
+}
 
-GLint GlProgram::Uniform(const char* name) const { return _program ? glGetUniformLocation(_program, name) : -1; }
+GLint GlProgram::Uniform(const char* name) const {
+    if (!_program) return -1;
+    const GLint location = glGetUniformLocation(_program, name);
+    if (!_vertex.empty()) _uniforms.emplace_back(name, location);
+    return location;
+}
+
+void GlProgram::LetGo() {
+    if (_program && !_vertex.empty()) glDeleteProgram(_program);
+    if (!_vertex.empty()) _program = 0;
+}
 
 }  // namespace app

@@ -96,7 +96,41 @@ std::vector<GlShipModel::GlowPoint> FindGlows(const game::Mesh& mesh, float leng
     return glows;
 }
 
+uint32_t SignedTenBits(float v) {
+    const int c = static_cast<int>(std::lround(std::clamp(v, -1.0f, 1.0f) * 511.0f));
+    return static_cast<uint32_t>(c) & 0x3FFu;
+}
+
+uint8_t UnsignedByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+float FromTenBits(uint32_t bits) {
+    // Two's complement in ten bits; -512 and -511 both read as -1.
+    const int c = bits & 0x200u ? static_cast<int>(bits) - 1024 : static_cast<int>(bits);
+    return std::max(static_cast<float>(c) / 511.0f, -1.0f);
+}
+
 }  // namespace
+
+std::vector<PackedShipVertex> PackShipVertices(const std::vector<game::MeshVertex>& vertices) {
+    std::vector<PackedShipVertex> packed(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const game::MeshVertex& v = vertices[i];
+        PackedShipVertex& p = packed[i];
+        p.position = v.position;
+        const float length = glm::length(v.normal);
+        const glm::vec3 n = length > 0 ? v.normal / length : glm::vec3(0.0f);
+        p.normal = SignedTenBits(n.x) | SignedTenBits(n.y) << 10 | SignedTenBits(n.z) << 20;
+        p.rgbGlow[0] = UnsignedByte(v.color.r);
+        p.rgbGlow[1] = UnsignedByte(v.color.g);
+        p.rgbGlow[2] = UnsignedByte(v.color.b);
+        p.rgbGlow[3] = UnsignedByte(v.glow);
+    }
+    return packed;
+}
+
+glm::vec3 UnpackShipNormal(uint32_t packed) {
+    return {FromTenBits(packed & 0x3FFu), FromTenBits(packed >> 10 & 0x3FFu), FromTenBits(packed >> 20 & 0x3FFu)};
+}
 
 GlShipModels::GlShipModels() = default;
 
@@ -143,20 +177,26 @@ const GlShipModel* GlShipModels::ForLook(const game::ShipLook& look) {
     glGenBuffers(1, &model->ibo);
     glBindVertexArray(model->vao);
     glBindBuffer(GL_ARRAY_BUFFER, model->vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(game::MeshVertex)),
-                 mesh.vertices.data(), GL_STATIC_DRAW);
+    {
+        const std::vector<PackedShipVertex> packed = PackShipVertices(mesh.vertices);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(PackedShipVertex)), packed.data(),
+                     GL_STATIC_DRAW);
+    }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, model->ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
                  mesh.indices.data(), GL_STATIC_DRAW);
-    const GLsizei stride = sizeof(game::MeshVertex);
+    const GLsizei stride = sizeof(PackedShipVertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(game::MeshVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(PackedShipVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(game::MeshVertex, normal)));
+    glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(PackedShipVertex, normal)));
+    // The colour's alpha is always 1 (GL fills in a missing fourth component with it); the glow rides
+    // in the fourth byte.
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(game::MeshVertex, color)));
+    glVertexAttribPointer(2, 3, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(PackedShipVertex, rgbGlow)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(game::MeshVertex, glow)));
+    glVertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(PackedShipVertex, rgbGlow) + 3));
     glBindVertexArray(0);
 
     _models.push_back(std::move(model));

@@ -4,6 +4,7 @@
 // where its eye or cockpit glows, so the renderer can hang soft light sprites there.
 #include <GL/glcorearb.h>
 
+#include <cstdint>
 #include <glm/vec3.hpp>
 #include <map>
 #include <memory>
@@ -12,8 +13,25 @@
 #include <vector>
 
 #include "shipmesh/ShipLook.h"
+#include "shipmesh/ShipMesh.h"
 
 namespace app {
+
+// A ship's vertex as the GPU keeps it, 20 bytes instead of the mesh's 44: the position in floats (a
+// ship's outline must not wobble), the unit normal in 10 bits a component, the colour (clamped to 0..1
+// by the mesh builder) and the glow in a byte each. A software driver keeps every buffer in ordinary
+// memory, so with twenty allies and the roster's enemies this halves their share of the process.
+struct PackedShipVertex {
+    glm::vec3 position{0.0f};
+    uint32_t normal = 0;   // signed normalised 2_10_10_10, x in the low bits, w unused
+    uint8_t rgbGlow[4] = {0, 0, 0, 0};
+};
+static_assert(sizeof(PackedShipVertex) == 20);
+
+// The mesh's vertices in the packed form above, in the same order (the indices stay valid).
+std::vector<PackedShipVertex> PackShipVertices(const std::vector<game::MeshVertex>& vertices);
+// What the shader reads back from a packed normal (GL's signed normalised conversion).
+glm::vec3 UnpackShipNormal(uint32_t packed);
 
 struct GlShipModel {
     // A light source on the ship, in model space.

@@ -60,6 +60,8 @@ struct GlTextAtlas::Baked {
     std::array<std::vector<stbtt_packedchar>, Ranges.size()> chars;
     float ascent = 0;   // pixels above the baseline
     float lineHeight = 1;
+    // The packed glyphs until the texture takes them.
+    std::vector<unsigned char> pixels;
 };
 
 GlTextAtlas::GlTextAtlas() = default;
@@ -71,33 +73,38 @@ void GlTextAtlas::Release() {
     _texture = 0;
     delete _baked;
     _baked = nullptr;
+    std::vector<unsigned char>().swap(_font);
 }
 
 bool GlTextAtlas::Init(const std::vector<std::string>& fontFiles, std::string& error) {
     Release();
-    std::vector<unsigned char> font;
     std::string tried;
     for (const auto& path : fontFiles) {
         std::ifstream in(path, std::ios::binary);
-        if (in) {
-            font.assign(std::istreambuf_iterator<char>(in), {});
-            if (!font.empty()) break;
+        std::vector<unsigned char> font;
+        if (in) font.assign(std::istreambuf_iterator<char>(in), {});
+        // stb reads a font's tables wherever its header points, so a file that is no font (offset -1)
+        // must not reach it.
+        stbtt_fontinfo info;
+        const int offset = font.size() >= 12 ? stbtt_GetFontOffsetForIndex(font.data(), 0) : -1;
+        if (offset >= 0 && stbtt_InitFont(&info, font.data(), offset)) {
+            _font = std::move(font);
+            return true;
         }
         tried += (tried.empty() ? "" : ", ") + path;
     }
-    stbtt_fontinfo info;
-    if (font.empty() || !stbtt_InitFont(&info, font.data(), stbtt_GetFontOffsetForIndex(font.data(), 0))) {
-        error = "no usable label font (tried " + tried + ")";
-        return false;
-    }
+    error = "no usable label font (tried " + tried + ")";
+    return false;
+}
 
+void GlTextAtlas::Bake() {
+    if (_baked || _font.empty()) return;
+    stbtt_fontinfo info;
+    stbtt_InitFont(&info, _font.data(), stbtt_GetFontOffsetForIndex(_font.data(), 0));
     auto baked = std::make_unique<Baked>();
-    std::vector<unsigned char> pixels(AtlasSize * AtlasSize);
+    baked->pixels.assign(static_cast<size_t>(AtlasSize) * AtlasSize, 0);
     stbtt_pack_context pack;
-    if (!stbtt_PackBegin(&pack, pixels.data(), AtlasSize, AtlasSize, 0, 2, nullptr)) {
-        error = "the label font atlas cannot be packed";
-        return false;
-    }
+    if (!stbtt_PackBegin(&pack, baked->pixels.data(), AtlasSize, AtlasSize, 0, 2, nullptr)) return;
     stbtt_PackSetOversampling(&pack, 2, 1);
     std::array<stbtt_pack_range, Ranges.size()> ranges{};
     for (size_t r = 0; r < Ranges.size(); ++r) {
@@ -108,7 +115,7 @@ bool GlTextAtlas::Init(const std::vector<std::string>& fontFiles, std::string& e
         ranges[r].chardata_for_range = baked->chars[r].data();
     }
     // A glyph the font lacks is packed empty; that is not a failure.
-    stbtt_PackFontRanges(&pack, font.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
+    stbtt_PackFontRanges(&pack, _font.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
     stbtt_PackEnd(&pack);
 
     int ascent = 0, descent = 0, gap = 0;
@@ -116,12 +123,19 @@ bool GlTextAtlas::Init(const std::vector<std::string>& fontFiles, std::string& e
     const float scale = stbtt_ScaleForPixelHeight(&info, BakePixels);
     baked->ascent = ascent * scale;
     baked->lineHeight = (ascent - descent) * scale;
+    _baked = baked.release();
+}
 
+GLuint GlTextAtlas::Texture() {
+    if (_texture) return _texture;
+    Bake();
+    if (!_baked) return 0;
+    const std::vector<unsigned char>& pixels = _baked->pixels;
     glGenTextures(1, &_texture);
     glBindTexture(GL_TEXTURE_2D, _texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Far labels sample smaller levels. Made here rather than by the driver, whose generation stalls
-    // a software rasteriser's start for a tenth of a second.
+    // a software rasteriser's frame for a tenth of a second.
     const std::vector<MipLevel> mips = MakeMipChain(pixels.data(), AtlasSize, AtlasSize, 1);
     if (HasTextureStorage()) {
         // The whole chain's storage in one piece, then its levels: level by level, the software
@@ -143,13 +157,15 @@ bool GlTextAtlas::Init(const std::vector<std::string>& fontFiles, std::string& e
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    _baked = baked.release();
-    return true;
+    // The driver holds its own copy now.
+    std::vector<unsigned char>().swap(_baked->pixels);
+    return _texture;
 }
 
 glm::vec2 GlTextAtlas::TexelSize() const { return glm::vec2(1.0f / AtlasSize); }
 
-float GlTextAtlas::Layout(std::string_view utf8, std::vector<GlyphQuad>& out) const {
+float GlTextAtlas::Layout(std::string_view utf8, std::vector<GlyphQuad>& out) {
+    Bake();
     if (!_baked) return 0;
     float x = 0, y = 0;  // stb's pen, pixels, y down from the baseline
     const float toLines = 1.0f / _baked->lineHeight;

@@ -23,19 +23,26 @@ public:
     GlTextAtlas(const GlTextAtlas&) = delete;
     GlTextAtlas& operator=(const GlTextAtlas&) = delete;
 
-    // Bakes the first font file that exists; false naming the files when none loads.
+    // Reads the first font file that loads; false naming the files when none does. The glyphs are
+    // baked when the first label is laid out, and the texture made when it is first drawn: 3D labels
+    // show only in a warp or on a bonus pickup, and the atlas with its levels is 1.4 MB.
     bool Init(const std::vector<std::string>& fontFiles, std::string& error);
     void Release();
-    GLuint Texture() const { return _texture; }
+    // Needs the GL context; 0 before Init.
+    GLuint Texture();
     // Texel size of the atlas, for effects that sample around a glyph.
     glm::vec2 TexelSize() const;
+    // Whether the glyphs are baked yet (they are by the first Layout).
+    bool GlyphsBaked() const { return _baked != nullptr; }
 
     // Lays out one line (characters the font lacks are skipped) into quads, appended to out; returns
-    // the width of the line in line heights.
-    float Layout(std::string_view utf8, std::vector<GlyphQuad>& out) const;
+    // the width of the line in line heights. Needs no GL context.
+    float Layout(std::string_view utf8, std::vector<GlyphQuad>& out);
 
 private:
     struct Baked;
+    void Bake();
+    std::vector<unsigned char> _font;
     GLuint _texture = 0;
     Baked* _baked = nullptr;
 };

@@ -292,7 +292,7 @@ bool SceneRenderer::Impl::Init(std::string& error) {
     // The programs' sources are content (resources/Shaders); a missing or broken file names itself.
     using Defines = std::vector<std::pair<std::string, int>>;
     auto build = [&error](GlProgram& program, const char* name, std::string_view vertexFile, std::string_view fragmentFile,
-                          const Defines& defines) {
+                          const Defines& defines, bool onDemand = false) {
         std::string vertex, fragment;
         try {
             vertex = GlShaderSource::Load(vertexFile, defines);
@@ -301,12 +301,16 @@ bool SceneRenderer::Impl::Init(std::string& error) {
             error = e.what();
             return false;
         }
-        return program.Build(name, vertex.c_str(), fragment.c_str(), error);
+        return program.Build(name, vertex.c_str(), fragment.c_str(), error, onDemand);
     };
     for (int blendVariant = 0; blendVariant < 2; ++blendVariant) {
         for (int warpVariant = 0; warpVariant < 2; ++warpVariant) {
             SkyProgram& p = skyPrograms[blendVariant][warpVariant];
-            if (!build(p.program, "sky", "Shaders/Sky.vert", "Shaders/Sky.frag", {{"BLEND", blendVariant}, {"WARP", warpVariant}}))
+            // Only the settled sky is drawn outside a warp; the cross-fade and tunnel variants link on
+            // their first use.
+            const bool warpOnly = blendVariant || warpVariant;
+            if (!build(p.program, "sky", "Shaders/Sky.vert", "Shaders/Sky.frag", {{"BLEND", blendVariant}, {"WARP", warpVariant}},
+                       warpOnly))
                 return false;
             p.cubeA = p.program.Uniform("uCubeA");
             p.cubeB = p.program.Uniform("uCubeB");
@@ -315,6 +319,7 @@ bool SceneRenderer::Impl::Init(std::string& error) {
             p.halfExtent = p.program.Uniform("uHalfExtent");
             p.basis = p.program.Uniform("uBasis");
             p.time = p.program.Uniform("uTime");
+            if (warpOnly) p.program.LetGo();
         }
     }
     for (int shimmer = 0; shimmer < 2; ++shimmer) {
@@ -559,6 +564,21 @@ void SceneRenderer::Impl::PrepareSky(const game::GameScene& scene, float time) {
     skyFirst = skyMixing || blend <= 0.5f ? cubeA : cubeB;
     skyTunnel = fov < 0.999f;
     skyDirect = false;
+    // A picture is kept only while frames copy from it: the tunnel's goes once the tunnel is over, the
+    // settled sky's while a tunnel or a cross-fade covers the view (the warp is when memory is fullest).
+    if (!skyTunnel && tunnelFbo) {
+        glDeleteFramebuffers(1, &tunnelFbo);
+        glDeleteTextures(1, &tunnelTexture);
+        tunnelFbo = tunnelTexture = 0;
+        tunnelWidth = tunnelHeight = 0;
+    }
+    if ((skyTunnel || skyMixing) && skyCacheFbo) {
+        glDeleteFramebuffers(1, &skyCacheFbo);
+        glDeleteTextures(1, &skyCacheTexture);
+        skyCacheFbo = skyCacheTexture = 0;
+        skyCacheWidth = skyCacheHeight = 0;
+        skyCacheKey.reset();
+    }
     if (skyMixing && !skyTunnel) return;
 
     // The pictures drawn here, off the frame: the settled sky once per change, the tunnel every frame.
