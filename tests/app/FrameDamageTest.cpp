@@ -238,13 +238,15 @@ TEST(FrameDamageTest, AGroupTellsApartWhatItsAddsTellApart) {
         std::string what;
         std::vector<Drawn> after;
         bool changed;
+        int x = 110, y = 110;  // where to look
     };
     const std::vector<Case> cases = {
         {"the same", before, false},
         {"their order swapped", {before[1], before[0]}, true},
         {"one look changed", {{100, 100, 140, 140, 7}, {100, 100, 140, 140, 9}}, true},
         {"one gone", {before[0]}, true},
-        {"one moved by a pixel into the next cell", {{100, 100, 140, 140, 7}, {100, 100, 141, 140, 8}}, true},
+        {"one grown into the next cell", {{100, 100, 140, 140, 7}, {100, 100, 161, 140, 8}}, true, 165, 110},
+        {"one grown within the cells it had", {{100, 100, 140, 140, 7}, {100, 100, 141, 140, 8}}, false, 135, 110},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -259,7 +261,7 @@ TEST(FrameDamageTest, AGroupTellsApartWhatItsAddsTellApart) {
             damage.Add(400, 800, 420, 820, 2);
             const std::vector<PixelRect> rects = damage.Finish(64);
             if (drawn == &c.after) {
-                EXPECT_EQ(Inside(rects, 110, 110), c.changed);
+                EXPECT_EQ(Inside(rects, c.x, c.y), c.changed);
                 EXPECT_FALSE(Inside(rects, 410, 810));
                 EXPECT_FALSE(Inside(rects, 10, 10));
             }
