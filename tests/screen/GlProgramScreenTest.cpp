@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "CoreGlWindow.h"
 #include "app/GlProgram.h"
 
 namespace {
@@ -31,14 +32,8 @@ void main() { fragColor = vec4(uTint * uGain, 1.0); }
 class GlProgramScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        window = SDL_CreateWindow("program", 0, 0, Size, Size, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
+        std::string glError;
+        ASSERT_TRUE(screen_tests::OpenCoreGlWindow("program", Size, Size, 0, window, context, glError)) << glError;
         glGenVertexArrays(1, &vao);
     }
     void TearDown() override {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreGlWindow.h"
 #include "app/HudRenderer.h"
 #include "app/SceneRenderer.h"
 #include "app/Screenshot.h"
@@ -60,14 +61,8 @@ protected:
         engine::Resources::AddRoot(STARWAKE_RESOURCES_DIR);
         folder = testing_support::MakeTempDir("starwake-board-screen");
         engine::Settings::Shared() = engine::Settings((fs::path(folder) / "settings.json").string());
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        window = SDL_CreateWindow("board", 0, 0, Width, Height, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
+        std::string glError;
+        ASSERT_TRUE(screen_tests::OpenCoreGlWindow("board", Width, Height, 0, window, context, glError)) << glError;
         ImGui::CreateContext();
         ImGui::GetIO().IniFilename = nullptr;
         ImGui_ImplSDL2_InitForOpenGL(window, context);

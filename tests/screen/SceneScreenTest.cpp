@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "CoreGlWindow.h"
 #include "app/SceneRenderer.h"
 #include "app/Screenshot.h"
 #include "core/CustomDateTime.h"
@@ -50,15 +51,8 @@ protected:
         folder = testing_support::MakeTempDir("starwake-scene-screen");
         engine::Settings::Shared() = engine::Settings((fs::path(folder) / "settings.json").string());
         engine::TimeSource::UseVirtual(engine::DateTime::ParseIso8601("2026-01-31T12:00:00")->ToLocalTime());
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        window = SDL_CreateWindow("scene", 0, 0, Width, Height, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
+        std::string glError;
+        ASSERT_TRUE(screen_tests::OpenCoreGlWindow("scene", Width, Height, 24, window, context, glError)) << glError;
         std::string error;
         ASSERT_TRUE(renderer.Init(error)) << error;
         scene = std::make_unique<game::GameScene>();
