@@ -36,16 +36,70 @@ public:
     // Something drawn this frame inside these bounds (pixels, y down, max exclusive; cut to the
     // drawable), looking as hash says. The order of the calls counts, as the order of drawing does.
     void Add(float minX, float minY, float maxX, float maxY, uint64_t hash) {
-        const int x0 = std::max(0, static_cast<int>(std::floor(minX)));
-        const int y0 = std::max(0, static_cast<int>(std::floor(minY)));
-        const int x1 = std::min(_width, static_cast<int>(std::ceil(maxX)));
-        const int y1 = std::min(_height, static_cast<int>(std::ceil(maxY)));
+        const PixelRect p = Covered(minX, minY, maxX, maxY);
+        const int x0 = std::max(0, p.minX), y0 = std::max(0, p.minY);
+        const int x1 = std::min(_width, p.maxX), y1 = std::min(_height, p.maxY);
         if (x0 >= x1 || y0 >= y1) return;
         for (int row = y0 / Cell; row <= (y1 - 1) / Cell; ++row)
             for (int column = x0 / Cell; column <= (x1 - 1) / Cell; ++column) {
-                uint64_t& cell = _current[static_cast<size_t>(row) * _columns + column];
-                cell = (cell ^ hash) * 1099511628211ull;
+                const size_t at = static_cast<size_t>(row) * _columns + column;
+                if (_grouping) {
+                    if (!_inGroup[at]) {
+                        _inGroup[at] = 1;
+                        _groupCells[at] = Seed;
+                        _touched.push_back(static_cast<uint32_t>(at));
+                    }
+                    _groupCells[at] = (_groupCells[at] ^ hash) * 1099511628211ull;
+                } else {
+                    _current[at] = (_current[at] ^ hash) * 1099511628211ull;
+                }
             }
+    }
+
+    // What a run of Adds did to the cells, gathered by BeginGroup / EndGroup: each cell they touched
+    // and the hash of what they drew there, in order. Added again on a later frame of the same size,
+    // it marks the cells exactly as the same Adds would, without working them out again.
+    struct Group {
+        int width = -1, height = -1;
+        std::vector<std::pair<uint32_t, uint64_t>> cells;
+    };
+    // The Adds until EndGroup are gathered per cell and mixed into the frame as one, in the place of
+    // the group among the frame's other Adds.
+    void BeginGroup() {
+        _grouping = true;
+        _groupCells.resize(_current.size());
+        _inGroup.resize(_current.size(), 0);
+        _touched.clear();
+    }
+    void EndGroup(Group& group) {
+        _grouping = false;
+        group.width = _width;
+        group.height = _height;
+        group.cells.clear();
+        for (uint32_t at : _touched) {
+            group.cells.emplace_back(at, _groupCells[at]);
+            _inGroup[at] = 0;
+        }
+        AddGroup(group);
+    }
+    // False (and nothing added) for a group gathered over a drawable of another size.
+    bool AddGroup(const Group& group) {
+        if (group.width != _width || group.height != _height) return false;
+        for (const auto& [at, hash] : group.cells) _current[at] = (_current[at] ^ hash) * 1099511628211ull;
+        return true;
+    }
+
+    // The whole pixels bounds (pixels, y down) reach into, as Add marks them: min rounded down and max
+    // up; empty (min equal to max) when they reach into none.
+    static PixelRect Covered(float minX, float minY, float maxX, float maxY) {
+        // Bounds far off the window are held to a range an int keeps.
+        constexpr float Far = 1 << 24;
+        const int x0 = static_cast<int>(std::floor(std::clamp(minX, -Far, Far)));
+        const int y0 = static_cast<int>(std::floor(std::clamp(minY, -Far, Far)));
+        const int x1 = static_cast<int>(std::ceil(std::clamp(maxX, -Far, Far)));
+        const int y1 = static_cast<int>(std::ceil(std::clamp(maxY, -Far, Far)));
+        if (!(x0 < x1 && y0 < y1)) return PixelRect{x0, y0, x0, y0};
+        return PixelRect{x0, y0, x1, y1};
     }
 
     // An opaque rectangle drawn over what was added so far (pixels, y down): the cells it covers whole
@@ -153,6 +207,10 @@ public:
 private:
     int _width = 0, _height = 0, _columns = 0, _rows = 0;
     bool _everything = true;
+    bool _grouping = false;
+    std::vector<uint64_t> _groupCells;
+    std::vector<unsigned char> _inGroup;
+    std::vector<uint32_t> _touched;
     std::vector<uint64_t> _current, _previous;
     std::vector<unsigned char> _changed;
 };
@@ -165,6 +223,12 @@ inline PixelRect ClipToWindow(const PixelRect& r, int width, int height) {
     PixelRect c{std::clamp(r.minX, 0, width), std::clamp(r.minY, 0, height), std::clamp(r.maxX, 0, width), std::clamp(r.maxY, 0, height)};
     if (c.maxX <= c.minX || c.maxY <= c.minY) c.maxX = c.minX, c.maxY = c.minY;
     return c;
+}
+
+// Whether two rectangles (pixels, max exclusive) share a pixel; an empty one shares none.
+inline bool RectsMeet(const PixelRect& a, const PixelRect& b) {
+    return a.minX < a.maxX && a.minY < a.maxY && b.minX < b.maxX && b.minY < b.maxY && a.minX < b.maxX && b.minX < a.maxX &&
+           a.minY < b.maxY && b.minY < a.maxY;
 }
 
 // Hashes for FrameDamage::Add: 64-bit FNV-1a over plain bytes, eight at a time.

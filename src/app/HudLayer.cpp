@@ -94,6 +94,7 @@ struct HudLayer::Impl {
     LayerUse use = LayerUse::Direct;
     bool prepared = false;
     std::vector<ImVec4> savedClips;
+    DamageCache damageCache;
 
     void MarkCells(const ImDrawList& list, const ImDrawData& frame);
     void UploadCopy(const std::vector<PixelRect>& rects);
@@ -287,14 +288,19 @@ void HudLayer::Prepare(ImDrawData* data, const ImDrawList* stillList, const ImDr
         }
     if (!m.ready || !m.interleave || w <= 0 || h <= 0 || !m.still || Empty(*m.still)) {
         // Everything straight, in the frame's order.
-        if (damage) AddDamage(*data, *damage);
+        if (damage) AddDamage(*data, *damage, nullptr, 0, &m.damageCache);
         return;
     }
     const ImDrawList& list = *m.still;
-    m.use = m.choice.Next(HashList(list, w, h, data->DisplayPos, data->FramebufferScale));
+    const uint64_t stillHash = HashList(list, w, h, data->DisplayPos, data->FramebufferScale);
+    m.use = m.choice.Next(stillHash);
     // The list drawn straight and copied from its picture differ by a rounding step at smoothed
     // edges, so a change between the two changes how the list looks.
-    if (damage) AddDamage(*data, *damage, &list, m.use == LayerUse::Direct ? 1 : 2);
+    if (damage) {
+        m.damageCache.hashedList = &list;
+        m.damageCache.hashedListHash = stillHash;
+        AddDamage(*data, *damage, &list, m.use == LayerUse::Direct ? 1 : 2, &m.damageCache);
+    }
     if (m.use != LayerUse::Direct) {
         m.regions = LiveRegions(m.spans, data->DisplayPos, data->FramebufferScale, w, h, MaxRegions);
         // Inside a region the still list is drawn straight, not copied: where the regions lie is part
@@ -506,12 +512,37 @@ void HudLayer::Draw(ImDrawData* data, const PixelRect& clip) {
     m.RenderBoth(*data);
 }
 
-void HudLayer::AddDamage(const ImDrawData& data, FrameDamage& damage, const ImDrawList* still, uint64_t stillLook) {
+void HudLayer::AddDamage(const ImDrawData& data, FrameDamage& damage, const ImDrawList* still, uint64_t stillLook,
+                         DamageCache* cache) {
     // Every triangle of every list, in drawing order, marks the cells its bounds (cut to its command's
-    // clip rectangle) touch with a hash of its vertices, texture and clip.
+    // clip rectangle) touch with a hash of its vertices, texture and clip. Each list's marks are
+    // gathered as a group, so a list that draws the same as on the last frame adds its group again
+    // instead of hashing its thousands of triangles again.
     const ImVec2 origin = data.DisplayPos, scale = data.FramebufferScale;
+    const int width = static_cast<int>(data.DisplaySize.x * scale.x), height = static_cast<int>(data.DisplaySize.y * scale.y);
+    FrameDamage::Group scratch;
+    if (cache) cache->lists.resize(static_cast<size_t>(std::max(0, data.CmdListsCount)));
     for (int l = 0; l < data.CmdListsCount; ++l) {
         const ImDrawList& list = *data.CmdLists[l];
+        FrameDamage::Group* group = &scratch;
+        if (cache) {
+            DamageCache::List& kept = cache->lists[static_cast<size_t>(l)];
+            const uint64_t listHash =
+                &list == cache->hashedList ? cache->hashedListHash : HashList(list, width, height, origin, scale);
+            const uint64_t key = DamageHash()
+                                     .Value(listHash)
+                                     .Value(&list == still)
+                                     .Value(&list == still ? stillLook : 0)
+                                     .h;
+            if (kept.valid && kept.key == key && damage.AddGroup(kept.group)) {
+                ++cache->reused;
+                continue;
+            }
+            kept.key = key;
+            kept.valid = true;
+            group = &kept.group;
+        }
+        damage.BeginGroup();
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
             if (cmd.UserCallback || cmd.ElemCount == 0) continue;
             const float clipMinX = (cmd.ClipRect.x - origin.x) * scale.x, clipMinY = (cmd.ClipRect.y - origin.y) * scale.y;
@@ -536,7 +567,9 @@ void HudLayer::AddDamage(const ImDrawData& data, FrameDamage& damage, const ImDr
                            std::min(maxY + 1, clipMaxY), hash.h);
             }
         }
+        damage.EndGroup(*group);
     }
+    if (cache) cache->hashedList = nullptr;
 }
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FrameDamage.h"
 #include "app/HudLayerPlan.h"
 
 struct ImDrawData;
@@ -21,8 +22,6 @@ struct ImVec2;
 struct ImVec4;
 
 namespace app {
-
-class FrameDamage;
 
 class HudLayer {
 public:
@@ -56,9 +55,26 @@ public:
     // the command on exactly the pixels it would draw in the whole frame that lie in the part.
     static ImVec4 ClipRectInPart(const ImVec4& clipRect, const PixelRect& part, const ImVec2& origin, const ImVec2& scale,
                                  int framebufferHeight);
+    // What each list of the frames before added to damage, by its place in the frame, with a hash of
+    // the list as it was then: a list that draws the same again adds the same again.
+    struct DamageCache {
+        struct List {
+            uint64_t key = 0;
+            bool valid = false;
+            FrameDamage::Group group;
+        };
+        std::vector<List> lists;
+        // A list whose hash the caller worked out already this frame (the still list's, for its
+        // picture), so it is not hashed twice; used by the next AddDamage only.
+        const ImDrawList* hashedList = nullptr;
+        uint64_t hashedListHash = 0;
+        long reused = 0;  // lists added from the cache, for tests
+    };
     // What the frame's lists draw where, for the damage of a frame; the still list's triangles also
-    // carry stillLook (how that list is drawn this frame).
-    static void AddDamage(const ImDrawData& data, FrameDamage& damage, const ImDrawList* still = nullptr, uint64_t stillLook = 0);
+    // carry stillLook (how that list is drawn this frame). Given a cache, a list that draws as it did
+    // on the last frame adds what it added then: the damage comes out the same as without the cache.
+    static void AddDamage(const ImDrawData& data, FrameDamage& damage, const ImDrawList* still = nullptr, uint64_t stillLook = 0,
+                          DamageCache* cache = nullptr);
 
     // How the frames drawn so far got the still layer, for --timing.
     struct Counts {

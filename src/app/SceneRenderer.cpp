@@ -187,6 +187,10 @@ struct SceneRenderer::Impl {
     // The ships in the order they are drawn: nearest first, so that the depth test turns away the
     // pixels of ships behind them before they are shaded.
     std::vector<const ShipDraw*> shipOrder;
+    // Each ship's window bounds (pixels, y down, as its damage marks them), by its place in shipDraws,
+    // worked out with the damage: a part of the frame a ship's bounds miss does not draw it. Empty when
+    // the frame has no damage (drawn whole); a ship whose bounds are empty shows nowhere in the view.
+    mutable std::vector<PixelRect> shipRects;
     std::vector<std::pair<float, const ShipDraw*>> shipDepths;
     std::vector<ParticleDraw> particleDraws;
     std::vector<LineDraw> lineDraws;
@@ -253,7 +257,7 @@ struct SceneRenderer::Impl {
     void DrawSky() const;
     void EnsureTunnelTarget(int width, int height);
     void DrawShips(const glm::mat4& viewProjection, const glm::vec3& eye, const glm::quat& cameraRotation,
-                   double realTime);
+                   double realTime, const PixelRect& clip);
     void BuildSprites(double realTime);
     void AddDust(const glm::vec3& eye, const glm::quat& cameraRotation, double realTime);
     void DrawSprites(const glm::mat4& view, const glm::mat4& projection, float viewportHeight);
@@ -653,8 +657,14 @@ void SceneRenderer::Impl::DrawSky() const {
 }
 
 void SceneRenderer::Impl::DrawShips(const glm::mat4& viewProjection, const glm::vec3& eye, const glm::quat& cameraRotation,
-                                    double realTime) {
+                                    double realTime, const PixelRect& clip) {
     if (shipDraws.empty()) return;
+    // Every vertex of a ship is shaded, set up and binned on this thread however little of the part
+    // it reaches, so a ship whose bounds miss the part is left out of it.
+    auto inClip = [&](const ShipDraw& d) {
+        if (shipRects.size() != shipDraws.size()) return true;
+        return RectsMeet(shipRects[static_cast<size_t>(&d - shipDraws.data())], clip);
+    };
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
@@ -690,7 +700,7 @@ void SceneRenderer::Impl::DrawShips(const glm::mat4& viewProjection, const glm::
         for (const ShipDraw* draw : shipOrder) {
             const ShipDraw& d = *draw;
             const game::ShipLook& look = d.model->look;
-            if (look.shimmer != (shimmer == 1)) continue;
+            if (look.shimmer != (shimmer == 1) || !inClip(d)) continue;
             const float pulse = Pulse(look, realTime);
             const glm::vec3 glowLinear = glm::pow(look.glow.ToVec3(), glm::vec3(2.2f));
             // The rim picks up the ship's own glow colour; a boss's burns hot and breathes with its pulse.
@@ -989,6 +999,7 @@ void SceneRenderer::Prepare(const game::GameScene& scene, const Viewport& viewpo
     }
 
     r.shipDraws.clear();
+    r.shipRects.clear();
     r.particleDraws.clear();
     r.lineDraws.clear();
     r.labelDraws.clear();
@@ -1046,12 +1057,16 @@ void SceneRenderer::Impl::AddDamage(FrameDamage& damage, double time) const {
             maxY = std::max(maxY, p.y + radius);
         }
     };
-    auto mark = [&](const Bounds& b, uint64_t hash) {
-        if (b.whole)
-            damage.Add(viewMinX, viewMinY, viewMaxX, viewMaxY, hash);
-        else if (b.minX <= b.maxX)
-            damage.Add(std::max(viewMinX, b.minX - Margin), std::max(viewMinY, b.minY - Margin), std::min(viewMaxX, b.maxX + Margin),
-                       std::min(viewMaxY, b.maxY + Margin), hash);
+    // The pixels a mark covers, as FrameDamage::Add rounds them (empty when it covers none).
+    auto mark = [&](const Bounds& b, uint64_t hash) -> PixelRect {
+        float x0 = viewMinX, y0 = viewMinY, x1 = viewMaxX, y1 = viewMaxY;
+        if (!b.whole) {
+            if (b.minX > b.maxX) return PixelRect{};
+            x0 = std::max(viewMinX, b.minX - Margin), y0 = std::max(viewMinY, b.minY - Margin);
+            x1 = std::min(viewMaxX, b.maxX + Margin), y1 = std::min(viewMaxY, b.maxY + Margin);
+        }
+        damage.Add(x0, y0, x1, y1, hash);
+        return FrameDamage::Covered(x0, y0, x1, y1);
     };
     // A sphere's radius seen at its depth, a little generous for one off the view's centre.
     const float pixelsPerUnit = static_cast<float>(viewport.height) * 0.5f /
@@ -1067,6 +1082,7 @@ void SceneRenderer::Impl::AddDamage(FrameDamage& damage, double time) const {
         b.Add(at, pixels);
     };
 
+    shipRects.clear();
     for (const ShipDraw& d : shipDraws) {
         Bounds b;
         const glm::vec3 lo = d.model->boundsMin, hi = d.model->boundsMax;
@@ -1079,7 +1095,7 @@ void SceneRenderer::Impl::AddDamage(FrameDamage& damage, double time) const {
         hash.Value(d.model).Value(d.world).Value(d.boss).Value(Pulse(look, time));
         // The sheen runs with the time.
         if (look.shimmer) hash.Value(time);
-        mark(b, hash.h);
+        shipRects.push_back(mark(b, hash.h));
     }
     // Every sprite (flares, particles, dust), as drawn: a square about its centre, stretched back along
     // its axis; at least a pixel and a half wide.
@@ -1144,7 +1160,7 @@ void SceneRenderer::Draw(const PixelRect& clip) {
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
-    r.DrawShips(r.viewProjection, r.eye, r.cameraRotation, r.realTime);
+    r.DrawShips(r.viewProjection, r.eye, r.cameraRotation, r.realTime, clip);
     if (skyBehindShips) r.DrawSky();
     r.DrawLines(r.viewProjection);
     r.DrawSprites(r.view, r.projection, static_cast<float>(viewport.height));

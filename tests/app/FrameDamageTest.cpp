@@ -183,4 +183,134 @@ TEST(FrameDamageTest, PartsAreCutToTheWindow) {
     }
 }
 
+// A group added again on a later frame must mark the cells exactly as working its Adds out again
+// would: a partial frame drawn from the replay has to equal the whole one.
+TEST(FrameDamageTest, AGroupAddedAgainMarksWhatItsAddsWould) {
+    const std::vector<Drawn> panel = {{100, 100, 140, 140, 7}, {120, 120, 200, 150, 8}, {-20, 900, 30, 990, 9}};
+    struct Step {
+        std::string what;
+        bool replay;  // the panel from last frame's group, not worked out again
+        int width;
+        std::vector<Drawn> before, after;  // drawn around the panel
+        bool addedAgain;
+    };
+    const std::vector<Step> steps = {
+        {"first frame", false, 540, {}, {}, true},
+        {"the same again", true, 540, {}, {}, true},
+        {"something new under the panel", true, 540, {{110, 110, 130, 130, 3}}, {}, true},
+        {"the same thing moved over it", true, 540, {}, {{110, 110, 130, 130, 3}}, true},
+        {"a new size: the group is refused", true, 600, {}, {}, false},
+        {"the same again at the new size", true, 600, {}, {}, true},
+    };
+    FrameDamage fresh, replayed;
+    FrameDamage::Group freshGroup, group;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        for (FrameDamage* d : {&fresh, &replayed}) {
+            d->Begin(s.width, 960);
+            for (const Drawn& b : s.before) d->Add(b.minX, b.minY, b.maxX, b.maxY, b.look);
+            if (d == &replayed && s.replay) {
+                const bool added = d->AddGroup(group);
+                EXPECT_EQ(added, s.addedAgain);
+                if (!added) {
+                    d->BeginGroup();
+                    for (const Drawn& b : panel) d->Add(b.minX, b.minY, b.maxX, b.maxY, b.look);
+                    d->EndGroup(group);
+                }
+            } else {
+                d->BeginGroup();
+                for (const Drawn& b : panel) d->Add(b.minX, b.minY, b.maxX, b.maxY, b.look);
+                d->EndGroup(d == &fresh ? freshGroup : group);
+            }
+            for (const Drawn& b : s.after) d->Add(b.minX, b.minY, b.maxX, b.maxY, b.look);
+        }
+        const std::vector<PixelRect> a = fresh.Finish(64), b = replayed.Finish(64);
+        for (int y = 0; y < 960; y += 8)
+            for (int x = 0; x < s.width; x += 8) ASSERT_EQ(Inside(a, x, y), Inside(b, x, y)) << x << "," << y;
+        EXPECT_EQ(Area(a), Area(b));
+    }
+}
+
+TEST(FrameDamageTest, AGroupTellsApartWhatItsAddsTellApart) {
+    // Against a settled frame drawing a group of two boxes: which changes inside the group show.
+    const std::vector<Drawn> before = {{100, 100, 140, 140, 7}, {100, 100, 140, 140, 8}};
+    struct Case {
+        std::string what;
+        std::vector<Drawn> after;
+        bool changed;
+        int x = 110, y = 110;  // where to look
+    };
+    const std::vector<Case> cases = {
+        {"the same", before, false},
+        {"their order swapped", {before[1], before[0]}, true},
+        {"one look changed", {{100, 100, 140, 140, 7}, {100, 100, 140, 140, 9}}, true},
+        {"one gone", {before[0]}, true},
+        {"one grown into the next cell", {{100, 100, 140, 140, 7}, {100, 100, 161, 140, 8}}, true, 165, 110},
+        {"one grown within the cells it had", {{100, 100, 140, 140, 7}, {100, 100, 141, 140, 8}}, false, 135, 110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameDamage damage;
+        FrameDamage::Group group;
+        for (const std::vector<Drawn>* drawn : {&before, &before, &c.after}) {
+            damage.Begin(540, 960);
+            damage.Add(0, 0, 540, 960, 1);
+            damage.BeginGroup();
+            for (const Drawn& b : *drawn) damage.Add(b.minX, b.minY, b.maxX, b.maxY, b.look);
+            damage.EndGroup(group);
+            damage.Add(400, 800, 420, 820, 2);
+            const std::vector<PixelRect> rects = damage.Finish(64);
+            if (drawn == &c.after) {
+                EXPECT_EQ(Inside(rects, c.x, c.y), c.changed);
+                EXPECT_FALSE(Inside(rects, 410, 810));
+                EXPECT_FALSE(Inside(rects, 10, 10));
+            }
+        }
+    }
+}
+
+// The pixels a mark covers (as Add rounds bounds) and whether two rectangles share a pixel: a part of
+// the frame skips what lies wholly outside it, so an edge case gotten wrong leaves a stale pixel.
+TEST(FrameDamageTest, CoveredPixelsAndMeetingRects) {
+    struct Covers {
+        float minX, minY, maxX, maxY;
+        PixelRect expected;
+    };
+    const std::vector<Covers> covers = {
+        {10, 20, 30, 40, {10, 20, 30, 40}},
+        {10.5f, 20.25f, 30.5f, 40.75f, {10, 20, 31, 41}},
+        {-3.5f, -0.5f, 2.5f, 0.5f, {-4, -1, 3, 1}},
+        {5, 5, 5, 9, {5, 5, 5, 5}},
+        {9, 5, 3, 9, {9, 5, 9, 5}},
+        {-1e30f, 0, 1e30f, 1, {-(1 << 24), 0, 1 << 24, 1}},
+    };
+    for (const Covers& c : covers) {
+        SCOPED_TRACE(std::to_string(c.minX) + "," + std::to_string(c.minY) + " " + std::to_string(c.maxX) + "," + std::to_string(c.maxY));
+        const PixelRect p = FrameDamage::Covered(c.minX, c.minY, c.maxX, c.maxY);
+        EXPECT_EQ(p.minX, c.expected.minX);
+        EXPECT_EQ(p.minY, c.expected.minY);
+        EXPECT_EQ(p.maxX, c.expected.maxX);
+        EXPECT_EQ(p.maxY, c.expected.maxY);
+    }
+    struct Meet {
+        std::string what;
+        PixelRect a, b;
+        bool meet;
+    };
+    const std::vector<Meet> meets = {
+        {"overlapping", {0, 0, 32, 32}, {31, 31, 64, 64}, true},
+        {"one inside the other", {0, 0, 100, 100}, {40, 40, 41, 41}, true},
+        {"touching on the right edge", {0, 0, 32, 32}, {32, 0, 64, 32}, false},
+        {"touching on the bottom edge", {0, 0, 32, 32}, {0, 32, 32, 64}, false},
+        {"apart", {0, 0, 10, 10}, {20, 20, 30, 30}, false},
+        {"an empty one inside", {0, 0, 100, 100}, {50, 50, 50, 80}, false},
+        {"an empty one as the first", {50, 50, 50, 50}, {0, 0, 100, 100}, false},
+    };
+    for (const Meet& m : meets) {
+        SCOPED_TRACE(m.what);
+        EXPECT_EQ(app::RectsMeet(m.a, m.b), m.meet);
+        EXPECT_EQ(app::RectsMeet(m.b, m.a), m.meet);
+    }
+}
+
 }  // namespace

@@ -220,4 +220,44 @@ TEST_F(HudLists, AWidgetThatStopsChangingReturnsToTheStillList) {
     EXPECT_EQ(StillTriangleBounds(0).size(), 4u) << "the backdrop and the counter, two triangles each";
 }
 
+// A list that draws as it did adds to damage what it added then: frame after frame, damage with the
+// cache must mark exactly the parts that damage worked out afresh marks, and the cache must be used.
+TEST_F(HudLists, DamageFromTheCacheMarksWhatDamageWorkedOutAfreshMarks) {
+    engine::WidgetImage* backdrop = Box("Backdrop", {0, 0, 1080, 400}, {0, 0, 1, 1});
+    engine::WidgetImage* hand = Box("Hand", {100, 100, 120, 120}, {1, 0.8f, 0.3f, 1});
+    Box("Panel", {600, 1200, 900, 1500}, {0.2f, 0.2f, 0.2f, 1});
+    app::FrameDamage cached, fresh;
+    HudLayer::DamageCache cache;
+    for (int frame = 0; frame < 12; ++frame) {
+        SCOPED_TRACE(frame);
+        // The hand bobs every other frame; the backdrop changes colour on frame 7 and back on 8; the
+        // still list is drawn another way (from its picture) from frame 9 on.
+        hand->rect.y = 100 + static_cast<float>(frame / 2 % 2) * 10;
+        backdrop->color = frame == 7 ? engine::Color{0, 1, 0, 1} : engine::Color{0, 0, 1, 1};
+        const uint64_t stillLook = frame >= 9 ? 2 : 1;
+        Frame();
+        ImDrawData* data = ImGui::GetDrawData();
+        ASSERT_NE(data, nullptr);
+        cached.Begin(540, 960);
+        fresh.Begin(540, 960);
+        HudLayer::AddDamage(*data, cached, ImGui::GetBackgroundDrawList(), stillLook, &cache);
+        HudLayer::AddDamage(*data, fresh, ImGui::GetBackgroundDrawList(), stillLook);
+        const std::vector<PixelRect> a = cached.Finish(64), b = fresh.Finish(64);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].minX, b[i].minX);
+            EXPECT_EQ(a[i].minY, b[i].minY);
+            EXPECT_EQ(a[i].maxX, b[i].maxX);
+            EXPECT_EQ(a[i].maxY, b[i].maxY);
+        }
+        // The panel (window pixels 300..450, 600..750) changes only when the still list's look does.
+        const bool panelChanges = frame == 0 || frame == 9;
+        EXPECT_EQ(Covering(a, 350, 650) > 0, panelChanges);
+        // The backdrop's far corner changes with its colour (once it has changed it goes live for a
+        // while, so the still list's new look from frame 9 on need not reach it).
+        if (frame <= 8) EXPECT_EQ(Covering(a, 500, 150) > 0, frame == 0 || frame == 7 || frame == 8);
+    }
+    EXPECT_GT(cache.reused, 0) << "the unchanged lists came from the cache";
+}
+
 }  // namespace
