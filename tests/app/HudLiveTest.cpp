@@ -255,7 +255,9 @@ TEST_F(HudLists, DamageFromTheCacheMarksWhatDamageWorkedOutAfreshMarks) {
         EXPECT_EQ(Covering(a, 350, 650) > 0, panelChanges);
         // The backdrop's far corner changes with its colour (once it has changed it goes live for a
         // while, so the still list's new look from frame 9 on need not reach it).
-        if (frame <= 8) EXPECT_EQ(Covering(a, 500, 150) > 0, frame == 0 || frame == 7 || frame == 8);
+        if (frame <= 8) {
+            EXPECT_EQ(Covering(a, 500, 150) > 0, frame == 0 || frame == 7 || frame == 8);
+        }
     }
     EXPECT_GT(cache.reused, 0) << "the unchanged lists came from the cache";
 }
