@@ -18,8 +18,8 @@ namespace app {
 namespace {
 
 // The live regions drawn straight in a frame whose still list comes from its picture: each is a pass
-// over the still list's triangles, so near ones are joined.
-constexpr size_t MaxRegions = 4;
+// over the still list's triangles, so near ones are joined (a ring's turning ticks are a dozen spans).
+constexpr size_t MaxRegions = 16;
 
 uint64_t HashList(const ImDrawList& list, int width, int height, const ImVec2& origin, const ImVec2& scale) {
     // FNV-1a over the list's bytes, eight at a time: a list of a few thousand triangles is hashed in a

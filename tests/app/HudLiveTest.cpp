@@ -358,6 +358,79 @@ TEST_F(HudLists, AWidgetThatStopsChangingReturnsToTheStillList) {
     EXPECT_EQ(StillTriangleBounds(0).size(), 4u) << "the backdrop and the counter, two triangles each";
 }
 
+TEST_F(HudLists, ATurningRingsTicksGoLiveInArcsAndTheRingAndItsFillStayStill) {
+    Box("Backdrop", {0, 0, 1080, 400}, {0, 0, 1, 1});
+    // 700 units across at half a point a unit: a ring of 72 ticks, around (370, 570) in points.
+    engine::WidgetImage* ring = Box("Ring", {390, 790, 700, 700}, {1, 1, 1, 0.25f});
+    ring->sprite = "RingBack";
+    auto* fill = ring->CreateChild<engine::WidgetImage>("Fill");
+    fill->rect = {0, 0, 700, 700};
+    fill->sprite = "Ring";
+    fill->color = {1, 0.2f, 0, 1};
+    std::string stillBefore;
+    for (int frame = 0; frame < 6; ++frame) {
+        ring->rotation = static_cast<float>(frame) * 7;
+        Frame();
+        if (frame == 4) stillBefore = lastStill;
+    }
+    EXPECT_EQ(lastStill, stillBefore) << "only the ticks change, and they are live";
+    ASSERT_EQ(spans.size(), 12u) << "72 ticks in arcs of six";
+    for (const LiveSpan& span : spans) {
+        // Each arc lies between the ring's centre and its track, and is a small part of the ring.
+        EXPECT_GT(span.maxX, span.minX);
+        EXPECT_GE(span.minX, 370 - 175);
+        EXPECT_LE(span.maxX, 370 + 175);
+        EXPECT_GE(span.minY, 570 - 175);
+        EXPECT_LE(span.maxY, 570 + 175);
+        EXPECT_FALSE(span.minX < 370 && span.maxX > 370 && span.minY < 570 && span.maxY > 570) << "an arc, not the whole ring";
+        EXPECT_LT((span.maxX - span.minX) * (span.maxY - span.minY), 350.0f * 350 / 8);
+        // The ticks are drawn after the ring's track and before its fill.
+        EXPECT_EQ(span.stillIndices, spans.front().stillIndices);
+    }
+    bool fillAfter = false;
+    for (const ImVec4& b : StillTriangleBounds(spans.front().stillIndices)) fillAfter = fillAfter || (b.z - b.x > 20 || b.w - b.y > 20);
+    EXPECT_TRUE(fillAfter) << "the fill stays in the still list, after the ticks";
+    EXPECT_FALSE(StillTriangleBounds(0).size() == StillTriangleBounds(spans.front().stillIndices).size()) << "the track comes before them";
+
+    // Held still, the ticks return to the still list with the rest.
+    for (int frame = 0; frame < 100; ++frame) Frame();
+    EXPECT_TRUE(spans.empty());
+}
+
+TEST_F(HudLists, TheSubtreeDrawnAtAnOffsetIsLiveWhileTheOffsetMoves) {
+    Box("Backdrop", {0, 0, 1080, 400}, {0, 0, 1, 1});
+    engine::WidgetImage* follower = Box("Follower", {200, 600, 300, 300}, {1, 0, 0, 1});
+    follower->CreateChild<engine::WidgetImage>("Child")->rect = {50, 50, 100, 100};
+    struct Step {
+        const char* what;
+        int frames;
+        glm::vec2 offset;
+        size_t spans;
+    };
+    const Step steps[] = {
+        {"set for the first time", 1, {10, 0}, 1},
+        {"held, within the frames a change stays live", 60, {10, 0}, 1},
+        {"held for longer", 60, {10, 0}, 0},
+        {"moved", 1, {12, 3}, 1},
+        {"moving", 20, {14, 3}, 1},
+        {"cleared", 1, {0, 0}, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (int frame = 0; frame < step.frames; ++frame) {
+            const bool clear = std::string(step.what) == "cleared";
+            hud->SetDrawOffset(clear ? nullptr : follower, step.offset);
+            Frame();
+        }
+        ASSERT_EQ(spans.size(), step.spans);
+        if (step.spans && std::string(step.what) != "cleared") {
+            // The whole subtree, where the offset puts it (half a point a unit).
+            EXPECT_NEAR(spans.front().minX, (200 + step.offset.x) * 0.5f, 1);
+            EXPECT_NEAR(spans.front().maxY, (900 + step.offset.y) * 0.5f, 1);
+        }
+    }
+}
+
 // A list that draws as it did adds to damage what it added then: frame after frame, damage with the
 // cache must mark exactly the parts that damage worked out afresh marks, and the cache must be used.
 TEST_F(HudLists, DamageFromTheCacheMarksWhatDamageWorkedOutAfreshMarks) {
