@@ -163,3 +163,60 @@ TEST_F(SceneScreenTest, ATurningSkyGivesTheFrameAHeldOneDoes) {
     EXPECT_GT(ship, 2000);
     EXPECT_GT(sky, Width * Height / 2);
 }
+
+// A ship a few dozen pixels across is lit once a vertex instead of once a pixel (Ship.vert and
+// Ship.frag each carry the light): the picture must stay the same to the eye, and a large ship must
+// stay lit per pixel.
+TEST_F(SceneScreenTest, SmallShipsLitPerVertexLookAsLitPerPixel) {
+    engine::Node& cam = *scene->camera->cam;
+    for (int i = 0; i < FrameRate * 10; ++i) Advance();
+    for (int i = 0; i < 400 && !renderer.SkiesFinished(); ++i) {
+        Draw("loading");
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(renderer.SkiesFinished());
+    auto differing = [](const Frame& a, const Frame& b, int above) {
+        long n = 0;
+        for (size_t i = 0; i < a.rgba.size(); i += 4) {
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(a.rgba[i + c] - b.rgba[i + c]));
+            n += d > above ? 1 : 0;
+        }
+        return n;
+    };
+    auto shipPixels = [](const Frame& f) {
+        long n = 0;
+        for (size_t i = 0; i < f.rgba.size(); i += 4) n += f.rgba[i] + f.rgba[i + 1] + f.rgba[i + 2] > 300 ? 1 : 0;
+        return n;
+    };
+
+    // The game's own view: the player's ship is large, so it stays lit per pixel.
+    Draw("settling");
+    const Frame nearDefault = Draw("near-default");
+    renderer.SetVertexLitBelow(1e9f);
+    const Frame nearVertex = Draw("near-vertex");
+    renderer.SetVertexLitBelow(0);
+    const Frame nearPixel = Draw("near-pixel");
+    EXPECT_GT(differing(nearDefault, nearVertex, 0), 0) << "the large ship was lit per vertex";
+    EXPECT_GT(differing(nearVertex, nearPixel, 0), 0) << "every ship was drawn the same way";
+
+    // Pulled back until every ship is small: by default they take the per-vertex light, and it
+    // matches the per-pixel light but for a level here and there.
+    ASSERT_TRUE(scene->player && scene->player->node);
+    const glm::vec3 player = scene->player->node->WorldPosition();
+    cam.SetWorldPosition(player + (cam.WorldPosition() - player) * 4.0f);
+    renderer.SetVertexLitBelow(app::SceneRenderer::DefaultVertexLitBelow);
+    Draw("far-settling");
+    const Frame farDefault = Draw("far-default");
+    renderer.SetVertexLitBelow(1e9f);
+    const Frame farVertex = Draw("far-vertex");
+    renderer.SetVertexLitBelow(0);
+    const Frame farPixel = Draw("far-pixel");
+    EXPECT_EQ(differing(farDefault, farVertex, 0), 0) << "a small ship was lit per pixel";
+    const long ships = shipPixels(farPixel);
+    const long off = differing(farVertex, farPixel, 0), far = differing(farVertex, farPixel, 6);
+    std::cout << ships << " ship pixels; lit per vertex " << off << " differ, " << far << " by more than 6 levels\n";
+    EXPECT_GT(ships, 300);
+    EXPECT_LE(off, ships / 5);
+    EXPECT_LE(far, ships / 100);
+}
