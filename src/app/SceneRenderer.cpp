@@ -332,7 +332,9 @@ bool SceneRenderer::Impl::Init(std::string& error) {
     for (int variant = 0; variant < ShipVariantCount; ++variant) {
         ShipProgram& p = shipPrograms[variant];
         const Defines defines{{"SHIMMER", variant == PixelLitShimmer ? 1 : 0}, {"VERTEX_LIT", variant == VertexLit ? 1 : 0}};
-        if (!build(p.program, "ship", "Shaders/Ship.vert", "Shaders/Ship.frag", defines)) return false;
+        // Treasure ships come now and then; their sheen's program links on its first use.
+        const bool onDemand = variant == PixelLitShimmer;
+        if (!build(p.program, "ship", "Shaders/Ship.vert", "Shaders/Ship.frag", defines, onDemand)) return false;
         p.model = p.program.Uniform("uModel");
         p.normalMatrix = p.program.Uniform("uNormalMatrix");
         p.viewProjection = p.program.Uniform("uViewProjection");
@@ -349,6 +351,7 @@ bool SceneRenderer::Impl::Init(std::string& error) {
         p.cubeB = p.program.Uniform("uCubeB");
         p.blend = p.program.Uniform("uBlend");
         p.skyFromWorld = p.program.Uniform("uSkyFromWorld");
+        if (onDemand) p.program.LetGo();
     }
     for (int streak = 0; streak < 2; ++streak) {
         SpriteProgram& p = spritePrograms[streak];
@@ -732,7 +735,7 @@ void SceneRenderer::Impl::DrawShips(const glm::mat4& viewProjection, const glm::
             glUniform1f(p.emissive, (0.8f + 1.0f * glowGain) * 1.5f);
             glUniform1f(p.size, std::max(look.size, 0.1f));
             glBindVertexArray(d.model->vao);
-            glDrawElements(GL_TRIANGLES, d.model->indexCount, GL_UNSIGNED_INT, nullptr);
+            glDrawElements(GL_TRIANGLES, d.model->indexCount, d.model->indexType, nullptr);
         }
     }
     glDisable(GL_CULL_FACE);

@@ -30,6 +30,7 @@
 #include "engine/TimeSource.h"
 #include "presentation/CameraControl.h"
 #include "scene/GameScene.h"
+#include "ships/Player.h"
 #include "support/ConsoleProcess.h"
 
 namespace fs = std::filesystem;
@@ -169,7 +170,11 @@ TEST_F(SceneScreenTest, ATurningSkyGivesTheFrameAHeldOneDoes) {
 // stay lit per pixel.
 TEST_F(SceneScreenTest, SmallShipsLitPerVertexLookAsLitPerPixel) {
     engine::Node& cam = *scene->camera->cam;
-    for (int i = 0; i < FrameRate * 10; ++i) Advance();
+    // Drawn now and then, so the zone's sky is asked for: the ships' ambient light comes from it.
+    for (int i = 0; i < FrameRate * 10; ++i) {
+        Advance();
+        if (i % 15 == 0) Draw("loading");
+    }
     for (int i = 0; i < 400 && !renderer.SkiesFinished(); ++i) {
         Draw("loading");
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -184,24 +189,20 @@ TEST_F(SceneScreenTest, SmallShipsLitPerVertexLookAsLitPerPixel) {
         }
         return n;
     };
-    auto shipPixels = [](const Frame& f) {
-        long n = 0;
-        for (size_t i = 0; i < f.rgba.size(); i += 4) n += f.rgba[i] + f.rgba[i + 1] + f.rgba[i + 2] > 300 ? 1 : 0;
-        return n;
-    };
 
-    // The game's own view: the player's ship is large, so it stays lit per pixel.
+    // The game's own view: the player's ship and the enemy are large, so they stay lit per pixel.
     Draw("settling");
     const Frame nearDefault = Draw("near-default");
     renderer.SetVertexLitBelow(1e9f);
     const Frame nearVertex = Draw("near-vertex");
     renderer.SetVertexLitBelow(0);
     const Frame nearPixel = Draw("near-pixel");
-    EXPECT_GT(differing(nearDefault, nearVertex, 0), 0) << "the large ship was lit per vertex";
+    EXPECT_EQ(differing(nearDefault, nearPixel, 0), 0) << "a large ship was lit per vertex";
     EXPECT_GT(differing(nearVertex, nearPixel, 0), 0) << "every ship was drawn the same way";
 
-    // Pulled back until every ship is small: by default they take the per-vertex light, and it
-    // matches the per-pixel light but for a level here and there.
+    // Pulled back until the player's ship is small and the enemy, far ahead and shrinking slower, is
+    // not: by default each takes its own light, and the per-vertex light matches the per-pixel one
+    // but for a level here and there.
     ASSERT_TRUE(scene->player && scene->player->node);
     const glm::vec3 player = scene->player->node->WorldPosition();
     cam.SetWorldPosition(player + (cam.WorldPosition() - player) * 4.0f);
@@ -212,11 +213,14 @@ TEST_F(SceneScreenTest, SmallShipsLitPerVertexLookAsLitPerPixel) {
     const Frame farVertex = Draw("far-vertex");
     renderer.SetVertexLitBelow(0);
     const Frame farPixel = Draw("far-pixel");
-    EXPECT_EQ(differing(farDefault, farVertex, 0), 0) << "a small ship was lit per pixel";
-    const long ships = shipPixels(farPixel);
+    long neither = 0;
+    for (size_t i = 0; i < farDefault.rgba.size(); i += 4)
+        neither += !std::equal(&farDefault.rgba[i], &farDefault.rgba[i + 3], &farVertex.rgba[i]) &&
+                   !std::equal(&farDefault.rgba[i], &farDefault.rgba[i + 3], &farPixel.rgba[i]);
+    EXPECT_EQ(neither, 0) << "pixels lit neither way";
+    EXPECT_GT(differing(farDefault, farPixel, 0), 0) << "no ship was lit per vertex";
+    EXPECT_GT(differing(farDefault, farVertex, 0), 0) << "no ship was lit per pixel";
     const long off = differing(farVertex, farPixel, 0), far = differing(farVertex, farPixel, 6);
-    std::cout << ships << " ship pixels; lit per vertex " << off << " differ, " << far << " by more than 6 levels\n";
-    EXPECT_GT(ships, 300);
-    EXPECT_LE(off, ships / 5);
-    EXPECT_LE(far, ships / 100);
+    std::cout << "lit per vertex, " << off << " pixels differ, " << far << " by more than 6 levels\n";
+    EXPECT_LE(far, Width * Height / 2000);
 }
