@@ -1117,6 +1117,8 @@ void SceneRenderer::Impl::AddDamage(FrameDamage& damage, double time) const {
         const game::ShipLook& look = d.model->look;
         DamageHash hash;
         hash.Value(d.model).Value(d.world).Value(d.boss).Value(Pulse(look, time));
+        // Lit per vertex or per pixel rounds a level apart here and there.
+        hash.Value(shipVariants[static_cast<size_t>(&d - shipDraws.data())]);
         // The sheen runs with the time.
         if (look.shimmer) hash.Value(time);
         shipRects.push_back(mark(b, hash.h));
