@@ -18,8 +18,8 @@ namespace app {
 namespace {
 
 // The live regions drawn straight in a frame whose still list comes from its picture: each is a pass
-// over the still list's triangles, so near ones are joined.
-constexpr size_t MaxRegions = 4;
+// over the still list's triangles, so near ones are joined (a ring's turning ticks are a dozen spans).
+constexpr size_t MaxRegions = 16;
 
 uint64_t HashList(const ImDrawList& list, int width, int height, const ImVec2& origin, const ImVec2& scale) {
     // FNV-1a over the list's bytes, eight at a time: a list of a few thousand triangles is hashed in a
@@ -49,8 +49,8 @@ bool Empty(const ImDrawList& list) {
     return true;
 }
 
-// The given lists of the frame, drawn by ImGui's backend.
-void RenderLists(const ImDrawData& frame, ImDrawList** lists, int count) {
+// The given lists of the frame, drawn by ImGui's backend (which uploads their buffers on every call).
+void RenderLists(const ImDrawData& frame, ImDrawList** lists, int count, HudLayer::Counts* counts = nullptr) {
     if (count == 0) return;
     ImDrawData part = frame;
     part.CmdLists = lists;
@@ -59,6 +59,12 @@ void RenderLists(const ImDrawData& frame, ImDrawList** lists, int count) {
     for (int i = 0; i < count; ++i) {
         part.TotalVtxCount += lists[i]->VtxBuffer.Size;
         part.TotalIdxCount += lists[i]->IdxBuffer.Size;
+    }
+    if (counts) {
+        ++counts->calls;
+        counts->uploaded += static_cast<double>(part.TotalVtxCount) * sizeof(ImDrawVert) + static_cast<double>(part.TotalIdxCount) * sizeof(ImDrawIdx);
+        for (int i = 0; i < count; ++i)
+            for (const ImDrawCmd& cmd : lists[i]->CmdBuffer) counts->triangles += cmd.ElemCount / 3;
     }
     ImGui_ImplOpenGL3_RenderDrawData(&part);
 }
@@ -85,10 +91,14 @@ struct HudLayer::Impl {
     std::vector<ImDrawList*> others;
     std::vector<LiveSpan> spans;
     std::vector<PixelRect> spanPixels, regions;
-    // The still and the live list's vertices and indices one after the other, so that any interleaving
-    // of the two is one list of commands for the backend (the live ones with their vertices offset).
+    // What the backend draws of the two lists, so that any interleaving of them is one list of commands
+    // and one upload: the live list whole, then the still list whole when the frame draws it whole and
+    // straight, or else only the still triangles that reach the parts drawn, with their vertices.
     std::unique_ptr<ImDrawList> both;
-    int listIndices = 0;  // both's indices from the lists; those after are picked for a part
+    bool stillWhole = false;
+    unsigned stillVertexBase = 0;
+    int stillIndexBase = 0;
+    HudLayer::Gather gather;
     bool interleave = false;
     // This frame's choice, made in Prepare for Draw.
     LayerUse use = LayerUse::Direct;
@@ -99,6 +109,8 @@ struct HudLayer::Impl {
     void MarkCells(const ImDrawList& list, const ImDrawData& frame);
     void UploadCopy(const std::vector<PixelRect>& rects);
     void Composite(const PixelRect& clip, bool whole) const;
+    // Fills both with the lists' vertices and indices for one drawing.
+    void FillBoth(bool wholeStill);
     // Adds both's commands for the indices [from, to) of the still list (or of the live one), cut to
     // target unless whole.
     void AddRange(bool fromLive, int from, int to, const PixelRect& target, bool whole, const ImDrawData& frame);
@@ -106,7 +118,7 @@ struct HudLayer::Impl {
     void AddInterleaved(const PixelRect& target, bool whole, const ImDrawData& frame);
     // What the live list holds outside the spans.
     void AddLiveRest(const PixelRect& target, bool whole, const ImDrawData& frame);
-    void RenderBoth(const ImDrawData& frame);
+    void RenderBoth(const ImDrawData& frame, HudLayer::Counts& counts);
 };
 
 HudLayer::HudLayer() : _impl(std::make_unique<Impl>()) {}
@@ -263,16 +275,6 @@ void HudLayer::Prepare(ImDrawData* data, const ImDrawList* stillList, const ImDr
     m.interleave = (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_RendererHasVtxOffset) != 0;
     if (m.interleave) {
         if (!m.both) m.both = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
-        ImDrawList& both = *m.both;
-        const int stillVertices = m.still ? m.still->VtxBuffer.Size : 0, stillIndices = m.still ? m.still->IdxBuffer.Size : 0;
-        const int liveVertices = m.live ? m.live->VtxBuffer.Size : 0, liveIndices = m.live ? m.live->IdxBuffer.Size : 0;
-        both.VtxBuffer.resize(stillVertices + liveVertices);
-        both.IdxBuffer.resize(stillIndices + liveIndices);
-        m.listIndices = stillIndices + liveIndices;
-        if (stillVertices) std::memcpy(both.VtxBuffer.Data, m.still->VtxBuffer.Data, sizeof(ImDrawVert) * stillVertices);
-        if (liveVertices) std::memcpy(both.VtxBuffer.Data + stillVertices, m.live->VtxBuffer.Data, sizeof(ImDrawVert) * liveVertices);
-        if (stillIndices) std::memcpy(both.IdxBuffer.Data, m.still->IdxBuffer.Data, sizeof(ImDrawIdx) * stillIndices);
-        if (liveIndices) std::memcpy(both.IdxBuffer.Data + stillIndices, m.live->IdxBuffer.Data, sizeof(ImDrawIdx) * liveIndices);
         if (m.live) m.spans = spans;
         for (const LiveSpan& span : m.spans) {
             const std::vector<PixelRect> one = LiveRegions({span}, data->DisplayPos, data->FramebufferScale, w, h, 1);
@@ -328,7 +330,7 @@ void HudLayer::Prepare(ImDrawData* data, const ImDrawList* stillList, const ImDr
         // The backend blends colour by alpha and alpha by (1, 1 - alpha): over a clear picture
         // that leaves colour multiplied by coverage, which the copy puts over the frame exactly
         // as the list would have been drawn there.
-        RenderLists(*data, &m.still, 1);
+        RenderLists(*data, &m.still, 1, &_counts);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
         m.MarkCells(list, *data);
@@ -384,30 +386,109 @@ ImVec4 HudLayer::ClipRectFor(const PixelRect& scissor, const ImVec2& origin, con
                   (static_cast<float>(scissor.maxX) + 0.25f) / scale.x + origin.x, (static_cast<float>(scissor.maxY) - 0.25f) / scale.y + origin.y);
 }
 
+void HudLayer::Impl::FillBoth(bool wholeStill) {
+    ImDrawList& out = *both;
+    out.CmdBuffer.resize(0);
+    const int liveVertices = live ? live->VtxBuffer.Size : 0, liveIndices = live ? live->IdxBuffer.Size : 0;
+    stillWhole = wholeStill && still;
+    const int stillVertices = stillWhole ? still->VtxBuffer.Size : 0, stillIndices = stillWhole ? still->IdxBuffer.Size : 0;
+    out.VtxBuffer.resize(liveVertices + stillVertices);
+    out.IdxBuffer.resize(liveIndices + stillIndices);
+    if (liveVertices) std::memcpy(out.VtxBuffer.Data, live->VtxBuffer.Data, sizeof(ImDrawVert) * liveVertices);
+    if (liveIndices) std::memcpy(out.IdxBuffer.Data, live->IdxBuffer.Data, sizeof(ImDrawIdx) * liveIndices);
+    if (stillVertices) std::memcpy(out.VtxBuffer.Data + liveVertices, still->VtxBuffer.Data, sizeof(ImDrawVert) * stillVertices);
+    if (stillIndices) std::memcpy(out.IdxBuffer.Data + liveIndices, still->IdxBuffer.Data, sizeof(ImDrawIdx) * stillIndices);
+    stillVertexBase = static_cast<unsigned>(liveVertices);
+    stillIndexBase = liveIndices;
+    if (still && !stillWhole) gather.Begin(out, static_cast<size_t>(still->VtxBuffer.Size));
+}
+
+void HudLayer::Gather::Begin(const ImDrawList& out, size_t sourceVertices) {
+    if (vertexStamp.size() < sourceVertices) {
+        vertexStamp.resize(sourceVertices, 0);
+        vertexAt.resize(sourceVertices, 0);
+    }
+    if (++stamp == 0) {
+        std::fill(vertexStamp.begin(), vertexStamp.end(), 0u);
+        stamp = 1;
+    }
+    segment = static_cast<unsigned>(out.VtxBuffer.Size);
+}
+
+void HudLayer::GatherTriangles(const ImDrawList& source, const ImDrawCmd& cmd, int first, int end, const ImVec4& clip, const ImVec4* bounds,
+                               ImDrawList& out, Gather& gather) {
+    // Indices of 16 bits reach 65536 vertices past a command's vertex offset.
+    constexpr unsigned Reach = sizeof(ImDrawIdx) == 2 ? 65536u : 0xFFFFFFFFu;
+    const ImDrawIdx* index = source.IdxBuffer.Data;
+    const ImDrawVert* vertices = source.VtxBuffer.Data;
+    ImDrawCmd part = cmd;
+    part.ClipRect = clip;
+    part.VtxOffset = gather.segment;
+    part.IdxOffset = static_cast<unsigned>(out.IdxBuffer.Size);
+    auto close = [&] {
+        part.ElemCount = static_cast<unsigned>(out.IdxBuffer.Size) - part.IdxOffset;
+        if (part.ElemCount > 0) out.CmdBuffer.push_back(part);
+    };
+    for (int i = first; i + 2 < end; i += 3) {
+        const unsigned a = cmd.VtxOffset + index[i], b = cmd.VtxOffset + index[i + 1], c = cmd.VtxOffset + index[i + 2];
+        if (bounds) {
+            const ImVec2 &pa = vertices[a].pos, &pb = vertices[b].pos, &pc = vertices[c].pos;
+            if (std::max({pa.x, pb.x, pc.x}) < bounds->x || std::min({pa.x, pb.x, pc.x}) > bounds->z ||
+                std::max({pa.y, pb.y, pc.y}) < bounds->y || std::min({pa.y, pb.y, pc.y}) > bounds->w)
+                continue;
+        }
+        if (static_cast<unsigned>(out.VtxBuffer.Size) - gather.segment > Reach - 3) {
+            // The three would not all be in reach: a new range, and a new command starting there.
+            close();
+            gather.segment = static_cast<unsigned>(out.VtxBuffer.Size);
+            part.VtxOffset = gather.segment;
+            part.IdxOffset = static_cast<unsigned>(out.IdxBuffer.Size);
+        }
+        for (const unsigned v : {a, b, c}) {
+            // A vertex the triangles gathered in this range share is taken once.
+            if (gather.vertexStamp[v] != gather.stamp || gather.vertexAt[v] < gather.segment) {
+                gather.vertexStamp[v] = gather.stamp;
+                gather.vertexAt[v] = static_cast<unsigned>(out.VtxBuffer.Size);
+                out.VtxBuffer.push_back(vertices[v]);
+            }
+            out.IdxBuffer.push_back(static_cast<ImDrawIdx>(gather.vertexAt[v] - gather.segment));
+        }
+    }
+    close();
+}
+
 void HudLayer::Impl::AddRange(bool fromLive, int from, int to, const PixelRect& target, bool whole, const ImDrawData& frame) {
     const ImDrawList* source = fromLive ? live : still;
     if (!source || from >= to) return;
-    const int indexBase = fromLive && still ? still->IdxBuffer.Size : 0;
-    const unsigned vertexBase = fromLive && still ? static_cast<unsigned>(still->VtxBuffer.Size) : 0;
+    const bool referenced = fromLive || stillWhole;
+    const int indexBase = fromLive ? 0 : stillIndexBase;
+    const unsigned vertexBase = fromLive ? 0 : stillVertexBase;
     const int framebufferHeight = static_cast<int>(frame.DisplaySize.y * frame.FramebufferScale.y);
+    // Only the triangles that reach into the target: a small region then costs the few triangles
+    // there, not a pass over the whole HUD.
+    const float minX = (static_cast<float>(target.minX) - 1) / frame.FramebufferScale.x + frame.DisplayPos.x;
+    const float maxX = (static_cast<float>(target.maxX) + 1) / frame.FramebufferScale.x + frame.DisplayPos.x;
+    const float minY = (static_cast<float>(target.minY) - 1) / frame.FramebufferScale.y + frame.DisplayPos.y;
+    const float maxY = (static_cast<float>(target.maxY) + 1) / frame.FramebufferScale.y + frame.DisplayPos.y;
     for (const ImDrawCmd& cmd : source->CmdBuffer) {
         if (cmd.UserCallback) continue;
         const int first = std::max(from, static_cast<int>(cmd.IdxOffset));
         const int end = std::min(to, static_cast<int>(cmd.IdxOffset + cmd.ElemCount));
         if (first >= end) continue;
+        const ImVec4 clip = whole ? cmd.ClipRect : ClipRectInPart(cmd.ClipRect, target, frame.DisplayPos, frame.FramebufferScale, framebufferHeight);
+        if (clip.z <= clip.x || clip.w <= clip.y) continue;
+        if (!referenced) {
+            const ImVec4 bounds(minX, minY, maxX, maxY);
+            GatherTriangles(*still, cmd, first, end, clip, whole ? nullptr : &bounds, *both, gather);
+            continue;
+        }
         ImDrawCmd part = cmd;
+        part.ClipRect = clip;
         part.IdxOffset = static_cast<unsigned>(first + indexBase);
         part.ElemCount = static_cast<unsigned>(end - first);
         part.VtxOffset = cmd.VtxOffset + vertexBase;
         if (!whole) {
-            part.ClipRect = ClipRectInPart(cmd.ClipRect, target, frame.DisplayPos, frame.FramebufferScale, framebufferHeight);
-            if (part.ClipRect.z <= part.ClipRect.x || part.ClipRect.w <= part.ClipRect.y) continue;
-            // Only the triangles that reach into the target, copied after the lists' own indices: a
-            // small region then costs the few triangles there, not a pass over the whole HUD.
-            const float minX = (static_cast<float>(target.minX) - 1) / frame.FramebufferScale.x + frame.DisplayPos.x;
-            const float maxX = (static_cast<float>(target.maxX) + 1) / frame.FramebufferScale.x + frame.DisplayPos.x;
-            const float minY = (static_cast<float>(target.minY) - 1) / frame.FramebufferScale.y + frame.DisplayPos.y;
-            const float maxY = (static_cast<float>(target.maxY) + 1) / frame.FramebufferScale.y + frame.DisplayPos.y;
+            // The triangles picked are copied after the lists' own indices.
             const ImDrawIdx* index = source->IdxBuffer.Data;
             const ImDrawVert* vertices = source->VtxBuffer.Data + cmd.VtxOffset;
             const int kept = both->IdxBuffer.Size;
@@ -451,35 +532,42 @@ void HudLayer::Impl::AddLiveRest(const PixelRect& target, bool whole, const ImDr
     AddRange(true, liveAt, live->IdxBuffer.Size, target, whole, frame);
 }
 
-void HudLayer::Impl::RenderBoth(const ImDrawData& frame) {
+void HudLayer::Impl::RenderBoth(const ImDrawData& frame, HudLayer::Counts& counts) {
     if (both->CmdBuffer.Size > 0) {
         ImDrawList* one = both.get();
-        RenderLists(frame, &one, 1);
+        RenderLists(frame, &one, 1, &counts);
     }
     both->CmdBuffer.resize(0);
-    both->IdxBuffer.resize(listIndices);
 }
 
-void HudLayer::Draw(ImDrawData* data, const PixelRect& clip) {
+void HudLayer::Draw(ImDrawData* data, const PixelRect& clip) { Draw(data, std::vector<PixelRect>{clip}); }
+
+void HudLayer::Draw(ImDrawData* data, const std::vector<PixelRect>& clips) {
     Impl& m = *_impl;
-    if (!m.prepared || !data || !data->Valid || clip.minX >= clip.maxX || clip.minY >= clip.maxY) return;
+    if (!m.prepared || !data || !data->Valid) return;
     const int w = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
     const int h = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
-    const bool whole = clip.minX <= 0 && clip.minY <= 0 && clip.maxX >= w && clip.maxY >= h;
     const ImVec2 origin = data->DisplayPos, scale = data->FramebufferScale;
+    std::vector<PixelRect> parts;
+    for (const PixelRect& clip : clips)
+        if (clip.minX < clip.maxX && clip.minY < clip.maxY) parts.push_back(clip);
+    if (parts.empty()) return;
+    ++_counts.drawings;
+    auto isWhole = [&](const PixelRect& clip) { return clip.minX <= 0 && clip.minY <= 0 && clip.maxX >= w && clip.maxY >= h; };
     // The backend sets its own scissor from each command's clip rectangle, so the part to draw is cut
     // into those. It truncates the rectangle, in pixels, to x = (int)minX, y = (int)(height - maxY),
     // width = (int)(maxX - minX), height = (int)(maxY - minY); the scissor it would set for the whole
     // frame is cut to the part in whole pixels and written as a clip rectangle that truncates to
     // exactly those pixels.
-    auto renderCut = [&](ImDrawList* list) {
+    auto renderCut = [&](ImDrawList* list, const PixelRect& clip) {
+        const bool whole = isWhole(clip);
         m.savedClips.clear();
         if (!whole)
             for (ImDrawCmd& cmd : list->CmdBuffer) {
                 m.savedClips.push_back(cmd.ClipRect);
                 cmd.ClipRect = ClipRectInPart(cmd.ClipRect, clip, origin, scale, h);
             }
-        RenderLists(*data, &list, 1);
+        RenderLists(*data, &list, 1, &_counts);
         if (!whole) {
             size_t at = 0;
             for (ImDrawCmd& cmd : list->CmdBuffer) cmd.ClipRect = m.savedClips[at++];
@@ -487,29 +575,34 @@ void HudLayer::Draw(ImDrawData* data, const PixelRect& clip) {
     };
     if (!m.interleave) {
         // The lists one after the other, as the frame has them.
-        for (int i = 0; i < data->CmdListsCount; ++i) renderCut(data->CmdLists[i]);
+        for (const PixelRect& clip : parts)
+            for (int i = 0; i < data->CmdListsCount; ++i) renderCut(data->CmdLists[i], clip);
         return;
     }
-    // Each call of the backend uploads the combined buffers again, so the commands of a part are
-    // gathered into as few calls as the order allows: the regions lie apart, and what the live list
+    // Each call of the backend uploads what it draws again, so every part's commands are gathered into
+    // as few calls as the order allows: the parts lie apart, as do the regions, and what the live list
     // holds after the tree goes over all of them.
+    const bool oneWhole = parts.size() == 1 && isWhole(parts.front());
+    m.FillBoth(m.use == LayerUse::Direct && oneWhole);
     if (m.use == LayerUse::Direct) {
-        m.AddInterleaved(clip, whole, *data);
+        for (const PixelRect& clip : parts) m.AddInterleaved(clip, isWhole(clip), *data);
     } else {
-        m.Composite(clip, whole);
+        for (const PixelRect& clip : parts) m.Composite(clip, isWhole(clip));
         // Where the live spans lie, the still list is drawn straight with them in tree order.
-        for (const PixelRect& region : m.regions) {
-            const PixelRect part{std::max(region.minX, clip.minX), std::max(region.minY, clip.minY), std::min(region.maxX, clip.maxX),
-                                 std::min(region.maxY, clip.maxY)};
-            if (part.minX < part.maxX && part.minY < part.maxY) m.AddInterleaved(part, false, *data);
-        }
+        for (const PixelRect& clip : parts)
+            for (const PixelRect& region : m.regions) {
+                const PixelRect part{std::max(region.minX, clip.minX), std::max(region.minY, clip.minY), std::min(region.maxX, clip.maxX),
+                                     std::min(region.maxY, clip.maxY)};
+                if (part.minX < part.maxX && part.minY < part.maxY) m.AddInterleaved(part, false, *data);
+            }
     }
     if (!m.others.empty()) {
-        m.RenderBoth(*data);
-        for (ImDrawList* list : m.others) renderCut(list);
+        m.RenderBoth(*data, _counts);
+        for (const PixelRect& clip : parts)
+            for (ImDrawList* list : m.others) renderCut(list, clip);
     }
-    m.AddLiveRest(clip, whole, *data);
-    m.RenderBoth(*data);
+    for (const PixelRect& clip : parts) m.AddLiveRest(clip, isWhole(clip), *data);
+    m.RenderBoth(*data, _counts);
 }
 
 void HudLayer::AddDamage(const ImDrawData& data, FrameDamage& damage, const ImDrawList* still, uint64_t stillLook,

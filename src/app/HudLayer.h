@@ -16,6 +16,7 @@
 #include "app/FrameDamage.h"
 #include "app/HudLayerPlan.h"
 
+struct ImDrawCmd;
 struct ImDrawData;
 struct ImDrawList;
 struct ImVec2;
@@ -37,9 +38,11 @@ public:
     // For a frame drawn again only where it changed: Prepare, once a frame, chooses how the still list
     // is drawn (rebuilding its picture when due) and adds every list's triangles to damage when given;
     // still is the list that may be cached, live the one whose spans belong in its drawing order.
-    // Draw then draws the frame only inside clip (pixels, y down), once for each part to draw again.
+    // Draw then draws the frame only inside the parts (pixels, y down, apart from each other), all of
+    // them in one go.
     void Prepare(ImDrawData* data, const ImDrawList* still, const ImDrawList* live, const std::vector<LiveSpan>& spans,
                  FrameDamage* damage);
+    void Draw(ImDrawData* data, const std::vector<PixelRect>& parts);
     void Draw(ImDrawData* data, const PixelRect& clip);
     // Where the live spans are drawn interleaved with the still list (pixels, y down): each span's
     // bounds grown to whole pixels and a pixel more, cut to the framebuffer, joined until at most
@@ -55,6 +58,22 @@ public:
     // the command on exactly the pixels it would draw in the whole frame that lie in the part.
     static ImVec4 ClipRectInPart(const ImVec4& clipRect, const PixelRect& part, const ImVec2& origin, const ImVec2& scale,
                                  int framebufferHeight);
+    // Where the vertices of the triangles gathered from one list went, over one drawing.
+    struct Gather {
+        // Where each source vertex went in out, when its stamp is this drawing's.
+        std::vector<unsigned> vertexStamp, vertexAt;
+        unsigned stamp = 0;
+        // out's vertex where the range that the current commands' indices reach starts.
+        unsigned segment = 0;
+        // Before a drawing's first gathering into out, from a list of this many vertices.
+        void Begin(const ImDrawList& out, size_t sourceVertices);
+    };
+    // Appends to out the triangles of source's indices [first, end), all of cmd's, that reach bounds
+    // (window points, min x, min y, max x, max y; all of them when null), in order, as commands like cmd
+    // with the clip rectangle clip. Their vertices are appended to out, once for all the triangles that
+    // share one, and each command's indices stay within what ImDrawIdx reaches from its vertex offset.
+    static void GatherTriangles(const ImDrawList& source, const ImDrawCmd& cmd, int first, int end, const ImVec4& clip, const ImVec4* bounds,
+                                ImDrawList& out, Gather& gather);
     // What each list of the frames before added to damage, by its place in the frame, with a hash of
     // the list as it was then: a list that draws the same again adds the same again.
     struct DamageCache {
@@ -82,6 +101,9 @@ public:
         // Of the cached frames, the live regions drawn straight and their share of the pixels.
         long regions = 0;
         double regionShare = 0;
+        // Of every drawing: the backend's calls, the bytes they uploaded and the triangles they drew.
+        long drawings = 0, calls = 0;
+        double uploaded = 0, triangles = 0;
     };
     const Counts& Stats() const { return _counts; }
 

@@ -165,6 +165,7 @@ struct HudRenderer::Impl {
     uint64_t frame = 0;
     const Widget* offsetWidget = nullptr;
     glm::vec2 offset{0, 0};
+    uint64_t offsetMoved = 0;  // the last frame its offset changed
 
     // Per frame.
     ImDrawList* list = nullptr;
@@ -186,7 +187,35 @@ struct HudRenderer::Impl {
     void DrawSprite(std::string_view sprite, const Color& color, glm::vec2 min, glm::vec2 max, float alpha, float fill,
                     engine::FillMethod method, bool clockwise);
     void DrawRing(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float fill, bool clockwise, bool radial);
-    void DrawRingBack(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float rotationDegrees);
+    void DrawRingBack(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float rotationDegrees, bool withTicks);
+    int RingTicks(glm::vec2 min, glm::vec2 max) const;
+    void DrawTicks(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float rotationDegrees, int first, int end);
+    void DrawRingTicks(const Widget& w, glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float rotationDegrees);
+    // Draws into the live list what draw draws, clipped as the still list is here, as a span in the
+    // still list's order.
+    template <class Draw>
+    void DrawLive(Draw&& draw) {
+        ImDrawList* still = list;
+        ImDrawList* const liveList = ImGui::GetForegroundDrawList();
+        list = liveList;
+        // The live list is clipped as the still one is here (a scroll area around the widget).
+        const ImVec2 clipMin = still->GetClipRectMin(), clipMax = still->GetClipRectMax();
+        const int firstVertex = list->VtxBuffer.Size;
+        const int firstIndex = list->IdxBuffer.Size;
+        list->PushClipRect(clipMin, clipMax, false);
+        draw();
+        list->PopClipRect();
+        ImVec2 min(FLT_MAX, FLT_MAX), max(-FLT_MAX, -FLT_MAX);
+        for (int i = firstVertex; i < list->VtxBuffer.Size; ++i) {
+            const ImVec2& p = list->VtxBuffer[i].pos;
+            min = ImVec2(std::min(min.x, p.x), std::min(min.y, p.y));
+            max = ImVec2(std::max(max.x, p.x), std::max(max.y, p.y));
+        }
+        min = ImVec2(std::max(min.x, clipMin.x), std::max(min.y, clipMin.y));
+        max = ImVec2(std::min(max.x, clipMax.x), std::min(max.y, clipMax.y));
+        list = still;
+        liveSpans.push_back({still->IdxBuffer.Size, firstIndex, liveList->IdxBuffer.Size, min.x, min.y, max.x, max.y});
+    }
     void DrawShipBadge(std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawSkillIcon(std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha);
     void DrawRelicIcon(std::string_view sprite, glm::vec2 min, glm::vec2 max, float alpha);
@@ -338,8 +367,12 @@ const BakedFont& HudRenderer::Impl::Pick(float canvasSize) const {
 }
 
 void HudRenderer::SetDrawOffset(const engine::Widget* widget, glm::vec2 offset) {
-    _impl->offsetWidget = widget;
-    _impl->offset = widget ? offset : glm::vec2(0, 0);
+    Impl& m = *_impl;
+    const glm::vec2 next = widget ? offset : glm::vec2(0, 0);
+    // The next Draw is frame + 1.
+    if (widget && (widget != m.offsetWidget || next != m.offset)) m.offsetMoved = m.frame + 1;
+    m.offsetWidget = widget;
+    m.offset = next;
 }
 
 void HudRenderer::Draw(const engine::Widget& root, const Viewport& viewport, float pointsPerUnit, glm::vec2 pointer,
@@ -403,30 +436,14 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
     if (!w.visible) return;
     Look& look = looks[w.Id()];
     look.lastUsed = frame;
-    // The subtree that follows the enemy moves on every frame, and one that changed within the last
-    // LiveFrames is likely to again (a counter, a pulse): both go to the live list.
-    const bool goesLive = &w == offsetWidget || (look.changed && frame - look.changed < LiveFrames);
+    // The subtree that follows the enemy, while it travels, and one that changed within the last
+    // LiveFrames is likely to again (a counter, a pulse): both go to the live list. Once the enemy
+    // holds its place its ring is as still as the rest of the HUD.
+    const bool moving = &w == offsetWidget && offsetMoved && frame - offsetMoved < LiveFrames;
+    const bool goesLive = moving || (look.changed && frame - look.changed < LiveFrames);
     ImDrawList* const liveList = ImGui::GetForegroundDrawList();
     if (goesLive && list != liveList) {
-        ImDrawList* still = list;
-        list = liveList;
-        // The live list is clipped as the still one is here (a scroll area around the widget).
-        const ImVec2 clipMin = still->GetClipRectMin(), clipMax = still->GetClipRectMax();
-        const int firstVertex = list->VtxBuffer.Size;
-        const int firstIndex = list->IdxBuffer.Size;
-        list->PushClipRect(clipMin, clipMax, false);
-        DrawWidget(w, parentOrigin, groupAlpha);
-        list->PopClipRect();
-        ImVec2 min(FLT_MAX, FLT_MAX), max(-FLT_MAX, -FLT_MAX);
-        for (int i = firstVertex; i < list->VtxBuffer.Size; ++i) {
-            const ImVec2& p = list->VtxBuffer[i].pos;
-            min = ImVec2(std::min(min.x, p.x), std::min(min.y, p.y));
-            max = ImVec2(std::max(max.x, p.x), std::max(max.y, p.y));
-        }
-        min = ImVec2(std::max(min.x, clipMin.x), std::max(min.y, clipMin.y));
-        max = ImVec2(std::min(max.x, clipMax.x), std::min(max.y, clipMax.y));
-        list = still;
-        liveSpans.push_back({still->IdxBuffer.Size, firstIndex, liveList->IdxBuffer.Size, min.x, min.y, max.x, max.y});
+        DrawLive([&] { DrawWidget(w, parentOrigin, groupAlpha); });
         return;
     }
     const int firstVertex = list->VtxBuffer.Size;
@@ -477,6 +494,10 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
     if (look.seen && hash != look.hash) look.changed = frame;
     look.seen = true;
     look.hash = hash;
+    if (w.Kind() == WidgetKind::Image && alpha > 0.002f) {
+        const auto& image = static_cast<const engine::WidgetImage&>(w);
+        if (image.sprite == "RingBack") DrawRingTicks(w, min, max, image.color, alpha, image.rotation);
+    }
 
     const float childAlpha = w.Kind() == WidgetKind::AlphaGroup ? groupAlpha * std::clamp(w.alpha, 0.0f, 1.0f) : groupAlpha;
     if (childAlpha <= 0.002f || w.ChildCount() == 0) return;
@@ -641,7 +662,8 @@ void HudRenderer::Impl::DrawText(const engine::WidgetText& t, glm::vec2 min, glm
 
 void HudRenderer::Impl::DrawImage(const engine::WidgetImage& image, glm::vec2 min, glm::vec2 max, float alpha) {
     if (image.sprite == "RingBack") {
-        DrawRingBack(min, max, image.color, alpha, image.rotation);
+        // Its ticks are drawn after it, on their own (DrawRingTicks).
+        DrawRingBack(min, max, image.color, alpha, image.rotation, false);
         return;
     }
     DrawSprite(image.sprite, image.color, min, max, alpha, image.FillAmount(), image.fillMethod, image.fillClockwise);
@@ -651,7 +673,7 @@ void HudRenderer::Impl::DrawSprite(std::string_view sprite, const Color& color, 
                                    engine::FillMethod method, bool clockwise) {
     using engine::FillMethod;
     if (sprite == "Ring" || sprite == "RingBack" || method == FillMethod::Radial) {
-        if (sprite == "RingBack") DrawRingBack(min, max, color, alpha, 0);
+        if (sprite == "RingBack") DrawRingBack(min, max, color, alpha, 0, true);
         else DrawRing(min, max, color, alpha, method == FillMethod::None ? 1.0f : fill, clockwise, method == FillMethod::Radial);
         return;
     }
@@ -731,7 +753,7 @@ void HudRenderer::Impl::DrawRing(glm::vec2 min, glm::vec2 max, const Color& colo
     list->AddCircleFilled(V(head), thickness * 0.6f, Col(bright, alpha), 16);
 }
 
-void HudRenderer::Impl::DrawRingBack(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float rotationDegrees) {
+void HudRenderer::Impl::DrawRingBack(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float rotationDegrees, bool withTicks) {
     const glm::vec2 center = (min + max) * 0.5f;
     const float outer = std::min(max.x - min.x, max.y - min.y) * 0.5f;
     if (outer < 2) return;
@@ -740,10 +762,54 @@ void HudRenderer::Impl::DrawRingBack(glm::vec2 min, glm::vec2 max, const Color& 
     // The track the fill runs in, a fine inner guide and a scale of ticks turned by the ring's rotation.
     list->AddCircle(V(center), radius, Col(color, alpha), 0, thickness);
     list->AddCircle(V(center), radius - thickness * 1.5f, Col(color, alpha * 0.8f), 0, std::max(1.0f, scale * 2));
-    const int ticks = outer > 120 * scale ? 72 : 36;
+    if (withTicks) DrawTicks(min, max, color, alpha, rotationDegrees, 0, RingTicks(min, max));
+}
+
+int HudRenderer::Impl::RingTicks(glm::vec2 min, glm::vec2 max) const {
+    return std::min(max.x - min.x, max.y - min.y) * 0.5f > 120 * scale ? 72 : 36;
+}
+
+void HudRenderer::Impl::DrawRingTicks(const Widget& w, glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float rotationDegrees) {
+    if (std::min(max.x - min.x, max.y - min.y) * 0.5f < 2) return;
+    // The ticks turn on every frame while the rest of the ring holds still, so they have a look of
+    // their own and go live without it: in arcs of a few ticks, each a span of its own, so that only
+    // the pixels near the ticks are drawn straight and the ring's circles come from the picture.
+    Look& look = looks[w.Id() ^ 0x9E3779B97F4A7C15ull];
+    look.lastUsed = frame;
+    ImDrawList* const liveList = ImGui::GetForegroundDrawList();
+    const bool live = list != liveList && look.changed && frame - look.changed < LiveFrames;
+    constexpr int TicksAnArc = 6;
+    const int ticks = RingTicks(min, max);
+    uint64_t hash = 1469598103934665603ull;
+    for (int first = 0; first < ticks; first += TicksAnArc) {
+        const int end = std::min(ticks, first + TicksAnArc);
+        ImDrawList* const target = live ? liveList : list;
+        const int firstVertex = target->VtxBuffer.Size;
+        if (live) DrawLive([&] { DrawTicks(min, max, color, alpha, rotationDegrees, first, end); });
+        else DrawTicks(min, max, color, alpha, rotationDegrees, first, end);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(target->VtxBuffer.Data + firstVertex);
+        const size_t drawn = static_cast<size_t>(target->VtxBuffer.Size - firstVertex) * sizeof(ImDrawVert);
+        for (size_t i = 0; i + 8 <= drawn; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            hash = (hash ^ word) * 1099511628211ull;
+        }
+        hash = (hash ^ drawn) * 1099511628211ull;
+    }
+    if (look.seen && hash != look.hash) look.changed = frame;
+    look.seen = true;
+    look.hash = hash;
+}
+
+void HudRenderer::Impl::DrawTicks(glm::vec2 min, glm::vec2 max, const Color& color, float alpha, float rotationDegrees, int first, int end) {
+    const glm::vec2 center = (min + max) * 0.5f;
+    const float outer = std::min(max.x - min.x, max.y - min.y) * 0.5f;
+    const float thickness = std::max(2.0f, outer * 0.055f + 3 * scale);
+    const float radius = outer - thickness * 1.1f;
+    const int ticks = RingTicks(min, max);
     const float turn = rotationDegrees * Pi / 180.0f;
     const ImU32 tickColor = Col(color, alpha * 1.4f);
-    for (int i = 0; i < ticks; ++i) {
+    for (int i = first; i < end; ++i) {
         const float a = turn + 2 * Pi * static_cast<float>(i) / static_cast<float>(ticks);
         const bool major = i % 6 == 0;
         const float r0 = radius - thickness * (major ? 1.9f : 1.8f) - scale * 2;

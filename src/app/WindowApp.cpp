@@ -658,13 +658,15 @@ void WindowApp::Impl::DrawWhole(const Viewport& pixels, int pixelsW, int pixelsH
 
 void WindowApp::Impl::DrawParts(const Viewport& pixels, int pixelsW, int pixelsH, const std::vector<PixelRect>& parts) {
     // Every part goes through the whole frame's drawing under its own scissor: the letterbox, the 3D
-    // view (sky first, which paints all of its pixels), then the HUD over it.
+    // view (sky first, which paints all of its pixels), then the HUD over them all.
     const bool viewCoversWindow = sceneRendererReady && pixels.x == 0 && pixels.y == 0 && pixels.width == pixelsW &&
                                   pixels.height == pixelsH;
     long area = 0;
+    std::vector<PixelRect> clips;
     for (const PixelRect& part : parts) {
         const PixelRect clip = ClipToWindow(part, pixelsW, pixelsH);
         if (clip.minX >= clip.maxX || clip.minY >= clip.maxY) continue;
+        clips.push_back(clip);
         area += static_cast<long>(clip.maxX - clip.minX) * (clip.maxY - clip.minY);
         ++timing.passes;
         glViewport(0, 0, pixelsW, pixelsH);
@@ -677,9 +679,10 @@ void WindowApp::Impl::DrawParts(const Viewport& pixels, int pixelsW, int pixelsH
         }
         glBindVertexArray(vao);
         if (sceneRendererReady) sceneRenderer.Draw(clip);
-        glBindVertexArray(vao);
-        hudLayer.Draw(ImGui::GetDrawData(), clip);
     }
+    // The parts lie apart, so the HUD goes over all of them at once: one upload of its triangles.
+    glBindVertexArray(vao);
+    hudLayer.Draw(ImGui::GetDrawData(), clips);
     glDisable(GL_SCISSOR_TEST);
     ++timing.partial;
     if (pixelsW > 0 && pixelsH > 0) timing.partialShare += static_cast<double>(area) / (static_cast<double>(pixelsW) * pixelsH);
@@ -1063,6 +1066,10 @@ void WindowApp::Impl::PrintTiming() const {
                   "%.1f %% of the pixels",
                   layer.reused, layer.rebuilt, layer.direct, cached ? static_cast<double>(layer.regions) / cached : 0.0,
                   cached ? 100.0 * layer.regionShare / cached : 0.0);
+    std::cerr << line << std::endl;
+    const double drawings = layer.drawings ? static_cast<double>(layer.drawings) : 1.0;
+    std::snprintf(line, sizeof line, "starwake: HUD drawn %ld times, %.2f backend calls, %.0f KB uploaded and %.0f triangles each",
+                  layer.drawings, layer.calls / drawings, layer.uploaded / 1024 / drawings, layer.triangles / drawings);
     std::cerr << line << std::endl;
     std::snprintf(line, sizeof line, "starwake: %ld frames unchanged (neither drawn nor swapped); preparing a frame and its damage %.3f ms",
                   timing.unchanged, timing.prepare * 1000 / n);

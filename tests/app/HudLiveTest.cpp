@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -107,6 +108,143 @@ TEST(HudLiveTest, LiveRegionsHoldEverySpanInFewRectsThatDoNotOverlap) {
             EXPECT_EQ(regions[i].maxY, c.regions[i].maxY) << i;
         }
     }
+}
+
+// A list's triangles as drawn (vertex offsets applied), command by command in order.
+std::vector<std::array<ImDrawVert, 3>> Triangles(const ImDrawList& list) {
+    std::vector<std::array<ImDrawVert, 3>> triangles;
+    for (const ImDrawCmd& cmd : list.CmdBuffer)
+        for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+            std::array<ImDrawVert, 3> t;
+            for (unsigned k = 0; k < 3; ++k) {
+                const unsigned at = cmd.VtxOffset + list.IdxBuffer[static_cast<int>(cmd.IdxOffset + i + k)];
+                EXPECT_LT(at, static_cast<unsigned>(list.VtxBuffer.Size));
+                t[k] = list.VtxBuffer[static_cast<int>(at)];
+            }
+            triangles.push_back(t);
+        }
+    return triangles;
+}
+
+bool SameVertex(const ImDrawVert& a, const ImDrawVert& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A strip of triangles (each sharing two vertices with the one before) over count vertices from
+// firstVertex on, as one command whose indices start at its own vertex offset.
+void AddStrip(ImDrawList& list, int firstVertex, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int v = firstVertex + i;
+        list.VtxBuffer.push_back(ImDrawVert{ImVec2(static_cast<float>(v % 997), static_cast<float>(v / 997)), ImVec2(0, 0),
+                                            static_cast<ImU32>(v) | 0xFF000000u});
+    }
+    ImDrawCmd cmd;
+    cmd.VtxOffset = static_cast<unsigned>(firstVertex);
+    cmd.IdxOffset = static_cast<unsigned>(list.IdxBuffer.Size);
+    for (int i = 0; i + 2 < count; ++i)
+        for (int k = 0; k < 3; ++k) list.IdxBuffer.push_back(static_cast<ImDrawIdx>(i + k));
+    cmd.ElemCount = static_cast<unsigned>(list.IdxBuffer.Size) - cmd.IdxOffset;
+    list.CmdBuffer.push_back(cmd);
+}
+
+TEST(HudLiveTest, GatheredTrianglesDrawAsTheListDrewThemWithEachVertexOnceInReach) {
+    // More vertices than 16-bit indices reach, in two commands at their own vertex offsets, gathered
+    // after a few vertices already in the output (the live list's).
+    ImDrawList source(nullptr), out(nullptr);
+    AddStrip(source, 0, 60000);
+    AddStrip(source, 60000, 40000);
+    for (int i = 0; i < 5; ++i) out.VtxBuffer.push_back(ImDrawVert{ImVec2(-1, -1), ImVec2(0, 0), 0});
+    HudLayer::Gather gather;
+    gather.Begin(out, static_cast<size_t>(source.VtxBuffer.Size));
+    const ImVec4 clip(0, 0, 540, 960);
+    for (const ImDrawCmd& cmd : source.CmdBuffer)
+        HudLayer::GatherTriangles(source, cmd, static_cast<int>(cmd.IdxOffset), static_cast<int>(cmd.IdxOffset + cmd.ElemCount), clip,
+                                  nullptr, out, gather);
+    const auto expected = Triangles(source), gathered = Triangles(out);
+    ASSERT_EQ(gathered.size(), expected.size());
+    for (size_t t = 0; t < expected.size(); ++t)
+        for (int k = 0; k < 3; ++k) ASSERT_TRUE(SameVertex(gathered[t][k], expected[t][k])) << "triangle " << t << " corner " << k;
+    for (const ImDrawCmd& cmd : out.CmdBuffer) {
+        EXPECT_GE(cmd.VtxOffset, 5u) << "the vertices already there are not the list's";
+        EXPECT_EQ(cmd.ClipRect.z, 540);
+    }
+    // Each vertex once, but for the two or three shared across a change of range.
+    EXPECT_GE(out.VtxBuffer.Size, 5 + source.VtxBuffer.Size);
+    EXPECT_LE(out.VtxBuffer.Size, 5 + source.VtxBuffer.Size + 2 * out.CmdBuffer.Size);
+    EXPECT_GE(out.CmdBuffer.Size, 3) << "one more command where the reach of the indices ends";
+
+    // Triangles gathered again, from where the indices no longer reach, take their vertices again.
+    const int vertices = out.VtxBuffer.Size, commands = out.CmdBuffer.Size;
+    const ImDrawCmd& first = source.CmdBuffer[0];
+    HudLayer::GatherTriangles(source, first, static_cast<int>(first.IdxOffset), static_cast<int>(first.IdxOffset) + 300, clip, nullptr, out,
+                              gather);
+    EXPECT_EQ(out.VtxBuffer.Size - vertices, 102);
+    const auto again = Triangles(out);
+    ASSERT_EQ(again.size(), expected.size() + 100);
+    for (size_t t = 0; t < 100; ++t)
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(SameVertex(again[expected.size() + t][k], expected[t][k]));
+    EXPECT_EQ(out.CmdBuffer.Size, commands + 1);
+}
+
+TEST(HudLiveTest, TrianglesGatheredForTwoPartsShareTheirVertices) {
+    ImDrawList source(nullptr), out(nullptr);
+    AddStrip(source, 0, 300);
+    HudLayer::Gather gather;
+    const ImDrawCmd& cmd = source.CmdBuffer[0];
+    for (int drawing = 0; drawing < 2; ++drawing) {
+        SCOPED_TRACE(drawing);
+        out.VtxBuffer.resize(0);
+        out.IdxBuffer.resize(0);
+        out.CmdBuffer.resize(0);
+        // A new drawing forgets where the last one put the vertices.
+        gather.Begin(out, static_cast<size_t>(source.VtxBuffer.Size));
+        for (int part = 0; part < 2; ++part)
+            HudLayer::GatherTriangles(source, cmd, 0, static_cast<int>(cmd.ElemCount), ImVec4(0, 0, 540, 960), nullptr, out, gather);
+        EXPECT_EQ(out.VtxBuffer.Size, 300);
+        const auto expected = Triangles(source), gathered = Triangles(out);
+        ASSERT_EQ(gathered.size(), 2 * expected.size());
+        for (size_t t = 0; t < gathered.size(); ++t)
+            for (int k = 0; k < 3; ++k) ASSERT_TRUE(SameVertex(gathered[t][k], expected[t % expected.size()][k]));
+    }
+}
+
+TEST(HudLiveTest, OnlyTheTrianglesThatReachTheBoundsAreGathered) {
+    ImDrawList source(nullptr), out(nullptr);
+    struct Case {
+        const char* what;
+        ImVec2 a, b, c;
+        bool kept;
+    };
+    // Bounds 100..200 x 100..200.
+    const Case cases[] = {
+        {"inside", {120, 120}, {150, 120}, {120, 150}, true},
+        {"across an edge", {180, 50}, {250, 150}, {180, 150}, true},
+        {"touching the edge", {200, 150}, {260, 150}, {230, 180}, true},
+        {"bounds inside the triangle", {0, 0}, {900, 0}, {0, 900}, true},
+        {"left of it", {10, 120}, {99, 120}, {50, 150}, false},
+        {"below it", {120, 201}, {150, 260}, {120, 260}, false},
+        {"its bounds overlap only diagonally", {0, 0}, {99.5f, 0}, {0, 99.5f}, false},
+    };
+    ImDrawCmd cmd;
+    ImU32 colour = 1;
+    for (const Case& c : cases)
+        for (const ImVec2& p : {c.a, c.b, c.c}) {
+            source.IdxBuffer.push_back(static_cast<ImDrawIdx>(source.VtxBuffer.Size));
+            source.VtxBuffer.push_back(ImDrawVert{p, ImVec2(0, 0), colour++});
+        }
+    cmd.ElemCount = static_cast<unsigned>(source.IdxBuffer.Size);
+    source.CmdBuffer.push_back(cmd);
+    HudLayer::Gather gather;
+    gather.Begin(out, static_cast<size_t>(source.VtxBuffer.Size));
+    const ImVec4 bounds(100, 100, 200, 200);
+    HudLayer::GatherTriangles(source, cmd, 0, static_cast<int>(cmd.ElemCount), ImVec4(0, 0, 540, 960), &bounds, out, gather);
+    const auto gathered = Triangles(out);
+    size_t at = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const bool found = at < gathered.size() && gathered[at][0].col == static_cast<ImU32>(1 + 3 * i);
+        EXPECT_EQ(found, cases[i].kept);
+        if (found) ++at;
+    }
+    EXPECT_EQ(at, gathered.size());
 }
 
 // The HUD drawn into ImGui's lists without a window: an ImGui context of its own over a 540 x 960
@@ -218,6 +356,79 @@ TEST_F(HudLists, AWidgetThatStopsChangingReturnsToTheStillList) {
     for (int frame = 0; frame < 100; ++frame) Frame();
     EXPECT_TRUE(spans.empty());
     EXPECT_EQ(StillTriangleBounds(0).size(), 4u) << "the backdrop and the counter, two triangles each";
+}
+
+TEST_F(HudLists, ATurningRingsTicksGoLiveInArcsAndTheRingAndItsFillStayStill) {
+    Box("Backdrop", {0, 0, 1080, 400}, {0, 0, 1, 1});
+    // 700 units across at half a point a unit: a ring of 72 ticks, around (370, 570) in points.
+    engine::WidgetImage* ring = Box("Ring", {390, 790, 700, 700}, {1, 1, 1, 0.25f});
+    ring->sprite = "RingBack";
+    auto* fill = ring->CreateChild<engine::WidgetImage>("Fill");
+    fill->rect = {0, 0, 700, 700};
+    fill->sprite = "Ring";
+    fill->color = {1, 0.2f, 0, 1};
+    std::string stillBefore;
+    for (int frame = 0; frame < 6; ++frame) {
+        ring->rotation = static_cast<float>(frame) * 7;
+        Frame();
+        if (frame == 4) stillBefore = lastStill;
+    }
+    EXPECT_EQ(lastStill, stillBefore) << "only the ticks change, and they are live";
+    ASSERT_EQ(spans.size(), 12u) << "72 ticks in arcs of six";
+    for (const LiveSpan& span : spans) {
+        // Each arc lies between the ring's centre and its track, and is a small part of the ring.
+        EXPECT_GT(span.maxX, span.minX);
+        EXPECT_GE(span.minX, 370 - 175);
+        EXPECT_LE(span.maxX, 370 + 175);
+        EXPECT_GE(span.minY, 570 - 175);
+        EXPECT_LE(span.maxY, 570 + 175);
+        EXPECT_FALSE(span.minX < 370 && span.maxX > 370 && span.minY < 570 && span.maxY > 570) << "an arc, not the whole ring";
+        EXPECT_LT((span.maxX - span.minX) * (span.maxY - span.minY), 350.0f * 350 / 8);
+        // The ticks are drawn after the ring's track and before its fill.
+        EXPECT_EQ(span.stillIndices, spans.front().stillIndices);
+    }
+    bool fillAfter = false;
+    for (const ImVec4& b : StillTriangleBounds(spans.front().stillIndices)) fillAfter = fillAfter || (b.z - b.x > 20 || b.w - b.y > 20);
+    EXPECT_TRUE(fillAfter) << "the fill stays in the still list, after the ticks";
+    EXPECT_FALSE(StillTriangleBounds(0).size() == StillTriangleBounds(spans.front().stillIndices).size()) << "the track comes before them";
+
+    // Held still, the ticks return to the still list with the rest.
+    for (int frame = 0; frame < 100; ++frame) Frame();
+    EXPECT_TRUE(spans.empty());
+}
+
+TEST_F(HudLists, TheSubtreeDrawnAtAnOffsetIsLiveWhileTheOffsetMoves) {
+    Box("Backdrop", {0, 0, 1080, 400}, {0, 0, 1, 1});
+    engine::WidgetImage* follower = Box("Follower", {200, 600, 300, 300}, {1, 0, 0, 1});
+    follower->CreateChild<engine::WidgetImage>("Child")->rect = {50, 50, 100, 100};
+    struct Step {
+        const char* what;
+        int frames;
+        glm::vec2 offset;
+        size_t spans;
+    };
+    const Step steps[] = {
+        {"set for the first time", 1, {10, 0}, 1},
+        {"held, within the frames a change stays live", 60, {10, 0}, 1},
+        {"held for longer", 60, {10, 0}, 0},
+        {"moved", 1, {12, 3}, 1},
+        {"moving", 20, {14, 3}, 1},
+        {"cleared", 1, {0, 0}, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (int frame = 0; frame < step.frames; ++frame) {
+            const bool clear = std::string(step.what) == "cleared";
+            hud->SetDrawOffset(clear ? nullptr : follower, step.offset);
+            Frame();
+        }
+        ASSERT_EQ(spans.size(), step.spans);
+        if (step.spans && std::string(step.what) != "cleared") {
+            // The whole subtree, where the offset puts it (half a point a unit).
+            EXPECT_NEAR(spans.front().minX, (200 + step.offset.x) * 0.5f, 1);
+            EXPECT_NEAR(spans.front().maxY, (900 + step.offset.y) * 0.5f, 1);
+        }
+    }
 }
 
 // A list that draws as it did adds to damage what it added then: frame after frame, damage with the
