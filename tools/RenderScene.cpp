@@ -6,6 +6,7 @@
 // Each COMMAND is a console command ("advance 3", "tap 20", "boss", ...) or one of the tool's own:
 //   "render FILE.png"   draw the current frame and write it
 //   "bench FRAMES"      draw that many frames (the game advancing between them) and print the frame rate
+//                       and the process's CPU seconds a frame (the rasteriser's threads included)
 //   "camera X Y Z TX TY TZ"  put the camera at a world point looking at another (held until the game
 //                       moves the camera again), for close looks at a ship
 //   "label TEXT"        show the zone label with this text, fully opaque, 300 units ahead of the camera
@@ -23,6 +24,7 @@
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
 #include <stb/stb_image_write.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -221,6 +223,13 @@ int main(int argc, char** argv) {
             const long frames = std::max(1L, std::atol(command.c_str() + 6));
             draw();
             glFinish();
+            auto cpuNow = [] {
+                rusage usage{};
+                getrusage(RUSAGE_SELF, &usage);
+                auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+                return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+            };
+            const double cpuStart = cpuNow();
             const auto start = std::chrono::steady_clock::now();
             for (long i = 0; i < frames; ++i) {
                 advance(1);
@@ -228,7 +237,9 @@ int main(int argc, char** argv) {
             }
             glFinish();
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::cout << "bench: " << frames << " frames in " << seconds << " s, " << frames / seconds << " fps\n";
+            const double cpu = cpuNow() - cpuStart;
+            std::cout << "bench: " << frames << " frames in " << seconds << " s, " << frames / seconds << " fps, "
+                      << cpu / static_cast<double>(frames) * 1000.0 << " ms CPU a frame\n";
         } else if (command.rfind("camera ", 0) == 0) {
             glm::vec3 at, target;
             if (std::sscanf(command.c_str() + 7, "%f %f %f %f %f %f", &at.x, &at.y, &at.z, &target.x, &target.y, &target.z) != 6 ||
