@@ -191,7 +191,6 @@ void GlSkyboxes::StartWorker() {
 
 void GlSkyboxes::Update() {
     if (!_shared || !_residency) return;
-    const size_t uploadsBefore = _uploads;
     std::vector<Shared::Face> done;
     {
         std::lock_guard<std::mutex> lock(_shared->mutex);
@@ -211,8 +210,9 @@ void GlSkyboxes::Update() {
         Staging& staging = _staging[face.sky];
         if (!staging.texture) {
 #ifdef __GLIBC__
-            // The cube's storage comes from the system, not from the heap's free pages: those go back
-            // first, so that the new sky does not sit on top of them.
+            // The cube's storage comes straight from the system, never from the heap's free pages:
+            // those go back first (the window's trimmer may be most of a second away), so that a new
+            // sky does not come on top of them.
             malloc_trim(0);
 #endif
             glGenTextures(1, &staging.texture);
@@ -249,13 +249,6 @@ void GlSkyboxes::Update() {
         ++_uploads;
     }
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-#ifdef __GLIBC__
-    // A sky arrives after start-up's loading and is let go once a warp is over: the moments after the
-    // most memory came and went (a warp's shader compiles, its enemies, its old sky). The holes that
-    // left in the heap are handed back to the system then, in about a millisecond; left alone they
-    // stayed resident and the window grew by a few megabytes with every warp.
-    if (!plan.release.empty() || uploadsBefore != _uploads) malloc_trim(0);
-#endif
     if (!plan.make.empty()) {
         {
             std::lock_guard<std::mutex> lock(_shared->mutex);
