@@ -2,10 +2,10 @@
 // Which skies stay in memory at full size. A sky cube map is several megabytes, and only the one on
 // screen (two during a warp's cross-fade) is ever drawn, so the renderer keeps those and, while a warp
 // is near, the one after (the next warp's, which the zones take in order), and lets the rest go once
-// nothing has needed them for a while. A sky let go is generated again when it is wanted. The skies shown are always made; a
-// sky that is only next waits while the room for full skies is taken (during a warp, by the two
-// cross-faded skies and then by the old one's grace time), so a warp never holds three. Plain
-// bookkeeping, no GL, so the policy is tested on its own; GlSkyboxes carries it out.
+// nothing has needed them for a while. A sky let go is generated again when it is wanted. The skies
+// shown are always made; a sky that is only next waits while the room for full skies is taken (during
+// a warp, by the two cross-faded skies and then by the old one's grace time), so a warp never holds
+// three. Plain bookkeeping, no GL, so the policy is tested on its own; GlSkyboxes carries it out.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
