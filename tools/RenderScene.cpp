@@ -11,6 +11,8 @@
 //   "label TEXT"        show the zone label with this text, fully opaque, 300 units ahead of the camera
 //   "gallery GROUP"     line up every ship of an enemy group folder ("1_EmberReach") in front of the camera,
 //                       each scaled to a cell and turned three-quarters on; "gallery off" removes them
+//   "vertexlit PIXELS"  light ships smaller on screen than PIXELS per vertex (0: every ship per pixel),
+//                       for side-by-side looks at the ships' level of detail
 //   "where"             print the camera's world position and heading
 //   "ray"               add a glowing line from the player's ship to the current enemy, and a plain one
 //                       beside it, to look at line drawing
@@ -236,6 +238,8 @@ int main(int argc, char** argv) {
             }
             scene.camera->cam->SetWorldPosition(at);
             scene.camera->cam->LookAt(target);
+        } else if (command.rfind("vertexlit ", 0) == 0) {
+            renderer.SetVertexLitBelow(static_cast<float>(std::atof(command.c_str() + 10)));
         } else if (command.rfind("label ", 0) == 0) {
             if (scene.warp && scene.warp->zoneText && scene.warp->zoneCanvas) {
                 scene.warp->zoneText->text = command.substr(6);

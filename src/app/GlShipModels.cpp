@@ -132,6 +132,11 @@ glm::vec3 UnpackShipNormal(uint32_t packed) {
     return {FromTenBits(packed & 0x3FFu), FromTenBits(packed >> 10 & 0x3FFu), FromTenBits(packed >> 20 & 0x3FFu)};
 }
 
+std::vector<uint16_t> NarrowShipIndices(const std::vector<uint32_t>& indices) {
+    if (std::any_of(indices.begin(), indices.end(), [](uint32_t i) { return i > 0xFFFFu; })) return {};
+    return std::vector<uint16_t>(indices.begin(), indices.end());
+}
+
 GlShipModels::GlShipModels() = default;
 
 GlShipModels::~GlShipModels() { Release(); }
@@ -183,8 +188,14 @@ const GlShipModel* GlShipModels::ForLook(const game::ShipLook& look) {
                      GL_STATIC_DRAW);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, model->ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
+    if (const std::vector<uint16_t> narrow = NarrowShipIndices(mesh.indices); !narrow.empty()) {
+        model->indexType = GL_UNSIGNED_SHORT;
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(narrow.size() * sizeof(uint16_t)), narrow.data(),
+                     GL_STATIC_DRAW);
+    } else {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+                     mesh.indices.data(), GL_STATIC_DRAW);
+    }
     const GLsizei stride = sizeof(PackedShipVertex);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(PackedShipVertex, position)));

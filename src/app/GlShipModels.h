@@ -33,6 +33,10 @@ std::vector<PackedShipVertex> PackShipVertices(const std::vector<game::MeshVerte
 // What the shader reads back from a packed normal (GL's signed normalised conversion).
 glm::vec3 UnpackShipNormal(uint32_t packed);
 
+// The mesh's indices in 16 bits when every one fits (a ship has a few thousand vertices), halving
+// the index buffer's share of the driver's memory; empty when some index needs 32.
+std::vector<uint16_t> NarrowShipIndices(const std::vector<uint32_t>& indices);
+
 struct GlShipModel {
     // A light source on the ship, in model space.
     struct GlowPoint {
@@ -44,6 +48,7 @@ struct GlShipModel {
     game::ShipLook look;
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    GLenum indexType = GL_UNSIGNED_INT;
     glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
     std::vector<GlowPoint> glows;
 };

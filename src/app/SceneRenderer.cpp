@@ -123,6 +123,10 @@ struct ShipDraw {
     glm::mat4 world;
     bool boss;
 };
+
+// The ship programs: lit per pixel, the same with the treasure ships' sheen, and lit per vertex for
+// ships too small on screen for it to show (the sheen is always drawn per pixel).
+enum ShipVariant { PixelLit, PixelLitShimmer, VertexLit, ShipVariantCount };
 struct ParticleDraw {
     const engine::ParticleSystem* system;
     glm::mat4 world;
@@ -154,11 +158,12 @@ struct SceneRenderer::Impl {
     struct ShipProgram {
         GlProgram program;
         GLint model = -1, normalMatrix = -1, viewProjection = -1, eye = -1, keyDirection = -1, keyColor = -1,
-              fillDirection = -1, fillColor = -1, rimColor = -1, glowGain = -1, time = -1, size = -1, cubeA = -1,
+              fillDirection = -1, fillColor = -1, rimColor = -1, emissive = -1, time = -1, size = -1, cubeA = -1,
               cubeB = -1, blend = -1, skyFromWorld = -1;
     };
-    // [shimmer]
-    ShipProgram shipPrograms[2];
+    // [ShipVariant]
+    ShipProgram shipPrograms[ShipVariantCount];
+    float vertexLitBelowPixels = DefaultVertexLitBelow;
     struct SpriteProgram {
         GlProgram program;
         GLint view = -1, projection = -1, pixelAngle = -1;
@@ -187,6 +192,8 @@ struct SceneRenderer::Impl {
     // The ships in the order they are drawn: nearest first, so that the depth test turns away the
     // pixels of ships behind them before they are shaded.
     std::vector<const ShipDraw*> shipOrder;
+    // The program each ship is drawn with, by its place in shipDraws.
+    std::vector<ShipVariant> shipVariants;
     // Each ship's window bounds (pixels, y down, as its damage marks them), by its place in shipDraws,
     // worked out with the damage: a part of the frame a ship's bounds miss does not draw it. Empty when
     // the frame has no damage (drawn whole); a ship whose bounds are empty shows nowhere in the view.
@@ -322,9 +329,12 @@ bool SceneRenderer::Impl::Init(std::string& error) {
             if (warpOnly) p.program.LetGo();
         }
     }
-    for (int shimmer = 0; shimmer < 2; ++shimmer) {
-        ShipProgram& p = shipPrograms[shimmer];
-        if (!build(p.program, "ship", "Shaders/Ship.vert", "Shaders/Ship.frag", {{"SHIMMER", shimmer}})) return false;
+    for (int variant = 0; variant < ShipVariantCount; ++variant) {
+        ShipProgram& p = shipPrograms[variant];
+        const Defines defines{{"SHIMMER", variant == PixelLitShimmer ? 1 : 0}, {"VERTEX_LIT", variant == VertexLit ? 1 : 0}};
+        // Treasure ships come now and then; their sheen's program links on its first use.
+        const bool onDemand = variant == PixelLitShimmer;
+        if (!build(p.program, "ship", "Shaders/Ship.vert", "Shaders/Ship.frag", defines, onDemand)) return false;
         p.model = p.program.Uniform("uModel");
         p.normalMatrix = p.program.Uniform("uNormalMatrix");
         p.viewProjection = p.program.Uniform("uViewProjection");
@@ -334,13 +344,14 @@ bool SceneRenderer::Impl::Init(std::string& error) {
         p.fillDirection = p.program.Uniform("uFillDirection");
         p.fillColor = p.program.Uniform("uFillColor");
         p.rimColor = p.program.Uniform("uRimColor");
-        p.glowGain = p.program.Uniform("uGlowGain");
+        p.emissive = p.program.Uniform("uEmissive");
         p.time = p.program.Uniform("uTime");
         p.size = p.program.Uniform("uSize");
         p.cubeA = p.program.Uniform("uCubeA");
         p.cubeB = p.program.Uniform("uCubeB");
         p.blend = p.program.Uniform("uBlend");
         p.skyFromWorld = p.program.Uniform("uSkyFromWorld");
+        if (onDemand) p.program.LetGo();
     }
     for (int streak = 0; streak < 2; ++streak) {
         SpriteProgram& p = spritePrograms[streak];
@@ -510,10 +521,18 @@ void SceneRenderer::Impl::Collect(const engine::Node* node, const glm::mat4& par
 void SceneRenderer::Impl::OrderShips() {
     // By the distance of each ship's box centre from the eye; equal ones keep the scene's order.
     shipDepths.clear();
+    shipVariants.clear();
+    const float pixelsPerUnit = static_cast<float>(viewport.height) * 0.5f / std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f);
     for (const ShipDraw& d : shipDraws) {
         const glm::vec3 centre(d.world * glm::vec4((d.model->boundsMin + d.model->boundsMax) * 0.5f, 1.0f));
         const glm::vec3 offset = centre - eye;
-        shipDepths.emplace_back(glm::dot(offset, offset), &d);
+        const float distanceSquared = glm::dot(offset, offset);
+        shipDepths.emplace_back(distanceSquared, &d);
+        // The bounding sphere's size at its centre's distance; one the eye is inside counts as large.
+        const float radius = glm::length(d.model->boundsMax - d.model->boundsMin) * 0.5f * ScaleOf(d.world);
+        const float distance = std::sqrt(distanceSquared);
+        const bool small = distance > radius && 2.0f * radius / distance * pixelsPerUnit < vertexLitBelowPixels;
+        shipVariants.push_back(d.model->look.shimmer ? PixelLitShimmer : small ? VertexLit : PixelLit);
     }
     std::stable_sort(shipDepths.begin(), shipDepths.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     shipOrder.clear();
@@ -683,8 +702,10 @@ void SceneRenderer::Impl::DrawShips(const glm::mat4& viewProjection, const glm::
     const glm::vec3 key = glm::normalize(cameraRotation * glm::vec3(-0.45f, 0.75f, -0.5f));
     const glm::vec3 fill = glm::normalize(cameraRotation * glm::vec3(0.6f, -0.35f, -0.4f));
     const float time = static_cast<float>(std::fmod(realTime, 3600.0));
-    for (int shimmer = 0; shimmer < 2; ++shimmer) {
-        const ShipProgram& p = shipPrograms[shimmer];
+    for (int variant = 0; variant < ShipVariantCount; ++variant) {
+        const ShipProgram& p = shipPrograms[variant];
+        const auto drawnWith = [&](const ShipDraw* d) { return shipVariants[static_cast<size_t>(d - shipDraws.data())] == variant; };
+        if (std::none_of(shipOrder.begin(), shipOrder.end(), drawnWith)) continue;
         p.program.Use();
         glUniform1i(p.cubeA, 0);
         glUniform1i(p.cubeB, 1);
@@ -700,7 +721,7 @@ void SceneRenderer::Impl::DrawShips(const glm::mat4& viewProjection, const glm::
         for (const ShipDraw* draw : shipOrder) {
             const ShipDraw& d = *draw;
             const game::ShipLook& look = d.model->look;
-            if (look.shimmer != (shimmer == 1) || !inClip(d)) continue;
+            if (!drawnWith(draw) || !inClip(d)) continue;
             const float pulse = Pulse(look, realTime);
             const glm::vec3 glowLinear = glm::pow(look.glow.ToVec3(), glm::vec3(2.2f));
             // The rim picks up the ship's own glow colour; a boss's burns hot and breathes with its pulse.
@@ -710,10 +731,11 @@ void SceneRenderer::Impl::DrawShips(const glm::mat4& viewProjection, const glm::
             const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(d.world));
             glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
             glUniform3fv(p.rimColor, 1, glm::value_ptr(rim));
-            glUniform1f(p.glowGain, look.pulse > 0 ? pulse : 0.6f);
+            const float glowGain = look.pulse > 0 ? pulse : 0.6f;
+            glUniform1f(p.emissive, (0.8f + 1.0f * glowGain) * 1.5f);
             glUniform1f(p.size, std::max(look.size, 0.1f));
             glBindVertexArray(d.model->vao);
-            glDrawElements(GL_TRIANGLES, d.model->indexCount, GL_UNSIGNED_INT, nullptr);
+            glDrawElements(GL_TRIANGLES, d.model->indexCount, d.model->indexType, nullptr);
         }
     }
     glDisable(GL_CULL_FACE);
@@ -941,6 +963,8 @@ bool SceneRenderer::Init(std::string& error) {
 
 void SceneRenderer::Shutdown() { _impl->Release(); }
 
+void SceneRenderer::SetVertexLitBelow(float pixels) { _impl->vertexLitBelowPixels = std::max(pixels, 0.0f); }
+
 void SceneRenderer::Render(const game::GameScene& scene, const Viewport& viewport, double realTime, int hiddenRows) {
     Prepare(scene, viewport, realTime, hiddenRows, nullptr);
     Draw(PixelRect{0, 0, viewport.windowWidth, viewport.windowHeight});
@@ -1097,6 +1121,8 @@ void SceneRenderer::Impl::AddDamage(FrameDamage& damage, double time) const {
         const game::ShipLook& look = d.model->look;
         DamageHash hash;
         hash.Value(d.model).Value(d.world).Value(d.boss).Value(Pulse(look, time));
+        // Lit per vertex or per pixel rounds a level apart here and there.
+        hash.Value(shipVariants[static_cast<size_t>(&d - shipDraws.data())]);
         // The sheen runs with the time.
         if (look.shimmer) hash.Value(time);
         shipRects.push_back(mark(b, hash.h));

@@ -48,6 +48,13 @@ public:
     // Where a world point appears, in canvas units (1080 x 1920, origin top-left); none when behind
     // the camera. The HUD uses it to place the enemy's health ring and the floating texts.
     std::optional<glm::vec2> WorldToCanvas(const game::GameScene& scene, const glm::vec3& world) const;
+    // Ships smaller on screen than this (bounding-sphere diameter, window pixels) are lit per vertex,
+    // larger ones per pixel; 0 lights every ship per pixel. For side-by-side looks and tests.
+    void SetVertexLitBelow(float pixels);
+    // The allies, a few dozen pixels across, are below it: their faces are flat and a few pixels
+    // each, so per-pixel light changes next to nothing there, while a software rasteriser shades
+    // every 4 x 4 block a triangle touches in full. The player's ship, the enemy and bosses are above.
+    static constexpr float DefaultVertexLitBelow = 120;
     void Shutdown();
     // The skies are generated in the background as they are wanted; true once the skies the last
     // Render showed are finished (an offscreen capture waits for it).

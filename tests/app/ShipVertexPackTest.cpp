@@ -67,3 +67,24 @@ TEST(ShipVertexPackTest, PositionsStayExactAndColourAndGlowRoundToBytes) {
 }
 
 }  // namespace
+
+TEST(ShipVertexPackTest, IndicesNarrowToSixteenBitsOnlyWhenEveryOneFits) {
+    struct Case {
+        std::vector<uint32_t> indices;
+        bool narrows;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 2, 1, 3}, true},
+        {{65533, 65534, 65535}, true},        // the largest 16-bit index
+        {{0, 1, 65536}, false},               // one past it, last
+        {{70000, 1, 2, 0, 1, 2}, false},      // and first
+        {{}, false},                          // nothing to draw keeps the wide form
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint16_t> narrow = app::NarrowShipIndices(c.indices);
+        ASSERT_EQ(!narrow.empty(), c.narrows) << "first index " << (c.indices.empty() ? 0 : c.indices[0]);
+        if (!c.narrows) continue;
+        ASSERT_EQ(narrow.size(), c.indices.size());
+        for (size_t i = 0; i < narrow.size(); ++i) EXPECT_EQ(narrow[i], c.indices[i]);
+    }
+}

@@ -30,6 +30,7 @@
 #include "engine/TimeSource.h"
 #include "presentation/CameraControl.h"
 #include "scene/GameScene.h"
+#include "ships/Player.h"
 #include "support/ConsoleProcess.h"
 
 namespace fs = std::filesystem;
@@ -162,4 +163,64 @@ TEST_F(SceneScreenTest, ATurningSkyGivesTheFrameAHeldOneDoes) {
     // The frame holds both a sky and lit ships, so a sky drawn over the ships would show.
     EXPECT_GT(ship, 2000);
     EXPECT_GT(sky, Width * Height / 2);
+}
+
+// A ship a few dozen pixels across is lit once a vertex instead of once a pixel (Ship.vert and
+// Ship.frag each carry the light): the picture must stay the same to the eye, and a large ship must
+// stay lit per pixel.
+TEST_F(SceneScreenTest, SmallShipsLitPerVertexLookAsLitPerPixel) {
+    engine::Node& cam = *scene->camera->cam;
+    // Drawn now and then, so the zone's sky is asked for: the ships' ambient light comes from it.
+    for (int i = 0; i < FrameRate * 10; ++i) {
+        Advance();
+        if (i % 15 == 0) Draw("loading");
+    }
+    for (int i = 0; i < 400 && !renderer.SkiesFinished(); ++i) {
+        Draw("loading");
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(renderer.SkiesFinished());
+    auto differing = [](const Frame& a, const Frame& b, int above) {
+        long n = 0;
+        for (size_t i = 0; i < a.rgba.size(); i += 4) {
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(a.rgba[i + c] - b.rgba[i + c]));
+            n += d > above ? 1 : 0;
+        }
+        return n;
+    };
+
+    // The game's own view: the player's ship and the enemy are large, so they stay lit per pixel.
+    Draw("settling");
+    const Frame nearDefault = Draw("near-default");
+    renderer.SetVertexLitBelow(1e9f);
+    const Frame nearVertex = Draw("near-vertex");
+    renderer.SetVertexLitBelow(0);
+    const Frame nearPixel = Draw("near-pixel");
+    EXPECT_EQ(differing(nearDefault, nearPixel, 0), 0) << "a large ship was lit per vertex";
+    EXPECT_GT(differing(nearVertex, nearPixel, 0), 0) << "every ship was drawn the same way";
+
+    // Pulled back until the player's ship is small and the enemy, far ahead and shrinking slower, is
+    // not: by default each takes its own light, and the per-vertex light matches the per-pixel one
+    // but for a level here and there.
+    ASSERT_TRUE(scene->player && scene->player->node);
+    const glm::vec3 player = scene->player->node->WorldPosition();
+    cam.SetWorldPosition(player + (cam.WorldPosition() - player) * 4.0f);
+    renderer.SetVertexLitBelow(app::SceneRenderer::DefaultVertexLitBelow);
+    Draw("far-settling");
+    const Frame farDefault = Draw("far-default");
+    renderer.SetVertexLitBelow(1e9f);
+    const Frame farVertex = Draw("far-vertex");
+    renderer.SetVertexLitBelow(0);
+    const Frame farPixel = Draw("far-pixel");
+    long neither = 0;
+    for (size_t i = 0; i < farDefault.rgba.size(); i += 4)
+        neither += !std::equal(&farDefault.rgba[i], &farDefault.rgba[i + 3], &farVertex.rgba[i]) &&
+                   !std::equal(&farDefault.rgba[i], &farDefault.rgba[i + 3], &farPixel.rgba[i]);
+    EXPECT_EQ(neither, 0) << "pixels lit neither way";
+    EXPECT_GT(differing(farDefault, farPixel, 0), 0) << "no ship was lit per vertex";
+    EXPECT_GT(differing(farDefault, farVertex, 0), 0) << "no ship was lit per pixel";
+    const long off = differing(farVertex, farPixel, 0), far = differing(farVertex, farPixel, 6);
+    std::cout << "lit per vertex, " << off << " pixels differ, " << far << " by more than 6 levels\n";
+    EXPECT_LE(far, Width * Height / 2000);
 }
