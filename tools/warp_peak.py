@@ -23,8 +23,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_cost  # noqa: E402
 
 
-def smaps_summary(pid, top=12):
-    """The biggest resident mappings, by what they map (a file or an anonymous region)."""
+def smaps_sizes(pid):
+    """Resident KB by what a mapping maps (a file, the heap, or an anonymous region)."""
     sizes = {}
     current = None
     with open("/proc/%d/smaps" % pid) as f:
@@ -36,8 +36,30 @@ def smaps_summary(pid, top=12):
                 current = fields[5] if len(fields) >= 6 else "[anon]"
             elif fields[0] == "Rss:" and current is not None:
                 sizes[current] = sizes.get(current, 0) + int(fields[1])
+    return sizes
+
+
+def smaps_summary(pid, before=None, top=12):
+    """The biggest resident mappings (MB), and with before what grew or shrank most since then."""
+    sizes = smaps_sizes(pid)
+    name = lambda n: os.path.basename(n) or n
     ranked = sorted(sizes.items(), key=lambda kv: -kv[1])[:top]
-    return ", ".join("%s %.1f" % (os.path.basename(name) or name, kb / 1024.0) for name, kb in ranked)
+    text = ", ".join("%s %.1f" % (name(n), kb / 1024.0) for n, kb in ranked)
+    if before is not None:
+        changes = {n: sizes.get(n, 0) - before.get(n, 0) for n in set(sizes) | set(before)}
+        moved = sorted((kv for kv in changes.items() if abs(kv[1]) >= 64), key=lambda kv: -abs(kv[1]))[:top]
+        text += "\n    since before the first warp: " + ", ".join("%s %+.1f" % (name(n), kb / 1024.0) for n, kb in moved)
+    return text
+
+
+def skies_made(game):
+    """The times the game's log gives for the skies it made: a starved sky worker makes none, and a
+    run without its skies peaks too low."""
+    try:
+        with open(os.path.join(game.tmp, "data", "starwake.log")) as f:
+            return [float(line.split(" made in ")[1].split()[0]) for line in f if " made in " in line and "sky " in line]
+    except (OSError, IndexError, ValueError):
+        return []
 
 
 class Game(window_cost.Game):
@@ -105,6 +127,7 @@ def run(binary, args, game_args, env, label):
         game.ask("buy player 1000")
         start = json.loads(game.ask("state"))["level"]
         steady = window_cost.peak_rss_mb(game.proc.pid)
+        steady_maps = smaps_sizes(game.proc.pid) if args.smaps else None
         shot = lambda name: game.ask("screenshot %s" % os.path.join(args.shots, "%s-%s.png" % (label, name)))
         if args.shots:
             time.sleep(3)
@@ -132,11 +155,11 @@ def run(binary, args, game_args, env, label):
         if args.shots:
             shot("after")
         peak = window_cost.peak_rss_mb(game.proc.pid)
-        extra = smaps_summary(game.proc.pid) if args.smaps else ""
+        extra = smaps_summary(game.proc.pid, steady_maps) if args.smaps else ""
         if trace:
             trace.stop()
             extra += ("\n    " if extra else "") + trace.report()
-        return {"peak": peak, "before": steady, "warps": level - start, "smaps": extra}
+        return {"peak": peak, "before": steady, "warps": level - start, "smaps": extra, "skies": skies_made(game)}
     finally:
         game.close()
 
@@ -172,8 +195,10 @@ def main():
             result = run(os.path.join(folder, "starwake"), args, game_args, dict(v.split("=", 1) for v in variables),
                          "%d-%d" % (r + 1, builds.index(build) + 1))
             peaks[build].append(result["peak"])
-            print("run %d: %-24s %d warps, peak %.1f MB (%.1f MB before the first)%s" %
-                  (r + 1, build, result["warps"], result["peak"], result["before"],
+            skies = result["skies"]
+            made = "%d skies made (%s s)" % (len(skies), " ".join("%.1f" % t for t in skies))
+            print("run %d: %-24s %d warps, peak %.1f MB (%.1f MB before the first), %s%s" %
+                  (r + 1, build, result["warps"], result["peak"], result["before"], made,
                    "\n    " + result["smaps"] if result["smaps"] else ""), flush=True)
     print()
     for build in builds:

@@ -56,6 +56,10 @@ GLuint GlProgram::Link(const std::string& name, std::string& error) const {
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glLinkProgram(program);
+    // Detached, the shaders are freed at once: attached, the driver keeps both stages' compiled code
+    // for as long as the program lives, though a linked program never reads it again.
+    glDetachShader(program, vs);
+    glDetachShader(program, fs);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifdef __linux__
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -123,6 +128,7 @@ void GlSkyboxes::Release() {
     for (Staging& staging : _staging)
         if (staging.texture) glDeleteTextures(1, &staging.texture);
     _staging.clear();
+    _asked.clear();
     if (!_textures.empty()) glDeleteTextures(static_cast<GLsizei>(_textures.size()), _textures.data());
     if (!_ambient.empty()) glDeleteTextures(static_cast<GLsizei>(_ambient.size()), _ambient.data());
     _textures.clear();
@@ -151,6 +157,7 @@ bool GlSkyboxes::Init(int faceSize, std::string& error) {
     _textures.resize(count);
     _ambient.resize(count);
     _staging.assign(count, Staging{});
+    _asked.assign(count, {});
     glGenTextures(static_cast<GLsizei>(count), _textures.data());
     glGenTextures(static_cast<GLsizei>(count), _ambient.data());
     for (size_t i = 0; i < count; ++i) {
@@ -202,6 +209,12 @@ void GlSkyboxes::Update() {
 
         Staging& staging = _staging[face.sky];
         if (!staging.texture) {
+#ifdef __GLIBC__
+            // The cube's storage comes straight from the system, never from the heap's free pages:
+            // those go back first (the window's trimmer may be most of a second away), so that a new
+            // sky does not come on top of them.
+            malloc_trim(0);
+#endif
             glGenTextures(1, &staging.texture);
             glBindTexture(GL_TEXTURE_CUBE_MAP, staging.texture);
             // All six faces at once, so the driver makes the cube's storage in one piece.
@@ -219,6 +232,11 @@ void GlSkyboxes::Update() {
             glDeleteTextures(1, &_textures[face.sky]);
             _textures[face.sky] = staging.texture;
             ++_uploads;
+            // Said in the log so that a run can tell its skies were made (a starved worker makes none).
+            char line[64];
+            std::snprintf(line, sizeof line, "sky %zu made in %.2f s", face.sky,
+                          std::chrono::duration<double>(std::chrono::steady_clock::now() - _asked[face.sky]).count());
+            engine::Log::Info(line);
         } else {
             glDeleteTextures(1, &staging.texture);
         }
@@ -237,6 +255,7 @@ void GlSkyboxes::Update() {
             // The sky on screen goes ahead of the skies merely coming next.
             for (auto it = plan.make.rbegin(); it != plan.make.rend(); ++it) _shared->jobs.push_front(*it);
         }
+        for (size_t sky : plan.make) _asked[sky] = std::chrono::steady_clock::now();
         StartWorker();
     }
 }
@@ -247,10 +266,10 @@ std::optional<size_t> GlSkyboxes::Find(std::string_view name) const {
     return std::nullopt;
 }
 
-GLuint GlSkyboxes::Texture(std::string_view name) {
+GLuint GlSkyboxes::Texture(std::string_view name, bool warpNear) {
     const std::optional<size_t> index = Find(name);
     if (!index) return 0;
-    if (_residency) _residency->Show(*index);
+    if (_residency) _residency->Show(*index, warpNear);
     return _textures[*index];
 }
 

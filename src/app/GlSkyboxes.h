@@ -1,6 +1,6 @@
 #pragma once
 // The sky cube maps, one per sky name ("Sky0", "Sky1", ...), generated from the sky descriptions on a
-// worker thread. Only the skies on screen and the next warp's stay at full size (SkyResidency); the
+// worker thread. Only the skies on screen and, near a warp, the next one stay at full size (SkyResidency); the
 // others are let go and made again when wanted, since a sky is drawn once into the renderer's picture
 // of the backdrop and only the warp's tunnel and cross-fade sample it every frame. Every sky made also
 // leaves a tiny blurred copy for the ships' ambient light, which is kept. The worker makes a sky a face
@@ -9,6 +9,7 @@
 // into blocks, which looks worse than a moment of black.)
 #include <GL/glcorearb.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +37,8 @@ public:
     // call, lets go of the ones the last frames did not need and starts making the missing ones.
     void Update();
     // The full cube map of a sky shown this frame (black until generated); 0 when there is no such sky.
-    // Keeps it, and the sky after it, resident.
-    GLuint Texture(std::string_view name);
+    // Keeps it resident, and with warpNear the sky after it too, so that it is made before the warp.
+    GLuint Texture(std::string_view name, bool warpNear = true);
     // The sky's ambient cube (a few texels a face, one level), black until the sky was first made; 0
     // when there is no such sky. Does not keep the full sky.
     GLuint Ambient(std::string_view name);
@@ -62,6 +63,8 @@ private:
     std::shared_ptr<Shared> _shared;
     std::vector<GLuint> _textures;
     std::vector<Staging> _staging;
+    // When each sky was last asked of the worker.
+    std::vector<std::chrono::steady_clock::time_point> _asked;
     std::vector<GLuint> _ambient;
     std::vector<std::pair<std::string, size_t>> _names;
     std::optional<SkyResidency> _residency;

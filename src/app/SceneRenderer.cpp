@@ -1014,10 +1014,14 @@ void SceneRenderer::Prepare(const game::GameScene& scene, const Viewport& viewpo
         // Only a slot the backdrop draws asks for its full sky (PrepareSky's choice), so a settled warp
         // lets the sky it left go; the ships' light mixes both slots' ambient cubes.
         const bool mixing = r.blend > 0.001f && r.blend < 0.999f;
+        // The next zone's sky is only held while a warp is near (a scene without a game holds it).
+        const game::GameController* c = scene.controller;
+        const bool warpNear =
+            !c || SkyResidency::WarpNear(c->enemiesKilled, c->enemiesPerLevel, c->warping || c->timedStage || c->preBossStage);
         if (mixing || r.blend <= 0.5f)
-            if (GLuint t = r.skies.Texture(nameA)) r.cubeA = t;
+            if (GLuint t = r.skies.Texture(nameA, warpNear)) r.cubeA = t;
         if (mixing || r.blend > 0.5f)
-            if (GLuint t = r.skies.Texture(nameB)) r.cubeB = t;
+            if (GLuint t = r.skies.Texture(nameB, warpNear)) r.cubeB = t;
         if (GLuint t = r.skies.Ambient(nameA)) r.ambientA = t;
         if (GLuint t = r.skies.Ambient(nameB)) r.ambientB = t;
     }

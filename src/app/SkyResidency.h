@@ -1,11 +1,11 @@
 #pragma once
 // Which skies stay in memory at full size. A sky cube map is several megabytes, and only the one on
-// screen (two during a warp's cross-fade) is ever drawn, so the renderer keeps those and the one after
-// (the next warp's, which the zones take in order), and lets the rest go once nothing has shown them
-// for a while. A sky let go is generated again when it is wanted. The skies shown are always made; a
-// sky that is only next waits while the room for full skies is taken (during a warp, by the two
-// cross-faded skies and then by the old one's grace time), so a warp never holds three. Plain
-// bookkeeping, no GL, so the policy is tested on its own; GlSkyboxes carries it out.
+// screen (two during a warp's cross-fade) is ever drawn, so the renderer keeps those and, while a warp
+// is near, the one after (the next warp's, which the zones take in order), and lets the rest go once
+// nothing has needed them for a while. A sky let go is generated again when it is wanted. The skies
+// shown are always made; a sky that is only next waits while the room for full skies is taken (during
+// a warp, by the two cross-faded skies and then by the old one's grace time), so a warp never holds
+// three. Plain bookkeeping, no GL, so the policy is tested on its own; GlSkyboxes carries it out.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,13 +21,22 @@ public:
 
     size_t Count() const { return _skies.size(); }
 
-    // The frame shows this sky: it and the one after it are needed. Out-of-range indices are ignored.
-    void Show(size_t sky) {
+    // Whether a warp is near enough for the next zone's sky to be made: a sky takes about half a second
+    // on its worker and a warp cross-fades into it from its first frame, so it is asked for this many
+    // kills before the boss and kept through the boss's stages (fought, or waiting to be called again).
+    static constexpr int NextSkyLeadKills = 3;
+    static bool WarpNear(int enemiesKilled, int enemiesPerLevel, bool bossStage) {
+        return bossStage || enemiesKilled + NextSkyLeadKills >= enemiesPerLevel;
+    }
+
+    // The frame shows this sky: it is needed, and with withNext the one after it too (a warp is near).
+    // Out-of-range indices are ignored.
+    void Show(size_t sky, bool withNext = true) {
         if (sky >= _skies.size()) return;
         _lastShowFrame = _frame;
         _skies[sky].lastShown = _frame;
         _skies[sky].lastNeeded = _frame;
-        _skies[(sky + 1) % _skies.size()].lastNeeded = _frame;
+        if (withNext) _skies[(sky + 1) % _skies.size()].lastNeeded = _frame;
     }
 
     struct Plan {

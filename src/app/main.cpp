@@ -8,14 +8,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <fstream>
 #include <vector>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/ContentFolders.h"
 #include "app/GlShaderSource.h"
@@ -240,6 +244,38 @@ int RunHeadless(const app::Options& options) {
     return status;
 }
 
+#ifdef __GLIBC__
+// Hands the heaps' free pages back to the system every second, for as long as it lives. The
+// window's frames, kills and warps free memory between blocks still in use, and the allocator only
+// gives back what is free at the top of a heap: the holes stayed resident and added up to 4-5 MB
+// within a level. A trim takes about a millisecond.
+class HeapTrimmer {
+public:
+    HeapTrimmer() : _thread([this] { Run(); }) {}
+    ~HeapTrimmer() {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _stop = true;
+        }
+        _wake.notify_all();
+        _thread.join();
+    }
+    HeapTrimmer(const HeapTrimmer&) = delete;
+    HeapTrimmer& operator=(const HeapTrimmer&) = delete;
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        while (!_wake.wait_for(lock, std::chrono::seconds(1), [this] { return _stop; })) malloc_trim(0);
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _stop = false;
+    std::thread _thread;
+};
+#endif
+
 int RunWindow(const app::Options& options) {
 #ifdef __GLIBC__
     // Big buffers (sky faces, driver textures, shader compiles) straight from the system and back to it
@@ -252,6 +288,7 @@ int RunWindow(const app::Options& options) {
     // frame, and a tenth of the main thread went to the system calls and page faults. 4 MB of slack
     // at the top costs about a megabyte of peak.
     mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+    const HeapTrimmer trimmer;
 #endif
     // The window plays on the machine's own clocks.
     engine::TimeSource::UseReal();

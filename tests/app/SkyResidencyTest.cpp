@@ -10,10 +10,10 @@ using app::SkyResidency;
 using Indices = std::vector<size_t>;
 
 // Runs frames showing the given skies each and returns the last frame's plan.
-SkyResidency::Plan Frames(SkyResidency& r, int frames, const Indices& shown) {
+SkyResidency::Plan Frames(SkyResidency& r, int frames, const Indices& shown, bool withNext = true) {
     SkyResidency::Plan plan;
     for (int i = 0; i < frames; ++i) {
-        for (size_t s : shown) r.Show(s);
+        for (size_t s : shown) r.Show(s, withNext);
         plan = r.EndFrame();
     }
     return plan;
@@ -104,6 +104,47 @@ TEST(SkyResidencyTest, ASkyThatArrivesAfterTheScreenMovedOnIsDroppedAndMadeAgain
     EXPECT_TRUE(r.Arrived(3));
     EXPECT_EQ(Frames(r, 1, {0}).make, Indices{0});
     EXPECT_FALSE(r.Arrived(42));
+}
+
+TEST(SkyResidencyTest, TheNextSkyIsOnlyMadeAndKeptWhileAWarpIsNear) {
+    SkyResidency r(6, 3);
+    EXPECT_EQ(Frames(r, 1, {2}, false).make, Indices{2}) << "far from a warp only the shown sky is made";
+    EXPECT_TRUE(r.Arrived(2));
+    EXPECT_TRUE(Frames(r, 5, {2}, false).make.empty());
+    EXPECT_EQ(r.ResidentCount(), 1u);
+
+    // The warp comes near: the next sky is asked for once and kept.
+    EXPECT_EQ(Frames(r, 1, {2}).make, Indices{3});
+    EXPECT_TRUE(r.Arrived(3));
+    EXPECT_TRUE(Frames(r, 5, {2}).release.empty());
+
+    // Far again (a new level after a warp that went elsewhere): the next sky goes after the grace time,
+    // not at once, and the shown one stays.
+    EXPECT_TRUE(Frames(r, 3, {2}, false).release.empty());
+    EXPECT_EQ(Frames(r, 1, {2}, false).release, Indices{3});
+    EXPECT_TRUE(r.Resident(2));
+    EXPECT_EQ(r.ResidentCount(), 1u);
+}
+
+TEST(SkyResidencyTest, AWarpIsNearFromAFewKillsBeforeTheBossAndThroughItsStages) {
+    struct Case {
+        int killed, perLevel;
+        bool bossStage, near;
+    };
+    const int lead = SkyResidency::NextSkyLeadKills;
+    const std::vector<Case> cases = {
+        {0, 10, false, false},
+        {10 - lead - 1, 10, false, false},  // one kill short of the lead
+        {10 - lead, 10, false, true},
+        {10, 10, false, true},              // the boss is next
+        {14, 10, false, true},              // kills past the level's count (a lost boss adds some)
+        {0, 10, true, true},                // a boss stage whatever the count says
+        {0, 2, false, true},                // a level shorter than the lead is always near
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.killed) + " of " + std::to_string(c.perLevel) + (c.bossStage ? ", boss" : ""));
+        EXPECT_EQ(SkyResidency::WarpNear(c.killed, c.perLevel, c.bossStage), c.near);
+    }
 }
 
 TEST(SkyResidencyTest, NothingShownCountsAsFinished) {
