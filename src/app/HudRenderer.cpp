@@ -136,6 +136,18 @@ struct BakedFont {
     ImFont* bold = nullptr;
 };
 
+// Mixes what a list drew from firstVertex on (positions, texture coordinates, colours) into hash.
+uint64_t HashVertices(const ImDrawList& list, int firstVertex, uint64_t hash) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(list.VtxBuffer.Data + firstVertex);
+    const size_t drawn = static_cast<size_t>(list.VtxBuffer.Size - firstVertex) * sizeof(ImDrawVert);
+    for (size_t i = 0; i + 8 <= drawn; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = (hash ^ word) * 1099511628211ull;
+    }
+    return (hash ^ drawn) * 1099511628211ull;
+}
+
 }  // namespace
 
 struct HudRenderer::Impl {
@@ -482,15 +494,7 @@ void HudRenderer::Impl::DrawWidget(const Widget& w, glm::vec2 parentOrigin, floa
     }
 
     // What the widget drew itself (positions, texture coordinates, colours), against its last frame.
-    uint64_t hash = 1469598103934665603ull;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(list->VtxBuffer.Data + firstVertex);
-    const size_t drawn = static_cast<size_t>(list->VtxBuffer.Size - firstVertex) * sizeof(ImDrawVert);
-    for (size_t i = 0; i + 8 <= drawn; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        hash = (hash ^ word) * 1099511628211ull;
-    }
-    hash = (hash ^ drawn) * 1099511628211ull;
+    const uint64_t hash = HashVertices(*list, firstVertex, 1469598103934665603ull);
     if (look.seen && hash != look.hash) look.changed = frame;
     look.seen = true;
     look.hash = hash;
@@ -787,14 +791,7 @@ void HudRenderer::Impl::DrawRingTicks(const Widget& w, glm::vec2 min, glm::vec2 
         const int firstVertex = target->VtxBuffer.Size;
         if (live) DrawLive([&] { DrawTicks(min, max, color, alpha, rotationDegrees, first, end); });
         else DrawTicks(min, max, color, alpha, rotationDegrees, first, end);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(target->VtxBuffer.Data + firstVertex);
-        const size_t drawn = static_cast<size_t>(target->VtxBuffer.Size - firstVertex) * sizeof(ImDrawVert);
-        for (size_t i = 0; i + 8 <= drawn; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            hash = (hash ^ word) * 1099511628211ull;
-        }
-        hash = (hash ^ drawn) * 1099511628211ull;
+        hash = HashVertices(*target, firstVertex, hash);
     }
     if (look.seen && hash != look.hash) look.changed = frame;
     look.seen = true;
