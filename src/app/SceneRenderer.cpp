@@ -112,6 +112,11 @@ glm::vec4 ToVec4(const engine::Color& c) { return {c.r, c.g, c.b, c.a}; }
 
 float ScaleOf(const glm::mat4& m) { return glm::length(glm::vec3(m[0])); }
 
+// Window pixels a unit spans at unit distance on the view's centre line, for a view this many pixels high.
+float PixelsPerUnit(int viewportHeight) {
+    return static_cast<float>(viewportHeight) * 0.5f / std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f);
+}
+
 // The glow's breathing, 0..1; a steady glow sits in the middle.
 float Pulse(const game::ShipLook& look, double realTime) {
     if (look.pulse <= 0) return 0.5f;
@@ -522,7 +527,7 @@ void SceneRenderer::Impl::OrderShips() {
     // By the distance of each ship's box centre from the eye; equal ones keep the scene's order.
     shipDepths.clear();
     shipVariants.clear();
-    const float pixelsPerUnit = static_cast<float>(viewport.height) * 0.5f / std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f);
+    const float pixelsPerUnit = PixelsPerUnit(viewport.height);
     for (const ShipDraw& d : shipDraws) {
         const glm::vec3 centre(d.world * glm::vec4((d.model->boundsMin + d.model->boundsMax) * 0.5f, 1.0f));
         const glm::vec3 offset = centre - eye;
@@ -1097,8 +1102,7 @@ void SceneRenderer::Impl::AddDamage(FrameDamage& damage, double time) const {
         return FrameDamage::Covered(x0, y0, x1, y1);
     };
     // A sphere's radius seen at its depth, a little generous for one off the view's centre.
-    const float pixelsPerUnit = static_cast<float>(viewport.height) * 0.5f /
-                                std::tan(glm::radians(CameraMath::VerticalFovDegrees) * 0.5f) * 1.25f;
+    const float pixelsPerUnit = PixelsPerUnit(viewport.height) * 1.25f;
     auto point = [&](Bounds& b, const glm::vec3& world, float radius) {
         glm::vec2 at;
         float depth = 0;
