@@ -91,6 +91,7 @@ struct HudLayer::Impl {
     std::vector<ImDrawList*> others;
     std::vector<LiveSpan> spans;
     std::vector<PixelRect> spanPixels, regions;
+    std::vector<PixelRect> parts;  // Draw's non-empty parts, kept for the next frame's
     // What the backend draws of the two lists, so that any interleaving of them is one list of commands
     // and one upload: the live list whole, then the still list whole when the frame draws it whole and
     // straight, or else only the still triangles that reach the parts drawn, with their vertices.
@@ -548,7 +549,8 @@ void HudLayer::Draw(ImDrawData* data, const std::vector<PixelRect>& clips) {
     const int w = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
     const int h = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
     const ImVec2 origin = data->DisplayPos, scale = data->FramebufferScale;
-    std::vector<PixelRect> parts;
+    std::vector<PixelRect>& parts = m.parts;
+    parts.clear();
     for (const PixelRect& clip : clips)
         if (clip.minX < clip.maxX && clip.minY < clip.maxY) parts.push_back(clip);
     if (parts.empty()) return;

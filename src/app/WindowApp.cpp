@@ -225,6 +225,7 @@ struct WindowApp::Impl {
 
     // What changed since the last frame drawn.
     FrameDamage damage;
+    std::vector<PixelRect> partClips;  // DrawParts' parts cut to the window, kept for the next frame's
     // Whether the window's back buffer keeps the frame last swapped (then a frame need only be drawn
     // again where it changed): unknown until probed, and probed again whenever the window system may
     // have replaced the buffers.
@@ -662,7 +663,8 @@ void WindowApp::Impl::DrawParts(const Viewport& pixels, int pixelsW, int pixelsH
     const bool viewCoversWindow = sceneRendererReady && pixels.x == 0 && pixels.y == 0 && pixels.width == pixelsW &&
                                   pixels.height == pixelsH;
     long area = 0;
-    std::vector<PixelRect> clips;
+    std::vector<PixelRect>& clips = partClips;
+    clips.clear();
     for (const PixelRect& part : parts) {
         const PixelRect clip = ClipToWindow(part, pixelsW, pixelsH);
         if (clip.minX >= clip.maxX || clip.minY >= clip.maxY) continue;
